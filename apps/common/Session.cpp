@@ -1,0 +1,68 @@
+#include "apps/common/Session.h"
+
+#include <cstdlib>
+
+#include "engine/resources/Resources.h"
+#include "engine/scene/SceneLoader.h"
+#include "game/core/GameManager.h"
+#include "game/core/Registration.h"
+#include "game/core/Settings.h"
+#include "game/monument/CentralObject.h"
+#include "game/neighbourhood/MapController.h"
+
+namespace app {
+
+namespace {
+const char* const kRecordKeys[] = {"GameData", "Lawnmower", "Postman", "Biker", "Taxi", "Van"};
+}
+
+std::filesystem::path DefaultSaveDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+    return std::filesystem::path(xdg) / "tiny-town";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::filesystem::path(home) / ".local/share/tiny-town";
+  }
+  return "tiny-town-save";
+}
+
+Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValueStore> store)
+    : _store(std::move(store)), _scene(std::make_unique<engine::Scene>()) {
+  engine::Resources::SetRoot(options.assetDir);
+  game::RegisterComponents();
+  game::Settings::Use(nullptr);
+  game::Settings::Instance();  // a bad balance asset stops the start here, with its message
+  _scene->GetRandom().Seed(options.seed);
+  _scene->SetStore(_store.get());
+  engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
+  _scene->Begin();
+}
+
+Session::~Session() { Shutdown(); }
+
+void Session::Shutdown() {
+  if (!_scene || _scene->Objects().empty()) return;
+  _finalSummary = Summary();
+  _scene->Shutdown();
+}
+
+nlohmann::json Session::DumpState() const {
+  nlohmann::json records = nlohmann::json::object();
+  for (const char* key : kRecordKeys) {
+    if (auto v = _store->GetString(key)) records[key] = *v;
+  }
+  return {{"records", records}, {"summary", _scene->Objects().empty() ? _finalSummary : Summary()}};
+}
+
+nlohmann::json Session::Summary() const {
+  nlohmann::json summary = nlohmann::json::object();
+  if (const game::GameManager* gm = game::GameManager::Instance()) {
+    summary["money"] = gm->Money();
+    summary["stars"] = gm->Stars();
+  }
+  if (const game::CentralObject* monument = game::CentralObject::Instance()) summary["monumentLevel"] = monument->Level();
+  if (const game::MapController* map = game::MapController::Instance()) summary["lotLevels"] = map->GetSegmentsLevels();
+  return summary;
+}
+
+}  // namespace app

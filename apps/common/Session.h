@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/store/KeyValueStore.h"
+
+namespace app {
+
+/// What every build of the game shares at start: the asset folder, the balance asset, the save
+/// store and the town scene, woken and ready for its first frame.
+struct SessionOptions {
+  std::filesystem::path assetDir;
+  std::string sceneFile = "scenes/Town.json";
+  std::uint64_t seed = 1;
+};
+
+class Session {
+ public:
+  /// Loads everything; bad data throws `engine::DataError` with a message for the designer.
+  Session(const SessionOptions& options, std::unique_ptr<engine::KeyValueStore> store);
+  ~Session();
+
+  engine::Scene& GetScene() { return *_scene; }
+  engine::KeyValueStore& Store() { return *_store; }
+  /// Runs the destroy hooks (the last save), commits and syncs the store.
+  void Shutdown();
+
+  /// The store's records and a summary of the state, for automation. After `Shutdown` the
+  /// summary is the state as it was at shutdown.
+  nlohmann::json DumpState() const;
+
+ private:
+  nlohmann::json Summary() const;
+  nlohmann::json _finalSummary;
+  std::unique_ptr<engine::KeyValueStore> _store;
+  std::unique_ptr<engine::Scene> _scene;
+};
+
+/// The save folder of the user: $XDG_DATA_HOME/tiny-town, or ~/.local/share/tiny-town.
+std::filesystem::path DefaultSaveDir();
+
+}  // namespace app

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+/// A callable with an identity: two delegates are equal when they call the same function on the
+/// same target object. This lets listeners remove themselves from an event by naming the same
+/// member function again, as the game's events expect.
+template <class Signature>
+class Delegate;
+
+template <class... Args>
+class Delegate<void(Args...)> {
+ public:
+  Delegate() = default;
+
+  /// Binds a member function to an object. The object must outlive every call.
+  template <auto Method, class T>
+  static Delegate Bind(T* object) {
+    Delegate d;
+    d._target = object;
+    d._thunk = [](void* target, Args... args) { (static_cast<T*>(target)->*Method)(args...); };
+    return d;
+  }
+
+  /// Wraps a free function (or a captureless lambda converted to one).
+  static Delegate Function(void (*fn)(Args...)) {
+    Delegate d;
+    d._target = reinterpret_cast<void*>(fn);
+    d._thunk = [](void* target, Args... args) {
+      reinterpret_cast<void (*)(Args...)>(target)(args...);
+    };
+    return d;
+  }
+
+  /// Wraps any callable under an explicit identity key; equal keys mean the same listener.
+  static Delegate Keyed(const void* key, std::function<void(Args...)> fn) {
+    Delegate d;
+    d._target = const_cast<void*>(key);
+    d._thunk = nullptr;
+    d._function = std::make_shared<std::function<void(Args...)>>(std::move(fn));
+    return d;
+  }
+
+  void operator()(Args... args) const {
+    if (_function) {
+      (*_function)(args...);
+    } else if (_thunk) {
+      _thunk(_target, args...);
+    }
+  }
+
+  explicit operator bool() const { return _thunk != nullptr || _function != nullptr; }
+  bool operator==(const Delegate& other) const {
+    return _target == other._target && _thunk == other._thunk &&
+           (_function == nullptr) == (other._function == nullptr);
+  }
+
+ private:
+  using Thunk = void (*)(void*, Args...);
+  void* _target = nullptr;
+  Thunk _thunk = nullptr;
+  std::shared_ptr<std::function<void(Args...)>> _function;
+};
+
+/// A multicast event: listeners are called in the order added; adding the same listener twice
+/// calls it twice; removing takes out its last occurrence. Raising iterates over a snapshot, so
+/// listeners added or removed during a raise take effect from the next raise.
+template <class... Args>
+class Event {
+ public:
+  using Listener = Delegate<void(Args...)>;
+
+  void Add(const Listener& listener) { _listeners.push_back(listener); }
+  void Remove(const Listener& listener) {
+    auto it = std::find(_listeners.rbegin(), _listeners.rend(), listener);
+    if (it != _listeners.rend()) _listeners.erase(std::next(it).base());
+  }
+  bool HasListeners() const { return !_listeners.empty(); }
+  std::size_t Count() const { return _listeners.size(); }
+
+  void Raise(Args... args) const {
+    const std::vector<Listener> snapshot = _listeners;
+    for (const Listener& l : snapshot) l(args...);
+  }
+
+ private:
+  std::vector<Listener> _listeners;
+};
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#include "engine/json/NumberFormat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace engine {
+
+std::string FormatGeneral(double value, int precision) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0.0) return "0";
+  if (precision < 1) precision = 1;
+  if (precision > 17) precision = 17;
+
+  // printf rounds correctly to the requested significant digits and tells the exponent.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
+  std::string s(buf);
+  const std::size_t ePos = s.find('e');
+  const int exponent = std::atoi(s.c_str() + ePos + 1);
+  std::string mantissa = s.substr(0, ePos);
+  const bool negative = mantissa[0] == '-';
+  if (negative) mantissa.erase(0, 1);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = negative ? "-" : "";
+  if (exponent < -4 || exponent >= precision) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    const int absExp = exponent < 0 ? -exponent : exponent;
+    out += exponent < 0 ? "E-" : "E+";
+    if (absExp < 10) out += '0';
+    out += std::to_string(absExp);
+    return out;
+  }
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return out;
+  }
+  const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= intDigits) {
+    out += digits;
+    out.append(intDigits - digits.size(), '0');
+  } else {
+    out += digits.substr(0, intDigits);
+    out += '.';
+    out += digits.substr(intDigits);
+  }
+  return out;
+}
+
+std::string FormatRoundTrip(double value) {
+  std::string text = FormatGeneral(value, 15);
+  if (std::isfinite(value) && std::strtod(text.c_str(), nullptr) != value) text = FormatGeneral(value, 17);
+  return text;
+}
+
+std::string FormatStoredDouble(double value) {
+  if (std::isnan(value)) value = 0.0;
+  if (std::isinf(value)) value = value > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+  std::string text = FormatRoundTrip(value);
+  if (text.find('.') == std::string::npos && text.find('E') == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+/// `value` with at most `precision` significant digits (1..17): no trailing zeros after the
+/// point and no point when nothing follows it, no digit grouping, a point as decimal separator,
+/// a leading '-' for negatives. Scientific notation is used when the decimal exponent is below
+/// -4 or at least `precision`, written as "E+" or "E-" and at least two digits (1E+15, 1E-05).
+/// Not-a-number and the infinities are written "NaN", "Infinity" and "-Infinity"; negative zero
+/// is written as zero.
+std::string FormatGeneral(double value, int precision = 15);
+
+/// The shortest of the 15- and 17-digit general forms that reads back as the same double.
+std::string FormatRoundTrip(double value);
+
+/// A double as the save records store it: the round-trip form, with ".0" appended when the text
+/// has neither a point nor an exponent (15 is written 15.0). Not-a-number is stored as 0.0 and
+/// the infinities as the largest finite doubles, so the record stays valid JSON and readable.
+std::string FormatStoredDouble(double value);
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#include "engine/math/Spline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+namespace engine {
+
+CatmullRomSpline::CatmullRomSpline(std::vector<glm::vec3> points, bool closed, int samplesPerSegment)
+    : _points(std::move(points)), _closed(closed), _samples(std::max(2, samplesPerSegment)) {
+  if (Empty()) return;
+  const int segments = SegmentCount();
+  _cumulative.reserve(static_cast<std::size_t>(segments * _samples + 1));
+  _cumulative.push_back(0.0);
+  glm::vec3 prev = Evaluate(0, 0.0f);
+  double total = 0.0;
+  for (int s = 0; s < segments; ++s) {
+    for (int k = 1; k <= _samples; ++k) {
+      const glm::vec3 p = Evaluate(s, static_cast<float>(k) / static_cast<float>(_samples));
+      total += glm::length(p - prev);
+      _cumulative.push_back(total);
+      prev = p;
+    }
+  }
+  _length = static_cast<float>(total);
+}
+
+int CatmullRomSpline::SegmentCount() const {
+  const int n = static_cast<int>(_points.size());
+  return _closed ? n : n - 1;
+}
+
+glm::vec3 CatmullRomSpline::Evaluate(int segment, float t) const {
+  const int n = static_cast<int>(_points.size());
+  auto at = [&](int i) {
+    if (_closed) return _points[static_cast<std::size_t>(((i % n) + n) % n)];
+    if (i < 0) return _points[0] * 2.0f - _points[1];
+    if (i >= n) return _points[static_cast<std::size_t>(n - 1)] * 2.0f - _points[static_cast<std::size_t>(n - 2)];
+    return _points[static_cast<std::size_t>(i)];
+  };
+  const glm::vec3 p0 = at(segment - 1), p1 = at(segment), p2 = at(segment + 1), p3 = at(segment + 2);
+  // Centripetal knots; coincident points fall back to a tiny spacing to stay finite.
+  auto knot = [](const glm::vec3& a, const glm::vec3& b) {
+    return std::max(std::sqrt(glm::length(b - a)), 1e-4f);
+  };
+  const float t0 = 0.0f;
+  const float t1 = t0 + knot(p0, p1);
+  const float t2 = t1 + knot(p1, p2);
+  const float t3 = t2 + knot(p2, p3);
+  const float u = t1 + (t2 - t1) * t;
+  const glm::vec3 a1 = p0 * ((t1 - u) / (t1 - t0)) + p1 * ((u - t0) / (t1 - t0));
+  const glm::vec3 a2 = p1 * ((t2 - u) / (t2 - t1)) + p2 * ((u - t1) / (t2 - t1));
+  const glm::vec3 a3 = p2 * ((t3 - u) / (t3 - t2)) + p3 * ((u - t2) / (t3 - t2));
+  const glm::vec3 b1 = a1 * ((t2 - u) / (t2 - t0)) + a2 * ((u - t0) / (t2 - t0));
+  const glm::vec3 b2 = a2 * ((t3 - u) / (t3 - t1)) + a3 * ((u - t1) / (t3 - t1));
+  return b1 * ((t2 - u) / (t2 - t1)) + b2 * ((u - t1) / (t2 - t1));
+}
+
+void CatmullRomSpline::Locate(double s, int& segment, float& t) const {
+  const auto it = std::upper_bound(_cumulative.begin(), _cumulative.end(), s);
+  std::size_t hi = static_cast<std::size_t>(it - _cumulative.begin());
+  hi = std::clamp<std::size_t>(hi, 1, _cumulative.size() - 1);
+  const std::size_t lo = hi - 1;
+  const double span = _cumulative[hi] - _cumulative[lo];
+  const double local = span > 0.0 ? (s - _cumulative[lo]) / span : 0.0;
+  const double sampleIndex = static_cast<double>(lo) + std::clamp(local, 0.0, 1.0);
+  segment = std::min(static_cast<int>(sampleIndex / _samples), SegmentCount() - 1);
+  t = static_cast<float>(sampleIndex / _samples - segment);
+}
+
+glm::vec3 CatmullRomSpline::PointAt(double f) const {
+  if (_points.empty()) return glm::vec3(0.0f);
+  if (Empty()) return _points[0];
+  if (_closed) {
+    f -= std::floor(f);
+  } else {
+    f = std::clamp(f, 0.0, 1.0);
+  }
+  int segment = 0;
+  float t = 0.0f;
+  Locate(f * _length, segment, t);
+  return Evaluate(segment, t);
+}
+
+glm::vec3 CatmullRomSpline::TangentAt(double f) const {
+  if (Empty() || _length <= 0.0f) return glm::vec3(0, 0, 1);
+  const double h = 0.5 / (static_cast<double>(SegmentCount()) * _samples);
+  double a = f - h, b = f + h;
+  if (!_closed) {
+    a = std::max(0.0, a);
+    b = std::min(1.0, b);
+  }
+  const glm::vec3 d = PointAt(b) - PointAt(a);
+  const float len = glm::length(d);
+  return len > 0.0f ? d / len : glm::vec3(0, 0, 1);
+}
+
+double CatmullRomSpline::NearestFraction(const glm::vec3& p) const {
+  if (Empty() || _length <= 0.0f) return 0.0;
+  const int segments = SegmentCount();
+  double best = 0.0;
+  float bestDist = INFINITY;
+  const int total = segments * _samples;
+  for (int i = 0; i <= total; ++i) {
+    const int seg = std::min(i / _samples, segments - 1);
+    const float t = static_cast<float>(i - seg * _samples) / static_cast<float>(_samples);
+    const float d = glm::length(Evaluate(seg, t) - p);
+    if (d < bestDist) {
+      bestDist = d;
+      best = _cumulative[static_cast<std::size_t>(i)] / _length;
+    }
+  }
+  return best;
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+/// A Catmull-Rom curve through control points, measured by arc length so that it can be
+/// walked at constant speed. Centripetal parametrisation (alpha 0.5) keeps it from looping or
+/// overshooting at uneven point spacing.
+class CatmullRomSpline {
+ public:
+  CatmullRomSpline() = default;
+  /// `closed`: the curve returns from the last point to the first.
+  CatmullRomSpline(std::vector<glm::vec3> points, bool closed, int samplesPerSegment = 24);
+
+  bool Empty() const { return _points.size() < 2; }
+  bool Closed() const { return _closed; }
+  float Length() const { return _length; }
+  const std::vector<glm::vec3>& Points() const { return _points; }
+
+  /// The point at fraction `f` (0..1) of the length; on a closed curve `f` wraps.
+  glm::vec3 PointAt(double f) const;
+  /// The unit tangent at fraction `f`.
+  glm::vec3 TangentAt(double f) const;
+  /// The fraction of the length nearest to `p` (by the sampled polyline).
+  double NearestFraction(const glm::vec3& p) const;
+
+ private:
+  glm::vec3 Evaluate(int segment, float t) const;
+  int SegmentCount() const;
+  /// Segment and parameter at arc length `s`.
+  void Locate(double s, int& segment, float& t) const;
+
+  std::vector<glm::vec3> _points;
+  bool _closed = false;
+  int _samples = 24;
+  std::vector<double> _cumulative;  // arc length at each sample, all segments
+  float _length = 0.0f;
+};
+
+}  // namespace engine

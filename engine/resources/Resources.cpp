@@ -1,0 +1,36 @@
+#include "engine/resources/Resources.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+std::filesystem::path& RootPath() {
+  static std::filesystem::path root = "assets";
+  return root;
+}
+}  // namespace
+
+void Resources::SetRoot(std::filesystem::path root) { RootPath() = std::move(root); }
+const std::filesystem::path& Resources::Root() { return RootPath(); }
+
+std::filesystem::path Resources::FileFor(std::string_view resourcePath) {
+  return RootPath() / (std::string(resourcePath) + ".json");
+}
+
+std::optional<std::string> Resources::ReadFile(const std::filesystem::path& relative) {
+  const std::filesystem::path file = relative.is_absolute() ? relative : RootPath() / relative;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view resourcePath) {
+  return ReadFile(FileFor(resourcePath));
+}
+
+}  // namespace engine

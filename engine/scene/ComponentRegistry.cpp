@@ -1,0 +1,38 @@
+#include "engine/scene/ComponentRegistry.h"
+
+namespace engine {
+
+const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
+  for (const FieldInfo& f : fields) {
+    if (f.name == fieldName) return &f;
+  }
+  return nullptr;
+}
+
+ComponentRegistry& ComponentRegistry::Global() {
+  static ComponentRegistry registry;
+  return registry;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+  auto it = _byName.find(name);
+  return it == _byName.end() ? nullptr : it->second;
+}
+
+const ComponentType* ComponentRegistry::Find(std::type_index type) const {
+  auto it = _byType.find(type);
+  return it == _byType.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ComponentRegistry::Names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, type] : _byName) out.push_back(name);
+  return out;
+}
+
+std::string ComponentTypeName(std::type_index type) {
+  const ComponentType* t = ComponentRegistry::Global().Find(type);
+  return t != nullptr ? t->name : std::string("component of the needed type");
+}
+
+}  // namespace engine

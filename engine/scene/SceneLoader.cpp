@@ -1,0 +1,332 @@
+#include "engine/scene/SceneLoader.h"
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/DataError.h"
+#include "engine/core/Scene.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/ComponentRegistry.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+const std::set<std::string> kObjectKeys = {"name",  "tag",        "layer",    "active", "position", "rotation",
+                                           "scale", "components", "children", "prefab", "overrides"};
+
+/// Where a piece of JSON came from, for messages.
+struct Origin {
+  std::string file;
+};
+
+class Loader {
+ public:
+  Loader(Scene& scene, std::string file) : _scene(scene), _file(std::move(file)) {}
+
+  void Load(std::string_view text) {
+    json doc = Parse(text, _file);
+    if (!doc.is_object()) Fail(_file, "", "", "expected a JSON object with \"objects\"");
+    for (const auto& [key, value] : doc.items()) {
+      if (key != "objects" && key != "prefabs") Fail(_file, "", "", "unknown key \"" + key + "\"");
+    }
+    if (doc.contains("prefabs")) {
+      if (!doc["prefabs"].is_object()) Fail(_file, "", "prefabs", "expected an object of named prefabs");
+      _inlinePrefabs = doc["prefabs"];
+    }
+    if (!doc.contains("objects") || !doc["objects"].is_array()) {
+      Fail(_file, "", "objects", "expected an array of objects");
+    }
+    try {
+      for (const json& o : doc["objects"]) Build(o, nullptr, _file, 0);
+      for (Pending& p : _pending) ReadComponent(p);
+      for (Deferred& d : _deferred) Resolve(d);
+    } catch (...) {
+      for (WorldObject* root : _roots) _scene.Destroy(*root);
+      throw;
+    }
+  }
+
+  const std::vector<WorldObject*>& Roots() const { return _roots; }
+
+ private:
+  struct Pending {
+    Component* component;
+    const ComponentType* type;
+    json data;
+    std::string file;
+  };
+  struct Deferred {
+    WorldObject* from;
+    std::string path;
+    FieldReader::Assign assign;
+    std::string file;
+    std::string objectPath;
+    std::string field;
+  };
+
+  class Reader final : public FieldReader {
+   public:
+    Reader(Loader& l, WorldObject& o, std::string file, std::string field)
+        : _l(l), _o(o), _file(std::move(file)), _field(std::move(field)) {}
+    [[noreturn]] void Fail(const std::string& message) const override {
+      _l.Fail(_file, _o.Path(), _field, message);
+    }
+    void Defer(std::string path, Assign assign) override {
+      _l._deferred.push_back({&_o, std::move(path), std::move(assign), _file, _o.Path(), _field});
+    }
+
+   private:
+    Loader& _l;
+    WorldObject& _o;
+    std::string _file;
+    std::string _field;
+  };
+
+  [[noreturn]] void Fail(const std::string& file, const std::string& objectPath, const std::string& field,
+                         const std::string& message) const {
+    std::string m = file;
+    if (!objectPath.empty()) m += ": " + objectPath;
+    if (!field.empty()) m += ": " + field;
+    throw DataError(m + ": " + message);
+  }
+
+  static json Parse(std::string_view text, const std::string& file) {
+    try {
+      return json::parse(text);
+    } catch (const json::parse_error& e) {
+      throw DataError(file + ": not valid JSON: " + e.what());
+    }
+  }
+
+  /// The prefab's root object JSON, with the file it came from.
+  std::pair<json, std::string> FindPrefab(const std::string& name, const std::string& from,
+                                          const std::string& at) {
+    if (_inlinePrefabs.contains(name)) return {_inlinePrefabs[name], _file};
+    const std::optional<std::string> text = Resources::ReadFile(name);
+    if (!text) Fail(from, at, "prefab", "no prefab \"" + name + "\" in the scene or under the asset folder");
+    json doc = Parse(*text, name);
+    if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object()) {
+      Fail(name, "", "root", "a prefab file holds {\"root\": object}");
+    }
+    return {doc["root"], name};
+  }
+
+  static json* FindChildJson(json& object, std::string_view path) {
+    json* current = &object;
+    while (!path.empty()) {
+      const std::size_t slash = path.find('/');
+      const std::string name(path.substr(0, slash));
+      path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+      if (name.empty() || name == ".") continue;
+      json* next = nullptr;
+      if (current->contains("children")) {
+        for (json& c : (*current)["children"]) {
+          if (c.value("name", "") == name) {
+            next = &c;
+            break;
+          }
+        }
+      }
+      if (next == nullptr) return nullptr;
+      current = next;
+    }
+    return current;
+  }
+
+  /// A prefab instance turned into a plain object description.
+  json ExpandPrefab(const json& instance, const std::string& file, const std::string& at, int depth) {
+    if (depth > 16) Fail(file, at, "prefab", "prefabs nest too deeply (a prefab that contains itself?)");
+    if (!instance["prefab"].is_string()) Fail(file, at, "prefab", "expected a prefab name");
+    auto [root, prefabFile] = FindPrefab(instance["prefab"].get<std::string>(), file, at);
+    if (root.contains("prefab")) root = ExpandPrefab(root, prefabFile, at, depth + 1);
+    for (const auto& [key, value] : instance.items()) {
+      if (key == "prefab" || key == "overrides") continue;
+      root[key] = value;
+    }
+    if (instance.contains("overrides")) {
+      const json& overrides = instance["overrides"];
+      if (!overrides.is_array()) Fail(file, at, "overrides", "expected an array");
+      for (const json& o : overrides) {
+        if (!o.is_object() || !o.contains("path") || !o["path"].is_string()) {
+          Fail(file, at, "overrides", "each override needs a \"path\"");
+        }
+        const std::string path = o["path"].get<std::string>();
+        json* target = FindChildJson(root, path);
+        if (target == nullptr) Fail(file, at, "overrides", "no object \"" + path + "\" in the prefab");
+        if (target->contains("prefab")) *target = ExpandPrefab(*target, prefabFile, at + "/" + path, depth + 1);
+        for (const auto& [key, value] : o.items()) {
+          if (key == "path") continue;
+          if (key == "components") {
+            if (!value.is_object()) Fail(file, at, "overrides", "\"components\" maps a type to its fields");
+            for (const auto& [type, fields] : value.items()) {
+              json* component = nullptr;
+              if (target->contains("components")) {
+                for (json& c : (*target)["components"]) {
+                  if (c.value("type", "") == type) {
+                    component = &c;
+                    break;
+                  }
+                }
+              }
+              if (component == nullptr) {
+                Fail(file, at + "/" + path, "overrides", "the prefab object has no " + type + " to override");
+              }
+              for (const auto& [field, v] : fields.items()) (*component)[field] = v;
+            }
+          } else if (key == "name" || key == "children") {
+            Fail(file, at, "overrides", "\"" + key + "\" cannot be overridden");
+          } else {
+            (*target)[key] = value;
+          }
+        }
+      }
+    }
+    return root;
+  }
+
+  template <class T>
+  T Read(const json& o, const char* key, T fallback, const std::string& file, const std::string& at) {
+    if (!o.contains(key)) return fallback;
+    struct R final : FieldReader {
+      const Loader* l;
+      std::string file, at, key;
+      [[noreturn]] void Fail(const std::string& m) const override { l->Fail(file, at, key, m); }
+      void Defer(std::string, Assign) override {}
+    } r;
+    r.l = this;
+    r.file = file;
+    r.at = at;
+    r.key = key;
+    T value = fallback;
+    FieldCodec<T>::Read(value, o[key], r);
+    return value;
+  }
+
+  void Build(const json& source, WorldObject* parent, const std::string& file, int depth) {
+    const std::string parentPath = parent ? parent->Path() : "";
+    if (!source.is_object()) Fail(file, parentPath, "", "expected an object description");
+    std::string objectFile = file;
+    json o = source;
+    if (o.contains("prefab")) {
+      const std::string at = parentPath + (parentPath.empty() ? "" : "/") + o.value("name", "?");
+      const std::string prefabName = o["prefab"].is_string() ? o["prefab"].get<std::string>() : "";
+      o = ExpandPrefab(o, file, at, depth);
+      if (!_inlinePrefabs.contains(prefabName)) objectFile = file + " (prefab " + prefabName + ")";
+    }
+    for (const auto& [key, value] : o.items()) {
+      if (kObjectKeys.count(key) == 0) Fail(objectFile, parentPath, key, "unknown object key");
+    }
+    if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
+      Fail(objectFile, parentPath, "name", "every object needs a non-empty name");
+    }
+    const std::string name = o["name"].get<std::string>();
+    if (name.find('/') != std::string::npos) Fail(objectFile, parentPath, "name", "a name cannot contain '/'");
+    WorldObject& obj = _scene.CreateObject(name, parent);
+    if (parent == nullptr) _roots.push_back(&obj);
+    const std::string at = obj.Path();
+    obj.SetTag(Read<std::string>(o, "tag", "Untagged", objectFile, at));
+    const int layer = Read<int>(o, "layer", 0, objectFile, at);
+    if (layer < 0 || layer > 31) Fail(objectFile, at, "layer", "a layer is 0 to 31");
+    obj.SetLayer(layer);
+    obj.SetActive(Read<bool>(o, "active", true, objectFile, at));
+    obj.GetTransform().SetLocalPosition(Read<glm::vec3>(o, "position", glm::vec3(0.0f), objectFile, at));
+    obj.GetTransform().SetLocalRotation(Read<glm::quat>(o, "rotation", glm::quat(1, 0, 0, 0), objectFile, at));
+    obj.GetTransform().SetLocalScale(Read<glm::vec3>(o, "scale", glm::vec3(1.0f), objectFile, at));
+
+    if (o.contains("components")) {
+      if (!o["components"].is_array()) Fail(objectFile, at, "components", "expected an array");
+      for (const json& c : o["components"]) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+          Fail(objectFile, at, "components", "each component needs a \"type\"");
+        }
+        const std::string typeName = c["type"].get<std::string>();
+        const ComponentType* type = ComponentRegistry::Global().Find(typeName);
+        if (type == nullptr) Fail(objectFile, at, "", "unknown component \"" + typeName + "\"");
+        Component& made = type->create(obj);
+        _pending.push_back({&made, type, c, objectFile});
+      }
+    }
+    if (o.contains("children")) {
+      if (!o["children"].is_array()) Fail(objectFile, at, "children", "expected an array");
+      for (const json& child : o["children"]) Build(child, &obj, objectFile, depth + 1);
+    }
+  }
+
+  void ReadComponent(Pending& p) {
+    WorldObject& obj = p.component->Object();
+    for (const auto& [key, value] : p.data.items()) {
+      if (key == "type") continue;
+      if (key == "enabled") {
+        if (!value.is_boolean()) Fail(p.file, obj.Path(), p.type->name + ".enabled", "expected true or false");
+        p.component->SetEnabled(value.get<bool>());
+        continue;
+      }
+      const FieldInfo* f = p.type->FindField(key);
+      if (f == nullptr) Fail(p.file, obj.Path(), p.type->name + "." + key, "unknown field");
+      Reader r(*this, obj, p.file, p.type->name + "." + key);
+      f->read(*p.component, value, r);
+    }
+    for (const FieldInfo& f : p.type->fields) {
+      if (f.required && !p.data.contains(f.name)) {
+        Fail(p.file, obj.Path(), p.type->name + "." + f.name, "missing required field (" + f.typeName + ")");
+      }
+    }
+  }
+
+  void Resolve(Deferred& d) {
+    WorldObject* target = nullptr;
+    if (!d.path.empty() && d.path.front() == '/') {
+      target = _scene.Find(d.path);
+    } else if (Transform* t = d.from->GetTransform().Find(d.path)) {
+      target = &t->Object();
+    }
+    if (target == nullptr || target->IsDestroyed()) {
+      Fail(d.file, d.objectPath, d.field, "\"" + d.path + "\" resolves to nothing");
+    }
+    const std::string error = d.assign(*target);
+    if (!error.empty()) Fail(d.file, d.objectPath, d.field, error);
+  }
+
+  Scene& _scene;
+  std::string _file;
+  json _inlinePrefabs = json::object();
+  std::vector<WorldObject*> _roots;
+  std::vector<Pending> _pending;
+  std::vector<Deferred> _deferred;
+};
+
+}  // namespace
+
+void SceneLoader::LoadText(Scene& scene, std::string_view text, const std::string& fileName) {
+  // Objects are made asleep and woken once every field and reference is in place.
+  const bool begun = scene._begun;
+  scene._begun = false;
+  Loader loader(scene, fileName);
+  try {
+    loader.Load(text);
+  } catch (...) {
+    scene._begun = begun;
+    if (begun) scene.SweepDestroyed();
+    throw;
+  }
+  scene._begun = begun;
+  if (begun) {
+    for (WorldObject* root : loader.Roots()) {
+      if (root->ActiveInHierarchy()) root->BecameActive();
+    }
+  }
+}
+
+void SceneLoader::LoadFile(Scene& scene, const std::string& file) {
+  const std::optional<std::string> text = Resources::ReadFile(file);
+  if (!text) throw DataError(file + ": cannot read the scene file (under " + Resources::Root().string() + ")");
+  LoadText(scene, *text, file);
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+/// A persistent store of string values under string keys.
+///
+/// Writes are visible to reads at once. `Save` asks that everything set so far survive a crash
+/// of the game: a backend may defer the actual write until `CommitPending`, which the frame loop
+/// calls once at the end of every frame (and the shutdown path calls once more). A backend never
+/// blocks the calling thread on a disk. All calls come from one thread, the frame thread.
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+
+  virtual bool HasKey(std::string_view key) const = 0;
+  /// The value under `key`, or nothing when the key is absent.
+  virtual std::optional<std::string> GetString(std::string_view key) const = 0;
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  /// Marks everything set so far for commit at the end of the frame. The values are taken as
+  /// they are now: a key set again after `Save` keeps its saved value pending until the next
+  /// `Save`, so a commit only ever holds states the game saved.
+  virtual void Save() = 0;
+
+  /// Writes what `Save` marked, in one all-or-nothing step. Returns false when the write failed;
+  /// the data stays pending and the next call tries again. Committed data is never damaged by a
+  /// failed attempt. Returns true at once when nothing is pending.
+  virtual bool CommitPending() = 0;
+  /// Makes committed data durable against power loss (may block; called at pause and quit).
+  virtual void Sync() {}
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/store/KeyValueStore.h"
+
+namespace engine {
+
+/// A key-value store that keeps everything in memory, for tests: the same semantics as the
+/// disk backends, with what was committed open to inspection and commits that can be made to
+/// fail on demand.
+class MemoryStore final : public KeyValueStore {
+ public:
+  using Records = std::map<std::string, std::string, std::less<>>;
+
+  MemoryStore() = default;
+  /// A store that starts as if `committed` had been read from disk, as after a restart.
+  explicit MemoryStore(Records committed);
+
+  bool HasKey(std::string_view key) const override;
+  std::optional<std::string> GetString(std::string_view key) const override;
+  void SetString(std::string_view key, std::string_view value) override;
+  void Save() override;
+  bool CommitPending() override;
+  void Sync() override;
+
+  /// What a restart would read back.
+  const Records& Committed() const { return _committed; }
+  /// Commits that wrote something; a call with nothing pending or a failed one does not count.
+  int64_t CommitCount() const { return _commitCount; }
+  int64_t SyncCount() const { return _syncCount; }
+  /// While set, every commit with something pending fails and leaves it pending.
+  void SetFailCommits(bool fail) { _failCommits = fail; }
+
+ private:
+  Records _values;
+  Records _unsaved;
+  Records _pending;
+  Records _committed;
+  int64_t _commitCount = 0;
+  int64_t _syncCount = 0;
+  bool _failCommits = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/SceneSystem.h"
+
+namespace engine {
+
+class Scene;
+class WorldObject;
+
+/// One element found under a screen point.
+struct HitResult {
+  WorldObject* object = nullptr;
+  /// The layer of the element's object.
+  int layer = 0;
+  /// Larger is nearer the viewer: interface elements sort above the world.
+  int sortingOrder = 0;
+  /// Distance from the camera for world hits; 0 for interface elements.
+  float distance = 0.0f;
+};
+
+/// Something that can list what lies under a screen point: an interface canvas, or the world
+/// through a camera.
+class Raycaster {
+ public:
+  virtual ~Raycaster() = default;
+  /// Appends the hits at `screenPoint` (pixels, origin bottom-left), top-most first.
+  virtual void Raycast(glm::vec2 screenPoint, std::vector<HitResult>& out) = 0;
+};
+
+/// The scene's interface event system: asks every raycaster what lies under a point, and
+/// delivers clicks in the interface phase of the frame.
+class EventSystem final : public SceneSystem {
+ public:
+  explicit EventSystem(Scene& scene) : _scene(scene) {}
+
+  void AddRaycaster(Raycaster* r);
+  void RemoveRaycaster(Raycaster* r);
+
+  /// Every hit at `screenPoint`, through all raycasters, top-most first.
+  std::vector<HitResult> RaycastAll(glm::vec2 screenPoint) const;
+
+  void InterfaceEvents() override;
+
+ private:
+  Scene& _scene;
+  std::vector<Raycaster*> _raycasters;
+};
+
+}  // namespace engine

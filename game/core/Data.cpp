@@ -1,0 +1,127 @@
+#include "game/core/Data.h"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/json/NumberFormat.h"
+
+namespace game {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<json> ParseObject(std::string_view text) {
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  return doc;
+}
+
+bool ReadDouble(const json& doc, const char* name, double& out) {
+  auto it = doc.find(name);
+  if (it == doc.end()) return true;
+  if (!it->is_number()) return false;
+  out = it->get<double>();
+  return true;
+}
+
+bool ToInt32(const json& v, std::int32_t& out) {
+  if (v.is_number_integer() || v.is_number_unsigned()) {
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+      out = static_cast<std::int32_t>(u);
+      return true;
+    }
+    const auto i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) return false;
+    out = static_cast<std::int32_t>(i);
+    return true;
+  }
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (d != std::floor(d) || d < std::numeric_limits<std::int32_t>::min() ||
+        d > std::numeric_limits<std::int32_t>::max()) {
+      return false;
+    }
+    out = static_cast<std::int32_t>(d);
+    return true;
+  }
+  return false;
+}
+
+bool ReadInt(const json& doc, const char* name, std::int32_t& out) {
+  auto it = doc.find(name);
+  if (it == doc.end()) return true;
+  return ToInt32(*it, out);
+}
+
+void AppendInt(std::string& out, std::int32_t v) { out += std::to_string(v); }
+
+}  // namespace
+
+std::optional<GameData> GameData::Parse(std::string_view text) {
+  const std::optional<json> doc = ParseObject(text);
+  if (!doc) return std::nullopt;
+  GameData d;
+  if (!ReadDouble(*doc, "money", d.money) || !ReadInt(*doc, "stars", d.stars) ||
+      !ReadInt(*doc, "centralObjectLevel", d.centralObjectLevel)) {
+    return std::nullopt;
+  }
+  auto it = doc->find("segmentsLevels");
+  if (it != doc->end() && !it->is_null()) {
+    if (!it->is_array()) return std::nullopt;
+    std::vector<std::int32_t> levels;
+    levels.reserve(it->size());
+    for (const json& v : *it) {
+      std::int32_t level = 0;
+      if (!ToInt32(v, level)) return std::nullopt;
+      levels.push_back(level);
+    }
+    d.segmentsLevels = std::move(levels);
+  }
+  return d;
+}
+
+std::string GameData::GetData() const {
+  std::string out = "{\"money\":";
+  out += engine::FormatStoredDouble(money);
+  out += ",\"stars\":";
+  AppendInt(out, stars);
+  out += ",\"centralObjectLevel\":";
+  AppendInt(out, centralObjectLevel);
+  out += ",\"segmentsLevels\":";
+  if (!segmentsLevels) {
+    out += "null";
+  } else {
+    out += '[';
+    for (std::size_t i = 0; i < segmentsLevels->size(); ++i) {
+      if (i > 0) out += ',';
+      AppendInt(out, (*segmentsLevels)[i]);
+    }
+    out += ']';
+  }
+  out += '}';
+  return out;
+}
+
+std::optional<UnitData> UnitData::Parse(std::string_view text) {
+  const std::optional<json> doc = ParseObject(text);
+  if (!doc) return std::nullopt;
+  UnitData d;
+  if (!ReadDouble(*doc, "position", d.position) || !ReadInt(*doc, "level", d.level)) return std::nullopt;
+  return d;
+}
+
+std::string UnitData::GetData() const {
+  std::string out = "{\"position\":";
+  out += engine::FormatStoredDouble(position);
+  out += ",\"level\":";
+  AppendInt(out, level);
+  out += '}';
+  return out;
+}
+
+}  // namespace game

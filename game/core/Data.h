@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+/// A saved record. `GetData` is the record's JSON text: one object with no whitespace, the
+/// record's fields under their names in declaration order, doubles in round-trip form with a
+/// ".0" when they would read as integers, int32s as plain integers, a missing array as null.
+class Data {
+ public:
+  virtual ~Data() = default;
+  virtual std::string GetData() const = 0;
+};
+
+/// The game record, stored under "GameData".
+class GameData final : public Data {
+ public:
+  double money = 0.0;
+  std::int32_t stars = 0;
+  std::int32_t centralObjectLevel = 0;
+  /// One level per lot in the map's order; absent in a record that never had one.
+  std::optional<std::vector<std::int32_t>> segmentsLevels;
+
+  GameData() = default;
+  /// The record in `text`, or nothing when the text is not a readable game record. Fields are
+  /// matched by name: a missing field keeps its default, unknown fields are ignored, any JSON
+  /// number is taken for a double; an int32 field must hold an integral number in range.
+  static std::optional<GameData> Parse(std::string_view text);
+
+  GameData& SetMoney(double value) {
+    money = value;
+    return *this;
+  }
+  GameData& SetStars(std::int32_t value) {
+    stars = value;
+    return *this;
+  }
+  GameData& SetCentralObjectLevel(std::int32_t value) {
+    centralObjectLevel = value;
+    return *this;
+  }
+  GameData& SetSegmentsLevel(std::optional<std::vector<std::int32_t>> levels) {
+    segmentsLevels = std::move(levels);
+    return *this;
+  }
+
+  std::string GetData() const override;
+};
+
+/// A unit's record, stored under the unit kind's class name.
+class UnitData final : public Data {
+ public:
+  /// Place along the unit's path, a fraction 0..1.
+  double position = 0.0;
+  /// The unit's level; for the van the number of finished runs.
+  std::int32_t level = 0;
+
+  UnitData() = default;
+  static std::optional<UnitData> Parse(std::string_view text);
+
+  UnitData& SetPosition(double value) {
+    position = value;
+    return *this;
+  }
+  UnitData& SetLevel(std::int32_t value) {
+    level = value;
+    return *this;
+  }
+
+  std::string GetData() const override;
+};
+
+}  // namespace game

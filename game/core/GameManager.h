@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "engine/core/Delegate.h"
+#include "engine/scene/FieldTable.h"
+#include "game/core/Singleton.h"
+
+namespace engine {
+class ParticleEffect;
+}
+
+namespace game {
+
+class CameraController;
+class SaveManager;
+
+/// The spine of the game: the player's money and stars, loading and saving the whole state, and
+/// the global speed of the units with its hold-to-boost.
+///
+/// Holding the pointer on the town (not on an interface element) multiplies the speed by 4.17
+/// from the first held frame; after 0.3 s of uninterrupted hold the camera zooms and the
+/// background effect plays, until the pointer is lifted or moves onto the interface.
+class GameManager : public engine::Component, public Singleton<GameManager> {
+ public:
+  static constexpr double kBoostFactor = 4.17;
+  /// Seconds of hold (single precision) before the boost effects start.
+  static constexpr float kForceFxDelay = 0.3f;
+
+  /// Raised after every change of `Money` / `Stars`.
+  engine::Event<> OnMoneyUpdate;
+  engine::Event<> OnStarsUpdate;
+
+  CameraController* cameraController = nullptr;
+  SaveManager* saveManager = nullptr;
+  engine::ParticleEffect* backgroundForceFX = nullptr;
+
+  static void Describe(engine::FieldTable<GameManager>& t);
+
+  double Money() const { return _money; }
+  std::int32_t Stars() const { return _stars; }
+  /// Read by the speed label; nothing assigns it, so it stays 0 (the live rate is the meter's).
+  double MoneyPerSec() const { return _moneyPerSec; }
+  /// The pointer is held on the town, not over the interface (hit-tested on every read).
+  bool IsForced() const;
+  /// The global speed: 1.2, times 4.17 while the boost is held.
+  double Speed() const { return IsForced() ? _speed * kBoostFactor : _speed; }
+  bool IsForceFXEnabled() const { return _isForceFXEnabled; }
+  float GodraysTime() const { return _godraysTime; }
+
+  /// Adds a signed amount, raises `OnMoneyUpdate`, saves. Callers check affordability.
+  void AddMoney(double money);
+  /// Adds a signed number of stars, raises `OnStarsUpdate`, saves.
+  void AddStars(std::int32_t count);
+  /// Writes the game record, then the record of every bought unit.
+  void SaveData();
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void LoadData();
+  bool IsHeldOnTown() const;
+
+  double _speed = 1.2;
+  double _money = 0.0;
+  std::int32_t _stars = 0;
+  double _moneyPerSec = 0.0;
+  bool _isForceFXEnabled = false;
+  float _godraysTime = 0.0f;
+};
+
+}  // namespace game

@@ -1,0 +1,78 @@
+#include "game/core/SaveManager.h"
+
+#include <iostream>
+
+#include "engine/core/Scene.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/ui/TipsManager.h"
+#include "game/units/Unit.h"
+
+namespace game {
+
+engine::KeyValueStore* SaveManager::Store() const { return GetScene().Store(); }
+
+void SaveManager::Awake() {
+  engine::KeyValueStore* store = Store();
+  if (store == nullptr || !store->HasKey(kGameDataKey)) return;
+  const std::string text = store->GetString(kGameDataKey).value_or("");
+  std::optional<GameData> data = GameData::Parse(text);
+  if (!data) {
+    // A fresh game would overwrite the only copy of the player's progress at its first save.
+    SetAside(kGameDataKey, text);
+    return;
+  }
+  _gameData = std::move(data);
+  _centralObjectLevel = _gameData->centralObjectLevel;
+  _stars = _gameData->stars;
+  _money = _gameData->money;
+  TipsManager::isFirstLoad = false;
+}
+
+void SaveManager::SetAside(std::string_view key, const std::string& text) {
+  engine::KeyValueStore* store = Store();
+  const std::string asideKey = std::string(key) + std::string(kUnreadableSuffix);
+  std::cerr << "save: the record \"" << key << "\" cannot be read; it is kept under \"" << asideKey
+            << "\" and the game goes on without it\n";
+  store->SetString(asideKey, text);
+  store->Save();
+}
+
+bool SaveManager::HasSegmentLevel(std::int32_t index) const {
+  return _gameData && _gameData->segmentsLevels && index >= 0 &&
+         static_cast<std::size_t>(index) < _gameData->segmentsLevels->size();
+}
+
+std::int32_t SaveManager::GetSegmentLevel(std::int32_t index) const {
+  return HasSegmentLevel(index) ? (*_gameData->segmentsLevels)[static_cast<std::size_t>(index)] : 0;
+}
+
+std::optional<UnitData> SaveManager::GetUnitData(const Unit& unit) {
+  engine::KeyValueStore* store = Store();
+  const std::string_view key = unit.KindName();
+  if (store == nullptr || !store->HasKey(key)) return std::nullopt;
+  const std::string text = store->GetString(key).value_or("");
+  std::optional<UnitData> data = UnitData::Parse(text);
+  if (!data) SetAside(key, text);
+  return data;
+}
+
+void SaveManager::SaveUnit(const Unit& unit) {
+  engine::KeyValueStore* store = Store();
+  if (store == nullptr) return;
+  const UnitData data = UnitData().SetPosition(unit.SplinePosition()).SetLevel(unit.Level());
+  store->SetString(unit.KindName(), data.GetData());
+  store->Save();
+}
+
+void SaveManager::SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
+                               std::vector<std::int32_t> segmentsLevels) {
+  if (!_gameData) _gameData = GameData();
+  _gameData->SetMoney(money).SetStars(stars).SetCentralObjectLevel(centralObjectLevel).SetSegmentsLevel(
+      std::move(segmentsLevels));
+  engine::KeyValueStore* store = Store();
+  if (store == nullptr) return;
+  store->SetString(kGameDataKey, _gameData->GetData());
+  store->Save();
+}
+
+}  // namespace game

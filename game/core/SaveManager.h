@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "game/core/Data.h"
+
+namespace engine {
+class KeyValueStore;
+}
+
+namespace game {
+
+class Unit;
+
+/// Reads the game record when the scene is created, answers the loaders at start and writes
+/// records on request. Every write is followed by a save of the store.
+class SaveManager : public engine::Component {
+ public:
+  static constexpr std::string_view kGameDataKey = "GameData";
+  /// Where an unreadable record's text is kept, so that the next save does not destroy it.
+  static constexpr std::string_view kUnreadableSuffix = ".unreadable";
+
+  /// A game record was read at creation, or one has been written since.
+  bool IsData() const { return _gameData.has_value(); }
+  /// The values read at creation (0 when none); later saves do not change them.
+  std::int32_t CentralObjectLevel() const { return _centralObjectLevel; }
+  std::int32_t Stars() const { return _stars; }
+  double Money() const { return _money; }
+
+  /// Entry `index` of the stored lot levels; 0 when the stored array is absent or shorter.
+  std::int32_t GetSegmentLevel(std::int32_t index) const;
+  /// Whether the stored lot levels have an entry `index`.
+  bool HasSegmentLevel(std::int32_t index) const;
+  /// The record stored under the unit's kind, or nothing: no such key, or a text that cannot be
+  /// read (kept aside under "<kind>.unreadable" and reported once).
+  std::optional<UnitData> GetUnitData(const Unit& unit);
+  void SaveUnit(const Unit& unit);
+  void SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
+                    std::vector<std::int32_t> segmentsLevels);
+
+ protected:
+  void Awake() override;
+
+ private:
+  engine::KeyValueStore* Store() const;
+  /// Keeps an unreadable text under "<key>.unreadable" and says so on standard error.
+  void SetAside(std::string_view key, const std::string& text);
+
+  std::optional<GameData> _gameData;
+  std::int32_t _centralObjectLevel = 0;
+  std::int32_t _stars = 0;
+  double _money = 0.0;
+};
+
+}  // namespace game

@@ -1,0 +1,155 @@
+#include "game/core/Settings.h"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/DataError.h"
+#include "engine/resources/Resources.h"
+
+namespace game {
+
+namespace {
+
+std::unique_ptr<Settings>& Cached() {
+  static std::unique_ptr<Settings> cached;
+  return cached;
+}
+
+using nlohmann::json;
+
+/// Reads the fields of the balance asset, each required, with messages that name the file.
+class AssetReader {
+ public:
+  AssetReader(const json& doc, std::string file) : _doc(doc), _file(std::move(file)) {}
+
+  [[noreturn]] void Fail(const std::string& field, const std::string& message) const {
+    throw engine::DataError(_file + ": field \"" + field + "\": " + message);
+  }
+
+  const json& Get(const std::string& field) const {
+    auto it = _doc.find(field);
+    if (it == _doc.end()) Fail(field, "missing");
+    return *it;
+  }
+
+  double Number(const std::string& field, const json& v) const {
+    if (!v.is_number()) Fail(field, std::string("expected a number, found ") + v.type_name());
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) Fail(field, "expected a finite number");
+    return d;
+  }
+
+  float Float(const std::string& field, const json& v) const {
+    const double d = Number(field, v);
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) Fail(field, "number too large");
+    return static_cast<float>(d);
+  }
+
+  std::int32_t Int(const std::string& field, const json& v) const {
+    if (!v.is_number_integer()) Fail(field, std::string("expected an integer, found ") + v.type_name());
+    const std::int64_t i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) {
+      Fail(field, "integer out of range");
+    }
+    return static_cast<std::int32_t>(i);
+  }
+
+  void Read(const std::string& field, double& out) const { out = Number(field, Get(field)); }
+  void Read(const std::string& field, float& out) const { out = Float(field, Get(field)); }
+  void Read(const std::string& field, std::int32_t& out) const { out = Int(field, Get(field)); }
+  template <class T>
+  void Read(const std::string& field, std::vector<T>& out) const {
+    const json& v = Get(field);
+    if (!v.is_array()) Fail(field, std::string("expected an array, found ") + v.type_name());
+    out.clear();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const std::string at = field + "[" + std::to_string(i) + "]";
+      if constexpr (std::is_same_v<T, float>) {
+        out.push_back(Float(at, v[i]));
+      } else {
+        out.push_back(Int(at, v[i]));
+      }
+    }
+  }
+
+ private:
+  const json& _doc;
+  std::string _file;
+};
+
+}  // namespace
+
+Settings Settings::Parse(std::string_view text, const std::string& fileName) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw engine::DataError(fileName + ": not valid JSON: " + e.what());
+  }
+  if (!doc.is_object()) throw engine::DataError(fileName + ": expected a JSON object of balance fields");
+  const AssetReader r(doc, fileName);
+  Settings s;
+#define TOWN_FIELD(name) r.Read(#name, s.name)
+  TOWN_FIELD(baseMoney);
+  TOWN_FIELD(baseStars);
+  TOWN_FIELD(houseIncomeModifier);
+  TOWN_FIELD(basePriceLawnmower);
+  TOWN_FIELD(basePricePostman);
+  TOWN_FIELD(basePriceBiker);
+  TOWN_FIELD(basePriceTaxi);
+  TOWN_FIELD(unlockPriceLawnmower);
+  TOWN_FIELD(unlockPricePostman);
+  TOWN_FIELD(unlockPriceBiker);
+  TOWN_FIELD(unlockPriceTaxi);
+  TOWN_FIELD(baseIncomeLawnmower);
+  TOWN_FIELD(baseIncomePostman);
+  TOWN_FIELD(baseIncomeBiker);
+  TOWN_FIELD(baseIncomeTaxi);
+  TOWN_FIELD(modifierLawnmower);
+  TOWN_FIELD(modifierPostman);
+  TOWN_FIELD(modifierBiker);
+  TOWN_FIELD(modifierTaxi);
+  TOWN_FIELD(incomeModifierLawnmower);
+  TOWN_FIELD(incomeModifierPostman);
+  TOWN_FIELD(incomeModifierBiker);
+  TOWN_FIELD(incomeModifierTaxi);
+  TOWN_FIELD(housesBuyPrices);
+  TOWN_FIELD(housesUpgradePrices);
+  TOWN_FIELD(centerObjectPrices);
+  TOWN_FIELD(centerObjectPercents);
+  TOWN_FIELD(baseIncomeVan);
+#undef TOWN_FIELD
+  return s;
+}
+
+const Settings& Settings::Instance() {
+  std::unique_ptr<Settings>& cached = Cached();
+  if (!cached) {
+    const std::string file = engine::Resources::FileFor(kResourcePath).string();
+    const std::optional<std::string> text = engine::Resources::LoadText(kResourcePath);
+    if (!text) throw engine::DataError(file + ": the balance asset is missing or unreadable");
+    cached = std::make_unique<Settings>(Parse(*text, file));
+  }
+  return *cached;
+}
+
+void Settings::Use(std::unique_ptr<Settings> settings) { Cached() = std::move(settings); }
+
+double Settings::Mod(float i, std::int32_t level) {
+  const float factor = i * static_cast<float>(level) + 1.0f;
+  return static_cast<double>(factor);
+}
+
+double Settings::Income(float base, float i, std::int32_t level) {
+  const float factor = i * static_cast<float>(level) + 1.0f;
+  return static_cast<double>(base) * static_cast<double>(factor);
+}
+
+double Settings::Price(double base, float m, std::int32_t level) {
+  const float power = std::pow(m, static_cast<float>(level + 1));
+  return base * static_cast<double>(power);
+}
+
+}  // namespace game

@@ -1,0 +1,149 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/DataError.h"
+#include "engine/resources/Resources.h"
+#include "game/core/Settings.h"
+
+namespace {
+
+using game::Settings;
+
+Settings WithLawnmower(double basePrice, float modifier, float baseIncome, float incomeModifier) {
+  Settings s;
+  s.basePriceLawnmower = basePrice;
+  s.modifierLawnmower = modifier;
+  s.baseIncomeLawnmower = baseIncome;
+  s.incomeModifierLawnmower = incomeModifier;
+  return s;
+}
+
+TEST(Settings, LevelZero) {
+  const Settings s = WithLawnmower(100.0, 1.15f, 3.7f, 0.1f);
+  EXPECT_EQ(s.GetLawnmowerMod(0), 1.0);
+  EXPECT_EQ(s.GetLawnmowerIncome(0), static_cast<double>(3.7f));
+  EXPECT_EQ(s.GetLawnmowerPrice(0), 100.0 * static_cast<double>(1.15f));
+}
+
+TEST(Settings, FactorIsSinglePrecision) {
+  const Settings s = WithLawnmower(100.0, 1.15f, 2.0f, 0.1f);
+  const double mod = s.GetLawnmowerMod(3);
+  EXPECT_EQ(mod, static_cast<double>(1.3f));
+  EXPECT_LT(mod, 1.3);
+  // The factor stays single precision; only the product with the base is formed in double.
+  EXPECT_EQ(s.GetLawnmowerIncome(3), 2.0 * static_cast<double>(1.3f));
+}
+
+TEST(Settings, PowerIsSinglePrecision) {
+  const Settings s = WithLawnmower(100.0, 1.15f, 1.0f, 0.0f);
+  const double price = s.GetLawnmowerPrice(1);
+  EXPECT_EQ(price, 100.0 * static_cast<double>(1.15f * 1.15f));
+  EXPECT_LT(price, 100.0 * 1.15 * 1.15);
+  EXPECT_NE(price, 100.0 * static_cast<double>(1.15f) * static_cast<double>(1.15f));
+}
+
+TEST(Settings, NoClampOnNegativeFactors) {
+  const Settings s = WithLawnmower(10.0, 1.1f, 4.0f, -0.5f);
+  EXPECT_EQ(s.GetLawnmowerMod(2), 0.0);
+  EXPECT_EQ(s.GetLawnmowerIncome(2), 0.0);
+  EXPECT_LT(s.GetLawnmowerIncome(4), 0.0);
+}
+
+TEST(Settings, EveryKindUsesItsOwnFields) {
+  Settings s;
+  s.basePricePostman = 2;
+  s.modifierPostman = 3;
+  s.basePriceBiker = 5;
+  s.modifierBiker = 7;
+  s.basePriceTaxi = 11;
+  s.modifierTaxi = 13;
+  s.baseIncomePostman = 17;
+  s.incomeModifierPostman = 1;
+  s.baseIncomeBiker = 19;
+  s.incomeModifierBiker = 2;
+  s.baseIncomeTaxi = 23;
+  s.incomeModifierTaxi = 3;
+  EXPECT_EQ(s.GetPostmanPrice(1), 2.0 * 9.0);
+  EXPECT_EQ(s.GetBikerPrice(1), 5.0 * 49.0);
+  EXPECT_EQ(s.GetTaxiPrice(0), 11.0 * 13.0);
+  EXPECT_EQ(s.GetPostmanIncome(1), 17.0 * 2.0);
+  EXPECT_EQ(s.GetBikerIncome(1), 19.0 * 3.0);
+  EXPECT_EQ(s.GetTaxiIncome(1), 23.0 * 4.0);
+  EXPECT_EQ(s.GetPostmanMod(2), 3.0);
+  EXPECT_EQ(s.GetBikerMod(2), 5.0);
+  EXPECT_EQ(s.GetTaxiMod(2), 7.0);
+}
+
+TEST(Settings, TableReadsNeverLeaveTheTable) {
+  Settings s;
+  s.baseIncomeVan = {1.5f, 2.5f};
+  EXPECT_EQ(s.GetVanIncome(0), 1.5);
+  EXPECT_EQ(s.GetVanIncome(1), 2.5);
+  EXPECT_EQ(s.GetVanIncome(7), 2.5);
+  EXPECT_EQ(s.GetVanIncome(-1), 1.5);
+  EXPECT_EQ(s.HouseBuyPrice(3), 0.0);
+  EXPECT_EQ(s.CenterObjectPercent(9), 0);
+}
+
+std::string ShippedAssetText() {
+  std::ifstream in(std::filesystem::path(TOWN_ASSET_DIR) / "Data/Settings.json");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Settings, ShippedAssetLoadsThroughResources) {
+  engine::Resources::SetRoot(TOWN_ASSET_DIR);
+  Settings::Use(nullptr);
+  const Settings& s = Settings::Instance();
+  EXPECT_GT(s.baseMoney, 0.0);
+  EXPECT_FALSE(s.housesBuyPrices.empty());
+  EXPECT_EQ(&s, &Settings::Instance());
+  Settings::Use(nullptr);
+}
+
+TEST(Settings, BadAssetNamesFileAndField) {
+  struct Case {
+    std::string edit;     // text to replace in the shipped asset
+    std::string with;
+    std::string message;  // expected part of the error
+  };
+  const Case cases[] = {
+      {"\"baseMoney\": 50,", "", "field \"baseMoney\": missing"},
+      {"\"baseStars\": 0", "\"baseStars\": \"none\"", "field \"baseStars\": expected an integer, found string"},
+      {"\"baseStars\": 0", "\"baseStars\": 1.5", "field \"baseStars\": expected an integer"},
+      {"\"houseIncomeModifier\": 2", "\"houseIncomeModifier\": [2]", "field \"houseIncomeModifier\": expected a number"},
+      {"\"baseIncomeVan\": [40,", "\"baseIncomeVan\": [null,", "field \"baseIncomeVan[0]\": expected a number"},
+      {"\"centerObjectPrices\": [3,", "\"centerObjectPrices\": [3.5,", "field \"centerObjectPrices[0]\": expected an integer"},
+      {"\"housesBuyPrices\": [", "\"housesBuyPrices\": {\"a\":1}, \"x\": [", "field \"housesBuyPrices\": expected an array"},
+      {"{", "[", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    std::string text = ShippedAssetText();
+    const auto at = text.find(c.edit);
+    ASSERT_NE(at, std::string::npos) << c.edit;
+    text.replace(at, c.edit.size(), c.with);
+    try {
+      Settings::Parse(text, "assets/Data/Settings.json");
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const engine::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("assets/Data/Settings.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Settings, MissingAssetIsAnError) {
+  engine::Resources::SetRoot("/nonexistent-asset-root");
+  Settings::Use(nullptr);
+  try {
+    Settings::Instance();
+    ADD_FAILURE() << "a missing asset must not load";
+  } catch (const engine::DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("Data/Settings.json"), std::string::npos) << e.what();
+  }
+  engine::Resources::SetRoot(TOWN_ASSET_DIR);
+}
+
+}  // namespace

@@ -1,0 +1,508 @@
+#include "platform/sqlite/SqliteStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::SqliteStore;
+using Records = std::map<std::string, std::string>;
+
+const char* const kUnitKeys[] = {"Lawnmower", "Postman", "Biker", "Taxi", "Van"};
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "town-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    _root = pattern;
+    _folder = _root / "save";
+  }
+  void TearDown() override { fs::remove_all(_root); }
+
+  fs::path File() const { return _folder / "save.db"; }
+
+  fs::path _root;
+  fs::path _folder;
+};
+
+void Write(SqliteStore& store, const Records& records) {
+  for (const auto& [key, value] : records) {
+    store.SetString(key, value);
+    store.Save();
+  }
+}
+
+/// Every record of the file, read through a connection of its own.
+Records FileRecords(const fs::path& file) {
+  Records records;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_stmt* select = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &select, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (select != nullptr && sqlite3_step(select) == SQLITE_ROW) {
+    records[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))] =
+        std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+                    static_cast<size_t>(sqlite3_column_bytes(select, 1)));
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return records;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+/// Waits for a forked child and gives its exit code, or -1 when a signal ended it.
+int WaitForChild(pid_t child) {
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --- round trips ------------------------------------------------------------------------------
+
+TEST_F(SqliteStoreTest, RoundTripAcrossReopen) {
+  const Records records = {
+      {"GameData", R"({"money":12.5,"stars":3,"centralObjectLevel":1,"segmentsLevels":[2,1,0,0,0]})"},
+      {"Van", R"({"position":0.25,"level":3})"},
+      {"Empty", ""},
+      {"Quotes", R"(it's "quoted"; DROP TABLE kv; --)"},
+      {"Unicode", "caf\xC3\xA9 \xE2\x9C\x93"},
+      {"Long", std::string(400, 'x')},
+  };
+  testing::internal::CaptureStderr();
+  {
+    SqliteStore store(_folder);
+    EXPECT_TRUE(store.IsOpen());
+    Write(store, records);
+    EXPECT_TRUE(store.CommitPending());
+  }
+  SqliteStore reopened(_folder);
+  for (const auto& [key, value] : records) {
+    EXPECT_TRUE(reopened.HasKey(key)) << key;
+    EXPECT_EQ(reopened.GetString(key), value) << key;
+  }
+  EXPECT_FALSE(reopened.HasKey("Missing"));
+  EXPECT_EQ(reopened.GetString("Missing"), std::nullopt);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(SqliteStoreTest, WhatReachesTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(SqliteStore&)> play;
+    Records file;
+  };
+  const Case cases[] = {
+      {"saved and committed",
+       [](SqliteStore& s) {
+         s.SetString("Taxi", "1");
+         s.Save();
+         EXPECT_TRUE(s.CommitPending());
+       },
+       {{"Taxi", "1"}}},
+      {"saved, then the store is destroyed before the frame ends",
+       [](SqliteStore& s) {
+         s.SetString("Taxi", "1");
+         s.Save();
+       },
+       {{"Taxi", "1"}}},
+      {"set but never saved",
+       [](SqliteStore& s) {
+         s.SetString("Taxi", "1");
+         EXPECT_TRUE(s.CommitPending());
+       },
+       {}},
+      {"set again after the save",
+       [](SqliteStore& s) {
+         s.SetString("Taxi", "1");
+         s.Save();
+         s.SetString("Taxi", "2");
+         EXPECT_TRUE(s.CommitPending());
+         EXPECT_EQ(s.GetString("Taxi"), "2");
+       },
+       {{"Taxi", "1"}}},
+      {"later commits overwrite, untouched keys stay",
+       [](SqliteStore& s) {
+         Write(s, {{"Taxi", "1"}, {"Van", "1"}});
+         EXPECT_TRUE(s.CommitPending());
+         Write(s, {{"Taxi", "2"}});
+         EXPECT_TRUE(s.CommitPending());
+       },
+       {{"Taxi", "2"}, {"Van", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(_folder);
+    {
+      SqliteStore store(_folder);
+      c.play(store);
+    }
+    EXPECT_EQ(FileRecords(File()), c.file);
+  }
+}
+
+TEST_F(SqliteStoreTest, RecordsBeyondOnePageRoundTripAndWarnOnce) {
+  const std::string big(5000, 'b');
+  testing::internal::CaptureStderr();
+  {
+    SqliteStore store(_folder);
+    for (int i = 0; i < 3; ++i) {
+      Write(store, {{"GameData", big + std::to_string(i)}});
+      EXPECT_TRUE(store.CommitPending());
+    }
+  }
+  std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(File().string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("outgrown one page"), std::string::npos) << lines[0];
+  EXPECT_EQ(FileRecords(File()), (Records{{"GameData", big + "2"}}));
+}
+
+// --- failures ---------------------------------------------------------------------------------
+
+// A commit that fails part-way through writing leaves the file as it was, even when the game
+// dies right after; once the cause is gone the next commit writes everything that was saved. The
+// full disk is a file size limit in a child process; the big record is written last, after the
+// small ones already went through.
+TEST_F(SqliteStoreTest, CommitIsAllOrNothing) {
+  const Records before = {{"GameData", R"({"money":1.5})"}, {"Taxi", R"({"position":0.1,"level":1})"}};
+  const Records after = {{"GameData", R"({"money":2.5})"}, {"Taxi", R"({"position":0.2,"level":2})"},
+                         {"Yearbook", std::string(8000, 'y')}};
+  for (bool spaceComesBack : {false, true}) {
+    SCOPED_TRACE(spaceComesBack ? "space comes back" : "game dies after the failure");
+    fs::remove_all(_folder);
+    {
+      SqliteStore store(_folder);
+      Write(store, before);
+      ASSERT_TRUE(store.CommitPending());
+    }
+    testing::internal::CaptureStderr();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SqliteStore store(_folder);
+      Write(store, after);
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      rlimit full = limit;
+      full.rlim_cur = 4096;
+      setrlimit(RLIMIT_FSIZE, &full);
+      int result = 0;
+      if (store.CommitPending()) result |= 1;
+      if (store.CommitPending()) result |= 1;
+      if (spaceComesBack) {
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (!store.CommitPending()) result |= 2;
+      }
+      _exit(result);  // No destructor: the game dies here.
+    }
+    EXPECT_EQ(WaitForChild(child), 0);
+    std::vector<std::string> reports;
+    for (const std::string& line : Lines(testing::internal::GetCapturedStderr())) {
+      if (line.find("keeping saves in memory") != std::string::npos) reports.push_back(line);
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(File().string()), std::string::npos) << reports[0];
+    EXPECT_EQ(FileRecords(File()), spaceComesBack ? after : before);
+  }
+}
+
+/// Checks that `store` keeps running in memory while it cannot write, reports one line naming
+/// its file and `reason`, and writes everything once `clear` removed the cause.
+void ExpectReportedOnceThenRetried(SqliteStore& store, const std::string& reason, const std::function<void()>& clear) {
+  EXPECT_FALSE(store.IsOpen());
+  Write(store, {{"GameData", "a"}});
+  EXPECT_EQ(store.GetString("GameData"), "a");
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(store.CommitPending());
+  Write(store, {{"GameData", "b"}, {"Van", "b"}});
+  EXPECT_FALSE(store.CommitPending());
+  std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(store.FilePath().string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(reason), std::string::npos) << lines[0];
+
+  clear();
+  EXPECT_TRUE(store.CommitPending());
+  EXPECT_TRUE(store.IsOpen());
+}
+
+TEST_F(SqliteStoreTest, FolderThatCannotBeCreatedIsReportedOnceAndRetried) {
+  WriteBytes(_folder.parent_path() / "blocker", "a file where a folder should be");
+  _folder = _folder.parent_path() / "blocker" / "save";
+  testing::internal::CaptureStderr();
+  {
+    SqliteStore store(_folder);
+    ExpectReportedOnceThenRetried(store, "Not a directory", [this] { fs::remove(_folder.parent_path()); });
+  }
+  EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "b"}, {"Van", "b"}}));
+}
+
+TEST_F(SqliteStoreTest, FileLockedByAnotherConnectionIsReportedOnceAndRetried) {
+  {
+    SqliteStore store(_folder);
+    Write(store, {{"GameData", "old"}, {"Postman", "old"}});
+    ASSERT_TRUE(store.CommitPending());
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(other);
+
+  testing::internal::CaptureStderr();
+  {
+    SqliteStore store(_folder);
+    EXPECT_FALSE(store.HasKey("Postman"));
+    ExpectReportedOnceThenRetried(store, "locked", [&] {
+      sqlite3_close(other);
+      EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "old"}, {"Postman", "old"}}));
+    });
+    // Keys the game had not set come from the file once it opens.
+    EXPECT_EQ(store.GetString("Postman"), "old");
+  }
+  EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "b"}, {"Postman", "old"}, {"Van", "b"}}));
+}
+
+TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"not a database", [](const fs::path& file) { WriteBytes(file, std::string(3000, '#') + "\nnot a save\n"); },
+       "not a database"},
+      {"damaged table page",
+       [](const fs::path& file) {
+         {
+           SqliteStore store(file.parent_path());
+           Write(store, {{"GameData", "lost"}});
+           EXPECT_TRUE(store.CommitPending());
+         }
+         std::string bytes = ReadBytes(file);
+         ASSERT_EQ(bytes.size(), 4096u);
+         for (size_t i = 2048; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+         WriteBytes(file, bytes);
+       },
+       "damaged"},
+      {"another program's database",
+       [](const fs::path& file) {
+         sqlite3* db = nullptr;
+         sqlite3_open(file.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "not a save database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(_folder);
+    fs::create_directories(_folder);
+    c.make(File());
+    const std::string original = ReadBytes(File());
+
+    testing::internal::CaptureStderr();
+    {
+      SqliteStore store(_folder);
+      EXPECT_TRUE(store.IsOpen());
+      EXPECT_FALSE(store.HasKey("GameData"));
+      Write(store, {{"GameData", "new"}});
+      EXPECT_TRUE(store.CommitPending());
+    }
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(File().string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("moved it to"), std::string::npos) << lines[0];
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(_folder)) {
+      if (entry.path().filename().string().starts_with("save.db.corrupt-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+    EXPECT_EQ(ReadBytes(aside[0]), original);
+    EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "new"}}));
+  }
+}
+
+// --- crash and durability ---------------------------------------------------------------------
+
+/// The records of save number `n`, as the crash test's game writes them.
+Records SavedState(int64_t n) {
+  Records records;
+  records["GameData"] = nlohmann::json{{"money", static_cast<double>(n) + 0.5},
+                                       {"stars", n % 7},
+                                       {"centralObjectLevel", 1},
+                                       {"segmentsLevels", {n % 3, n % 5, 0, 0, 0}}}
+                            .dump();
+  for (int unit = 0; unit < 5; ++unit) {
+    records[kUnitKeys[unit]] =
+        nlohmann::json{{"position", static_cast<double>((n * 7 + unit) % 100) / 100.0}, {"level", n}}.dump();
+  }
+  return records;
+}
+
+int CrashRounds() {
+  const char* rounds = std::getenv("TOWN_STORE_CRASH_ROUNDS");
+  return rounds != nullptr ? std::max(1, std::atoi(rounds)) : 8;
+}
+
+// A game that saves in a tight loop is killed at random moments, several times over the same
+// save folder. After each kill the store opens, every record parses as written, and all six
+// records are one save: the last one whose commit returned, or the one being written.
+TEST_F(SqliteStoreTest, KillAtRandomMomentsLeavesTheLastSavedState) {
+  auto* lastCommitted = static_cast<std::atomic<int64_t>*>(
+      mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(lastCommitted, MAP_FAILED);
+  new (lastCommitted) std::atomic<int64_t>(-1);
+
+  std::mt19937 random(12345);
+  const int rounds = CrashRounds();
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      SqliteStore store(_folder);
+      int64_t n = lastCommitted->load() + 1;
+      while (true) {
+        Write(store, SavedState(n));
+        if (store.CommitPending()) lastCommitted->store(n);
+        ++n;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+    kill(child, SIGKILL);
+    EXPECT_EQ(WaitForChild(child), -1);
+
+    const int64_t committed = lastCommitted->load();
+    SqliteStore store(_folder);
+    ASSERT_TRUE(store.IsOpen());
+    std::optional<std::string> gameData = store.GetString("GameData");
+    if (!gameData) {
+      EXPECT_EQ(committed, -1) << "nothing in the file after commit " << committed;
+      for (const char* key : kUnitKeys) EXPECT_FALSE(store.HasKey(key)) << key;
+      continue;
+    }
+    nlohmann::json game = nlohmann::json::parse(*gameData, nullptr, false);
+    ASSERT_FALSE(game.is_discarded()) << *gameData;
+    const int64_t found = static_cast<int64_t>(game.at("money").get<double>());
+    EXPECT_GE(found, committed);
+    EXPECT_LE(found, committed + 1);
+    for (const auto& [key, value] : SavedState(found)) {
+      std::optional<std::string> stored = store.GetString(key);
+      ASSERT_TRUE(stored) << key;
+      EXPECT_FALSE(nlohmann::json::parse(*stored, nullptr, false).is_discarded()) << key << ": " << *stored;
+      EXPECT_EQ(*stored, value) << key;
+    }
+    lastCommitted->store(found);
+  }
+  munmap(lastCommitted, sizeof(std::atomic<int64_t>));
+}
+
+/// Dirty pages of a file in the page cache, or -1 where the kernel cannot tell (no cachestat).
+int64_t DirtyPages(const fs::path& path) {
+  struct Range {
+    uint64_t offset;
+    uint64_t length;
+  } range{0, 0};
+  struct Stat {
+    uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+  } stat{};
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  constexpr long kCachestat = 451;
+  long result = syscall(kCachestat, fd, &range, &stat, 0);
+  ::close(fd);
+  return result == 0 ? static_cast<int64_t>(stat.dirty) : -1;
+}
+
+bool OnPageCachedDisk(const fs::path& folder) {
+  struct statfs info {};
+  constexpr long kTmpfsMagic = 0x01021994;
+  return statfs(folder.c_str(), &info) == 0 && info.f_type != kTmpfsMagic;
+}
+
+TEST_F(SqliteStoreTest, CommitsReachTheDeviceAtSyncAndInTheBackground) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds interval;
+    bool callSync;
+  };
+  const Case cases[] = {
+      {"Sync() at pause", std::chrono::hours(1), true},
+      {"background thread", std::chrono::milliseconds(50), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(_folder);
+    SqliteStore store(_folder, SqliteStore::Options{c.interval});
+    if (!OnPageCachedDisk(_folder)) GTEST_SKIP() << "the save folder is not on a disk";
+    Write(store, SavedState(1));
+    ASSERT_TRUE(store.CommitPending());
+    store.Sync();  // The file's creation is out of the way; what follows is one ordinary commit.
+    Write(store, SavedState(2));
+    ASSERT_TRUE(store.CommitPending());
+    const fs::path wal = File().string() + "-wal";
+    if (DirtyPages(File()) < 0) GTEST_SKIP() << "this kernel has no cachestat";
+    EXPECT_GT(DirtyPages(File()) + DirtyPages(wal), 0);
+
+    if (c.callSync) {
+      store.Sync();
+    } else {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (DirtyPages(File()) + DirtyPages(wal) > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    EXPECT_EQ(DirtyPages(File()), 0);
+    EXPECT_EQ(DirtyPages(wal), 0);
+  }
+}
+
+}  // namespace
