@@ -1,5 +1,7 @@
 #include "engine/core/Random.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 namespace engine {
@@ -14,8 +16,12 @@ float Random::Range(float min, float max) {
   // 2^24 + 1 equally spaced steps from 0 to 1 inclusive, so both ends can come out.
   constexpr std::uint32_t kSteps = 1u << 24;
   std::uniform_int_distribution<std::uint32_t> d(0, kSteps);
-  const float u = static_cast<float>(d(_engine)) / static_cast<float>(kSteps);
-  return min + (max - min) * u;
+  const std::uint32_t step = d(_engine);
+  // min + (max - min) need not round back onto max: give the top step max itself, and keep the
+  // steps below it from rounding past it.
+  if (step == kSteps) return max;
+  const float v = min + (max - min) * (static_cast<float>(step) / static_cast<float>(kSteps));
+  return min <= max ? std::min(v, max) : std::max(v, max);
 }
 
 glm::vec3 Random::InsideUnitSphere() {

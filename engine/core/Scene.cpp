@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/core/Component.h"
@@ -31,7 +32,8 @@ WorldObject* Scene::Find(std::string_view path) const {
   for (const auto& o : _objects) {
     if (o->_transform.Parent() != nullptr || o->_destroyPending || o->Name() != rootName) continue;
     if (slash == std::string_view::npos) return o.get();
-    if (Transform* t = o->_transform.Find(path.substr(slash + 1))) return &t->Object();
+    Transform* t = o->_transform.Find(path.substr(slash + 1));
+    if (t != nullptr && !t->Object()._destroyPending) return &t->Object();
   }
   return nullptr;
 }
@@ -49,6 +51,13 @@ void Scene::AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system)
   _systems.push_back(std::move(system));
   std::stable_sort(_systems.begin(), _systems.end(),
                    [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+}
+
+std::vector<SceneSystem*> Scene::SystemsSnapshot() const {
+  std::vector<SceneSystem*> out;
+  out.reserve(_systems.size());
+  for (const auto& s : _systems) out.push_back(s.get());
+  return out;
 }
 
 void Scene::WakeComponent(Component& c) {
@@ -99,7 +108,7 @@ void Scene::RunFixedSteps() {
     ForEachLiveComponent([](Component& c) {
       if (c._started) c.FixedUpdate();
     });
-    for (auto& s : _systems) s->AfterFixedStep(kFixedStep);
+    for (SceneSystem* s : SystemsSnapshot()) s->AfterFixedStep(kFixedStep);
   }
   // Time beyond the step limit is dropped rather than carried into a spiral of catch-up.
   if (steps == kMaxFixedSteps && _fixedAccumulator >= static_cast<double>(kFixedStep)) _fixedAccumulator = 0.0;
@@ -115,8 +124,8 @@ void Scene::Step(float realDeltaTime) {
   _pointer.Sample();
   RunStartHooks();
   RunFixedSteps();
-  for (auto& s : _systems) s->Taps();
-  for (auto& s : _systems) s->InterfaceEvents();
+  for (SceneSystem* s : SystemsSnapshot()) s->Taps();
+  for (SceneSystem* s : SystemsSnapshot()) s->InterfaceEvents();
   ForEachLiveComponent([](Component& c) {
     if (c._started) c.Update();
   });
@@ -125,9 +134,9 @@ void Scene::Step(float realDeltaTime) {
   ForEachLiveComponent([](Component& c) {
     if (c._started) c.LateUpdate();
   });
-  for (auto& s : _systems) s->Late();
+  for (SceneSystem* s : SystemsSnapshot()) s->Late();
   SweepDestroyed();
-  for (auto& s : _systems) s->Render();
+  for (SceneSystem* s : SystemsSnapshot()) s->Render();
   if (_store != nullptr) _store->CommitPending();
 }
 
@@ -171,7 +180,12 @@ void Scene::SweepDestroyed() {
       for (Transform* child : o->_transform._children) child->_parent = nullptr;
       o->_transform._children.clear();
     }
-    std::erase_if(_objects, [](const auto& o) { return o->_destroyPending; });
+    // Only this batch: objects that its destroy hooks destroyed wait for their own hooks in the
+    // next round.
+    std::sort(batch.begin(), batch.end(), std::less<>());
+    std::erase_if(_objects, [&](const auto& o) {
+      return std::binary_search(batch.begin(), batch.end(), o.get(), std::less<>());
+    });
   }
 }
 
@@ -235,9 +249,10 @@ WorldObject& Scene::Instantiate(const WorldObject& original, WorldObject* parent
   while (!stack.empty()) {
     const WorldObject* o = stack.back();
     stack.pop_back();
-    for (const auto& c : o->_components) {
-      if (registry.Find(*c) == nullptr) {
-        throw std::logic_error("cannot clone \"" + original.Path() + "\": component type " + typeid(*c).name() +
+    for (const auto& owned : o->_components) {
+      const Component& c = *owned;
+      if (registry.Find(c) == nullptr) {
+        throw std::logic_error("cannot clone \"" + original.Path() + "\": component type " + typeid(c).name() +
                                " on \"" + o->Path() + "\" is not registered");
       }
     }
@@ -249,13 +264,18 @@ WorldObject& Scene::Instantiate(const WorldObject& original, WorldObject* parent
   const bool wasBegun = _begun;
   _begun = false;
   WorldObject& root = CloneSubtree(original, parent, map);
+  // Every component exists before any field is copied, so that a reference to a component
+  // elsewhere in the clone finds its counterpart.
+  std::vector<std::pair<const Component*, Component*>> made;
   for (const auto& [from, to] : map) {
     for (const auto& c : from->_components) {
-      const ComponentType* type = registry.Find(*c);
-      Component& made = type->create(*to);
-      made._enabled = c->_enabled;
-      for (const FieldInfo& f : type->fields) f.copy(*c, made, map);
+      Component& copy = registry.Find(*c)->create(*to);
+      copy._enabled = c->_enabled;
+      made.emplace_back(c.get(), &copy);
     }
+  }
+  for (const auto& [from, to] : made) {
+    for (const FieldInfo& f : registry.Find(*from)->fields) f.copy(*from, *to, map);
   }
   _begun = wasBegun;
   if (_begun && root.ActiveInHierarchy()) root.BecameActive();

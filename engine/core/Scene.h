@@ -113,6 +113,8 @@ class Scene {
   friend class SceneLoader;
 
   void AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system);
+  /// The systems as they are now: one created inside a hook joins from the next phase on.
+  std::vector<SceneSystem*> SystemsSnapshot() const;
   void WakeComponent(Component& c);
   template <class Fn>
   void ForEachLiveComponent(Fn&& fn);

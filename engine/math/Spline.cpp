@@ -74,8 +74,11 @@ glm::vec3 CatmullRomSpline::PointAt(double f) const {
   if (Empty()) return _points[0];
   if (_closed) {
     f -= std::floor(f);
-  } else {
-    f = std::clamp(f, 0.0, 1.0);
+  } else if (f <= 0.0) {
+    return _points.front();
+  } else if (f >= 1.0) {
+    // Exactly on the last point: the sampled length need not land the curve on it.
+    return _points.back();
   }
   int segment = 0;
   float t = 0.0f;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/GameTime.h"
+
 namespace engine {
 
 RoutineScheduler::~RoutineScheduler() {
@@ -112,7 +114,7 @@ void RoutineScheduler::Advance(double dt, std::uint64_t frame, const std::functi
     e.elapsed += dt;
     const RoutineWait& w = e.handle.promise().wait;
     const bool due = w.kind == RoutineWait::Kind::Frame || w.kind == RoutineWait::Kind::None ||
-                     (w.kind == RoutineWait::Kind::Seconds && e.elapsed >= w.seconds);
+                     (w.kind == RoutineWait::Kind::Seconds && TimeReached(e.elapsed, w.seconds));
     if (due) Resume(e, frame);
   }
   const std::size_t invokeCount = _invokes.size();
@@ -120,7 +122,7 @@ void RoutineScheduler::Advance(double dt, std::uint64_t frame, const std::functi
     InvokeEntry& e = *_invokes[i];
     if (e.done || e.startFrame == frame || skip(*e.owner)) continue;
     e.elapsed += dt;
-    if (e.elapsed >= e.delay) {
+    if (TimeReached(e.elapsed, e.delay)) {
       e.done = true;
       std::function<void()> fn = std::move(e.fn);
       fn();

@@ -314,8 +314,10 @@ struct FieldInfo {
 template <class C>
 class FieldTable {
  public:
-  template <class T>
-  FieldTable& Field(std::string name, T C::*member) {
+  /// `member` may belong to C or to one of its bases.
+  template <class T, class Owner>
+    requires std::is_base_of_v<Owner, C>
+  FieldTable& Field(std::string name, T Owner::*member) {
     using Codec = FieldCodec<T>;
     FieldInfo f;
     f.name = std::move(name);

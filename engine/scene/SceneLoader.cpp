@@ -219,8 +219,10 @@ class Loader {
       o = ExpandPrefab(o, file, at, depth);
       if (!_inlinePrefabs.contains(prefabName)) objectFile = file + " (prefab " + prefabName + ")";
     }
+    const std::string nameForMessages =
+        parentPath + (parentPath.empty() ? "" : "/") + (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "?");
     for (const auto& [key, value] : o.items()) {
-      if (kObjectKeys.count(key) == 0) Fail(objectFile, parentPath, key, "unknown object key");
+      if (kObjectKeys.count(key) == 0) Fail(objectFile, nameForMessages, key, "unknown object key");
     }
     if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
       Fail(objectFile, parentPath, "name", "every object needs a non-empty name");

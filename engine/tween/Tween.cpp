@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/GameTime.h"
 #include "engine/core/WorldObject.h"
 
 namespace engine {
@@ -58,31 +59,29 @@ std::size_t TweenEngine::Count() const {
 bool TweenEngine::Step(Tween& t, double dt) {
   double time = t._elapsed + dt;
   if (!t._begun) {
-    if (time < t._delay) {
+    if (!TimeReached(time, t._delay)) {
       t._elapsed = time;
       return false;
     }
     t._begun = true;
-    time -= t._delay;
+    time = std::max(0.0, time - t._delay);
     if (t._begin) t._begin();
   }
   t._elapsed = time;
-  // The fraction of the current loop, and whether that loop plays forwards.
   const double duration = t._duration;
+  const int loops = std::max(t._loops, 1);
+  if (t._loops >= 0 && (duration <= 0.0 || TimeReached(time, duration * loops))) {
+    const bool endsBackwards = t._loopType == LoopType::Yoyo && loops % 2 == 0;
+    t._apply(endsBackwards ? 0.0f : 1.0f);
+    return true;
+  }
+  // The fraction of the current loop, and whether that loop plays forwards.
   double loopIndex = 0.0;
   double local = 1.0;
   if (duration > 0.0) {
     loopIndex = std::floor(time / duration);
-    local = (time - loopIndex * duration) / duration;
-  } else {
-    loopIndex = t._loops < 0 ? 0.0 : static_cast<double>(t._loops);
-  }
-  const bool finished = t._loops >= 0 && loopIndex >= static_cast<double>(std::max(t._loops, 1));
-  if (finished) {
-    const int loops = std::max(t._loops, 1);
-    const bool endsBackwards = t._loopType == LoopType::Yoyo && loops % 2 == 0;
-    t._apply(endsBackwards ? 0.0f : 1.0f);
-    return true;
+    if (TimeReached(time, (loopIndex + 1.0) * duration)) loopIndex += 1.0;
+    local = std::clamp((time - loopIndex * duration) / duration, 0.0, 1.0);
   }
   const bool backwards = t._loopType == LoopType::Yoyo && static_cast<long long>(loopIndex) % 2 == 1;
   const float f = static_cast<float>(backwards ? 1.0 - local : local);

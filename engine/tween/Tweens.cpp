@@ -21,7 +21,8 @@ Tween& ValueTween(Transform& t, V end, float duration, Get get, Set set) {
   spec.owner = &t.Object();
   spec.duration = duration;
   spec.begin = [start, tp, get] { *start = get(*tp); };
-  spec.apply = [start, tp, end, set](float e) { set(*tp, *start + (end - *start) * e); };
+  // At 1 the end value itself: start + (end - start) need not round back onto end.
+  spec.apply = [start, tp, end, set](float e) { set(*tp, e == 1.0f ? end : *start + (end - *start) * e); };
   return EngineOf(t).Add(std::move(spec));
 }
 
@@ -95,13 +96,14 @@ Tween& DoJump(Transform& t, const glm::vec3& end, float height, int jumps, float
   spec.duration = duration;
   spec.begin = [start, tp] { *start = tp->Position(); };
   spec.apply = [start, tp, end, height, n](float e) {
-    glm::vec3 p = *start + (end - *start) * e;
+    glm::vec3 p = e == 1.0f ? end : *start + (end - *start) * e;
     const float phase = e * n - std::floor(e * n);
     const float arc = (e >= 1.0f || e <= 0.0f) ? 0.0f : 4.0f * phase * (1.0f - phase);
     p.y += height * arc;
     tp->SetPosition(p);
   };
-  return EngineOf(t).Add(std::move(spec));
+  // Over the ground a jump moves evenly; the arcs give it its rise and fall.
+  return EngineOf(t).Add(std::move(spec)).SetEase(Ease::Linear);
 }
 
 Tween& DoPath(Transform& t, std::vector<glm::vec3> waypoints, float duration) {
@@ -130,7 +132,7 @@ Tween& DoFloat(TweenEngine& engine, const void* target, const WorldObject* owner
   spec.owner = owner;
   spec.duration = duration;
   spec.begin = [start, get = std::move(get)] { *start = get(); };
-  spec.apply = [start, end, set = std::move(set)](float e) { set(*start + (end - *start) * e); };
+  spec.apply = [start, end, set = std::move(set)](float e) { set(e == 1.0f ? end : *start + (end - *start) * e); };
   return engine.Add(std::move(spec));
 }
 

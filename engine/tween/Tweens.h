@@ -27,6 +27,7 @@ Tween& DoLocalRotate(Transform& t, const glm::vec3& endEuler, float duration);
 Tween& DoScale(Transform& t, const glm::vec3& end, float duration);
 inline Tween& DoScale(Transform& t, float end, float duration) { return DoScale(t, glm::vec3(end), duration); }
 /// A jump to `end`: linear over the ground, an arc of `height` upwards (`jumps` arcs in all).
+/// Its easing is Linear unless set, so each arc peaks halfway through it in time.
 Tween& DoJump(Transform& t, const glm::vec3& end, float height, int jumps, float duration);
 /// A Catmull-Rom path from the current position through `waypoints`, at constant speed.
 Tween& DoPath(Transform& t, std::vector<glm::vec3> waypoints, float duration);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 
@@ -22,6 +23,38 @@ std::vector<HitResult> EventSystem::RaycastAll(glm::vec2 screenPoint) const {
   return hits;
 }
 
-void EventSystem::InterfaceEvents() {}
+Button* EventSystem::ButtonAt(glm::vec2 screenPoint) const {
+  const std::vector<HitResult> hits = RaycastAll(screenPoint);
+  if (hits.empty() || hits.front().object == nullptr) return nullptr;
+  for (Transform* t = &hits.front().object->GetTransform(); t != nullptr; t = t->Parent()) {
+    if (Button* b = t->Object().GetComponent<Button>(); b != nullptr && b->IsLive()) return b;
+  }
+  return nullptr;
+}
+
+void EventSystem::InterfaceEvents() {
+  const Pointer& pointer = _scene.GetPointer();
+  if (pointer.PressedThisFrame()) {
+    _pressed = ButtonAt(pointer.PressPosition());
+    _pressedObject = _pressed != nullptr ? _pressed->Object().GetHandle() : Handle<WorldObject>();
+  }
+  if (pointer.ReleasedThisFrame()) {
+    Button* pressed = _pressedObject ? _pressed : nullptr;
+    _pressed = nullptr;
+    _pressedObject = {};
+    if (pressed != nullptr && pressed->IsLive() && ButtonAt(pointer.ReleasePosition()) == pressed) pressed->Click();
+  }
+}
+
+void EventSystem::ObjectRemoved(WorldObject& object) {
+  std::erase_if(_raycasters, [&](Raycaster* r) {
+    auto* c = dynamic_cast<Component*>(r);
+    return c != nullptr && &c->Object() == &object;
+  });
+  if (_pressed != nullptr && &_pressed->Object() == &object) {
+    _pressed = nullptr;
+    _pressedObject = {};
+  }
+}
 
 }  // namespace engine

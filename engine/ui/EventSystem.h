@@ -4,10 +4,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/Handle.h"
 #include "engine/core/SceneSystem.h"
 
 namespace engine {
 
+class Button;
 class Scene;
 class WorldObject;
 
@@ -43,11 +45,19 @@ class EventSystem final : public SceneSystem {
   /// Every hit at `screenPoint`, through all raycasters, top-most first.
   std::vector<HitResult> RaycastAll(glm::vec2 screenPoint) const;
 
+  /// The button a click at `screenPoint` would reach: the first live button up the hierarchy
+  /// from the top-most element hit, or null.
+  Button* ButtonAt(glm::vec2 screenPoint) const;
+
+  /// Clicks: a press and a release over the same interactable button.
   void InterfaceEvents() override;
+  void ObjectRemoved(WorldObject& object) override;
 
  private:
   Scene& _scene;
   std::vector<Raycaster*> _raycasters;
+  Button* _pressed = nullptr;
+  Handle<WorldObject> _pressedObject;
 };
 
 }  // namespace engine

@@ -1,12 +1,19 @@
 #include "game/core/Registration.h"
 
+#include "engine/camera/Camera.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/camera/CameraController.h"
 #include "game/core/GameManager.h"
 #include "game/core/SaveManager.h"
 #include "game/core/UIManager.h"
 #include "game/monument/CentralObject.h"
+#include "game/monument/MPSController.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/units/UnitController.h"
 
@@ -14,13 +21,21 @@ namespace game {
 
 void RegisterComponents() {
   engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
+  engine::RegisterCameraComponents();
   r.Register<engine::ParticleEffect>("ParticleEffect");
+  r.Register<engine::RectTransform>("RectTransform");
+  r.Register<engine::Canvas>("Canvas");
+  r.Register<engine::Image>("Image");
+  r.Register<engine::Label>("Label");
+  r.Register<engine::Button>("Button");
+  r.Register<engine::HorizontalLayoutGroup>("HorizontalLayoutGroup");
   r.Register<GameManager>("GameManager");
   r.Register<SaveManager>("SaveManager");
   r.Register<UIManager>("UIManager");
   r.Register<MapController>("MapController");
   r.Register<UnitController>("UnitController");
   r.Register<CentralObject>("CentralObject");
+  r.Register<MPSController>("MPSController");
   r.Register<CameraController>("CameraController");
 }
 

@@ -1,10 +1,68 @@
 #include "game/core/UIManager.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera/Camera.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
+#include "engine/json/NumberFormat.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTweens.h"
+#include "game/core/GameManager.h"
+#include "game/monument/MPSController.h"
 
 namespace game {
+
+void UIManager::Describe(engine::FieldTable<UIManager>& t) {
+  t.Field("moneyCounter", &UIManager::moneyCounter)
+      .Field("starsCounter", &UIManager::starsCounter)
+      .Field("speedText", &UIManager::speedText)
+      .Optional()
+      .Field("mainCamera", &UIManager::mainCamera)
+      .Field("mainCanvas", &UIManager::mainCanvas)
+      .Field("starsRect", &UIManager::starsRect)
+      .Field("starsIcon", &UIManager::starsIcon)
+      .Field("mpsController", &UIManager::mpsController)
+      .Optional()
+      .Field("buttonsLayout", &UIManager::buttonsLayout);
+}
+
+double UIManager::RoundToOneDecimal(double value) {
+  if (!(std::fabs(value) < 1e16)) return value;
+  return std::nearbyint(value * 10.0) / 10.0;
+}
+
+std::string UIManager::ConvertDouble(double money) {
+  std::string text;
+  if (money >= 1000000.0) {
+    text = engine::FormatGeneral(RoundToOneDecimal(money / 1000000.0), 15) + "M";
+  } else if (money >= 1000.0) {
+    text = engine::FormatGeneral(RoundToOneDecimal(money / 1000.0), 15) + "k";
+  } else {
+    text = engine::FormatGeneral(RoundToOneDecimal(money), 15);
+  }
+  return Format(text);
+}
+
+std::string UIManager::Format(std::string_view str) {
+  std::string out(str);
+  std::replace(out.begin(), out.end(), ',', '.');
+  return out;
+}
+
+void UIManager::SetText(engine::Label& text, std::string_view str) { text.SetText(Format(str)); }
+
+void UIManager::Bounce(engine::RectTransform& rect, float baseScale, float bounceScale) {
+  engine::KillTweens(rect);
+  rect.GetTransform().SetLocalScale(glm::vec3(baseScale));
+  engine::DoScale(rect, bounceScale, 0.1f);
+  engine::DoScale(rect, baseScale, 0.1f).SetDelay(0.1f);
+}
 
 bool UIManager::IsPointerOverUIObject(engine::Scene& scene) {
   const engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
@@ -13,6 +71,74 @@ bool UIManager::IsPointerOverUIObject(engine::Scene& scene) {
     if (hit.layer == engine::Layers::Interface) return true;
   }
   return false;
+}
+
+float UIManager::FovPercentForAspect(float aspect) {
+  const float a = std::clamp(aspect, 0.468f, 0.8f);
+  return (a - 0.468f) / (0.8f - 0.468f);
+}
+
+float UIManager::CameraFOVPercent() const {
+  const float aspect = mainCamera != nullptr ? mainCamera->Aspect() : GetScene().GetScreen().Aspect();
+  return FovPercentForAspect(aspect);
+}
+
+glm::vec2 UIManager::StarsOnCanvasPosition() const {
+  if (mainCanvas == nullptr || starsRect == nullptr) return glm::vec2(0.0f);
+  return mainCanvas->sizeDelta * 0.5f + starsRect->anchoredPosition;
+}
+
+void UIManager::Awake() { RegisterInstance(this); }
+
+void UIManager::Start() {
+  if (!IsInstance(this)) return;
+  if (GameManager* gm = GameManager::Instance()) {
+    gm->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&UIManager::UpdateMoney>(this));
+    gm->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&UIManager::UpdateStars>(this));
+    _subscribed = true;
+  }
+  const float padding = CameraFOVPercent() >= 0.5f ? 100.0f : 15.0f;
+  if (buttonsLayout != nullptr) buttonsLayout->SetPadding(padding, padding);
+  UpdateMoney();
+  UpdateStars();
+}
+
+void UIManager::Update() {
+  if (IsInstance(this)) UpdateSpeed();
+}
+
+void UIManager::OnDestroy() {
+  if (!_subscribed) return;
+  if (GameManager* gm = GameManager::Instance()) {
+    gm->OnMoneyUpdate.Remove(engine::Delegate<void()>::Bind<&UIManager::UpdateMoney>(this));
+    gm->OnStarsUpdate.Remove(engine::Delegate<void()>::Bind<&UIManager::UpdateStars>(this));
+  }
+  _subscribed = false;
+}
+
+void UIManager::UpdateMoney() {
+  const GameManager* gm = GameManager::Instance();
+  if (moneyCounter == nullptr || gm == nullptr) return;
+  SetText(*moneyCounter, ConvertDouble(gm->Money()));
+  if (auto* rect = moneyCounter->GetComponent<engine::RectTransform>()) BounceCounter(*rect);
+}
+
+void UIManager::BounceCounter(engine::RectTransform& counter) {
+  GetScene().GetHaptics().Play(engine::HapticPreset::Light);
+  Bounce(counter, 1.0f, 1.2f);
+}
+
+void UIManager::UpdateStars() {
+  const GameManager* gm = GameManager::Instance();
+  if (starsCounter == nullptr || gm == nullptr) return;
+  SetText(*starsCounter, std::to_string(gm->Stars()));
+  if (starsIcon != nullptr) Bounce(*starsIcon, 0.85f, 1.0f);
+}
+
+void UIManager::UpdateSpeed() {
+  const GameManager* gm = GameManager::Instance();
+  if (speedText == nullptr || gm == nullptr) return;
+  SetText(*speedText, ConvertDouble(RoundToOneDecimal(gm->MoneyPerSec())) + "/sec");
 }
 
 }  // namespace game

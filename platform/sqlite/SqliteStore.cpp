@@ -10,7 +10,8 @@
 //   WAL's first OS page. journal_size_limit=4096 cuts a WAL that grew (the file's creation, or a
 //   checkpoint that failed) back to that one page. The kernel's `write_bytes` counts a page each
 //   time it goes from clean to dirty, so between two syncs the store costs those two pages, 8 KiB,
-//   however often the game saves: 14.7 MB an hour at one sync every 2 s.
+//   however often the game saves: 14.7 MB an hour at one sync every 2 s (a little more when the
+//   kernel's own writeback cleans the pages between two syncs).
 // - locking_mode=EXCLUSIVE: the WAL index lives in the heap instead of a mapped -shm file (whose
 //   pages every commit would dirty too), no file locks are taken per transaction, and no other
 //   process can open the save while the game runs.
@@ -345,6 +346,10 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
     return OpenResult::kFailed;
   }
   sqlite3_wal_hook(_db, &SqliteStore::OnWalCommit, this);
+  // A WAL left by a crash holds a commit not yet copied into the database file; copying it now
+  // lets the first commit restart the WAL from its start.
+  code = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (code != SQLITE_OK) return fail(code);
   if (!hasTable) {
     code = sqlite3_exec(_db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID", nullptr,
                         nullptr, nullptr);

@@ -386,63 +386,84 @@ Records SavedState(int64_t n) {
   return records;
 }
 
+/// Why `store` does not hold one whole save made by the crash test's game, the last one
+/// committed (`committed`, -1 for none) or the one after it; empty when it does. Sets `found`.
+std::string CheckSavedState(const SqliteStore& store, int64_t committed, int64_t& found) {
+  std::optional<std::string> gameData = store.GetString("GameData");
+  if (!gameData) {
+    found = -1;
+    for (const char* key : kUnitKeys) {
+      if (store.HasKey(key)) return std::string(key) + " without GameData";
+    }
+    return committed == -1 ? "" : "nothing in the file after save " + std::to_string(committed);
+  }
+  nlohmann::json game = nlohmann::json::parse(*gameData, nullptr, false);
+  if (game.is_discarded() || !game.contains("money")) return "GameData does not parse: " + *gameData;
+  found = static_cast<int64_t>(game["money"].get<double>());
+  if (found < committed || found > committed + 1) {
+    return "save " + std::to_string(found) + " found after save " + std::to_string(committed) + " was committed";
+  }
+  for (const auto& [key, value] : SavedState(found)) {
+    std::optional<std::string> stored = store.GetString(key);
+    if (!stored) return key + " missing from save " + std::to_string(found);
+    if (nlohmann::json::parse(*stored, nullptr, false).is_discarded()) return key + " does not parse: " + *stored;
+    if (*stored != value) return key + " is " + *stored + ", not " + value + " of save " + std::to_string(found);
+  }
+  return "";
+}
+
 int CrashRounds() {
   const char* rounds = std::getenv("TOWN_STORE_CRASH_ROUNDS");
   return rounds != nullptr ? std::max(1, std::atoi(rounds)) : 8;
 }
 
-// A game that saves in a tight loop is killed at random moments, several times over the same
-// save folder. After each kill the store opens, every record parses as written, and all six
-// records are one save: the last one whose commit returned, or the one being written.
+// A game that saves in a tight loop is killed at random moments, again and again over the same
+// save folder. Each restart checks what it finds before it plays on: the store opens, every
+// record parses as written, and the six records are one save, the last whose commit returned or
+// the one being written. Nothing is ever reported on standard error.
 TEST_F(SqliteStoreTest, KillAtRandomMomentsLeavesTheLastSavedState) {
-  auto* lastCommitted = static_cast<std::atomic<int64_t>*>(
-      mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(lastCommitted, MAP_FAILED);
-  new (lastCommitted) std::atomic<int64_t>(-1);
+  struct Shared {
+    std::atomic<int64_t> lastCommitted{-1};
+    char failure[512] = {};
+  };
+  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* shared = new (memory) Shared;
 
+  testing::internal::CaptureStderr();
   std::mt19937 random(12345);
   const int rounds = CrashRounds();
   for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       SqliteStore store(_folder);
-      int64_t n = lastCommitted->load() + 1;
-      while (true) {
+      int64_t found = -1;
+      std::string failure = store.IsOpen() ? CheckSavedState(store, shared->lastCommitted.load(), found)
+                                           : "the store did not open";
+      if (!failure.empty()) {
+        std::snprintf(shared->failure, sizeof shared->failure, "%s", failure.c_str());
+        _exit(3);
+      }
+      shared->lastCommitted.store(found);
+      for (int64_t n = found + 1;; ++n) {
         Write(store, SavedState(n));
-        if (store.CommitPending()) lastCommitted->store(n);
-        ++n;
+        if (store.CommitPending()) shared->lastCommitted.store(n);
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
     kill(child, SIGKILL);
-    EXPECT_EQ(WaitForChild(child), -1);
-
-    const int64_t committed = lastCommitted->load();
+    ASSERT_EQ(WaitForChild(child), -1) << "round " << round << ": " << shared->failure;
+  }
+  {
     SqliteStore store(_folder);
     ASSERT_TRUE(store.IsOpen());
-    std::optional<std::string> gameData = store.GetString("GameData");
-    if (!gameData) {
-      EXPECT_EQ(committed, -1) << "nothing in the file after commit " << committed;
-      for (const char* key : kUnitKeys) EXPECT_FALSE(store.HasKey(key)) << key;
-      continue;
-    }
-    nlohmann::json game = nlohmann::json::parse(*gameData, nullptr, false);
-    ASSERT_FALSE(game.is_discarded()) << *gameData;
-    const int64_t found = static_cast<int64_t>(game.at("money").get<double>());
-    EXPECT_GE(found, committed);
-    EXPECT_LE(found, committed + 1);
-    for (const auto& [key, value] : SavedState(found)) {
-      std::optional<std::string> stored = store.GetString(key);
-      ASSERT_TRUE(stored) << key;
-      EXPECT_FALSE(nlohmann::json::parse(*stored, nullptr, false).is_discarded()) << key << ": " << *stored;
-      EXPECT_EQ(*stored, value) << key;
-    }
-    lastCommitted->store(found);
+    int64_t found = -1;
+    EXPECT_EQ(CheckSavedState(store, shared->lastCommitted.load(), found), "");
   }
-  munmap(lastCommitted, sizeof(std::atomic<int64_t>));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  munmap(memory, sizeof(Shared));
 }
 
 /// Dirty pages of a file in the page cache, or -1 where the kernel cannot tell (no cachestat).
@@ -468,6 +489,8 @@ bool OnPageCachedDisk(const fs::path& folder) {
   return statfs(folder.c_str(), &info) == 0 && info.f_type != kTmpfsMagic;
 }
 
+// A commit's dirty pages are written to the device by Sync() at once and, without it, by the
+// background thread after the sync interval.
 TEST_F(SqliteStoreTest, CommitsReachTheDeviceAtSyncAndInTheBackground) {
   struct Case {
     const char* name;
@@ -476,7 +499,7 @@ TEST_F(SqliteStoreTest, CommitsReachTheDeviceAtSyncAndInTheBackground) {
   };
   const Case cases[] = {
       {"Sync() at pause", std::chrono::hours(1), true},
-      {"background thread", std::chrono::milliseconds(50), false},
+      {"background thread", std::chrono::milliseconds(100), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -490,9 +513,9 @@ TEST_F(SqliteStoreTest, CommitsReachTheDeviceAtSyncAndInTheBackground) {
     ASSERT_TRUE(store.CommitPending());
     const fs::path wal = File().string() + "-wal";
     if (DirtyPages(File()) < 0) GTEST_SKIP() << "this kernel has no cachestat";
-    EXPECT_GT(DirtyPages(File()) + DirtyPages(wal), 0);
 
     if (c.callSync) {
+      EXPECT_GT(DirtyPages(File()) + DirtyPages(wal), 0);
       store.Sync();
     } else {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

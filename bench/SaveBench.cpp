@@ -1,0 +1,293 @@
+// The save store under the game's load: one full save is `GameManager::AddMoney` (the game
+// record and five unit records, each set and saved, through the game's own SaveData), then the
+// end-of-frame commit.
+//
+// - FullSave/SqliteStore: the save on the calling thread, back to back, background sync running.
+// - FullSave/NaiveFiles: the baseline, each record written to a file of its own with
+//   open(O_TRUNC) + write + fsync + close at every save.
+// - DeviceBytesPerHour/*: 5 full saves a second for a measured wall period, the kernel's
+//   `write_bytes` from /proc/self/io before and after, scaled to one hour.
+//
+// Percentiles are counters (median_us, p999_us, max_us) and summary lines on stdout.
+// TOWN_BENCH_IO_SECONDS sets the wall period of the byte measurement (default 30).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/core/GameManager.h"
+#include "game/core/SaveManager.h"
+#include "game/core/Settings.h"
+#include "game/monument/CentralObject.h"
+#include "game/neighbourhood/MapController.h"
+#include "game/units/Unit.h"
+#include "game/units/UnitController.h"
+#include "platform/sqlite/SqliteStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/// A unit whose level and place the benchmark sets directly.
+class BenchUnit final : public game::Unit {
+ public:
+  explicit BenchUnit(std::string kind) : _kind(std::move(kind)) {}
+  std::string_view KindName() const override { return _kind; }
+  void Set(int level, double position) {
+    _level = level;
+    _splinePosition = position;
+  }
+
+ private:
+  std::string _kind;
+};
+
+/// The game's own save path on a store: a scene with the game manager, its save manager and
+/// five bought units. One full save is `GameManager::AddMoney`, which raises the money event
+/// and runs `SaveData`: the game record, then each unit's record, each set and saved.
+class TownSaves {
+ public:
+  explicit TownSaves(engine::KeyValueStore& store) {
+    game::Settings::Use(std::make_unique<game::Settings>());
+    _scene.SetStore(&store);
+    engine::WorldObject& root = _scene.CreateObject("Game");
+    auto& saveManager = root.AddComponent<game::SaveManager>();
+    _scene.CreateObject("Map").AddComponent<game::MapController>();
+    _scene.CreateObject("Monument").AddComponent<game::CentralObject>();
+    auto& units = _scene.CreateObject("Units").AddComponent<game::UnitController>();
+    game::Unit** slots[] = {&units.lawnmower, &units.postman, &units.biker, &units.taxi, &units.van};
+    const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi", "Van"};
+    for (int i = 0; i < 5; ++i) {
+      _units[i] = &_scene.CreateObject(kinds[i]).AddComponent<BenchUnit>(kinds[i]);
+      *slots[i] = _units[i];
+    }
+    _manager = &root.AddComponent<game::GameManager>();
+    _manager->saveManager = &saveManager;
+    _scene.Begin();
+    _scene.Step(0.02f);
+  }
+  ~TownSaves() { game::Settings::Use(nullptr); }
+
+  /// The `n`th save of a game in play: money grows, units move along their paths.
+  void Save(size_t n) {
+    for (int i = 0; i < 5; ++i) {
+      _units[i]->Set(1 + i + static_cast<int>(n % 7), static_cast<double>((n * 37 + i * 11) % 1000) / 1000.0 + 1e-9 * n);
+    }
+    _manager->AddMoney(3.75);
+  }
+
+ private:
+  engine::Scene _scene;
+  game::GameManager* _manager = nullptr;
+  std::array<BenchUnit*, 5> _units{};
+};
+
+/// The naive store: every `Save` writes each record set since the last one to its own file and
+/// fsyncs it before returning.
+class NaiveFileStore final : public engine::KeyValueStore {
+ public:
+  explicit NaiveFileStore(fs::path folder) : _folder(std::move(folder)) { fs::create_directories(_folder); }
+
+  bool HasKey(std::string_view key) const override { return _values.find(key) != _values.end(); }
+  std::optional<std::string> GetString(std::string_view key) const override {
+    auto it = _values.find(key);
+    if (it == _values.end()) return std::nullopt;
+    return it->second;
+  }
+  void SetString(std::string_view key, std::string_view value) override {
+    _values.insert_or_assign(std::string(key), std::string(value));
+    _unsaved.emplace_back(key);
+  }
+  void Save() override {
+    for (const std::string& key : _unsaved) {
+      const std::string& value = _values.find(key)->second;
+      int fd = ::open((_folder / key).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) continue;
+      if (::write(fd, value.data(), value.size()) < 0) std::perror("naive store write");
+      ::fsync(fd);
+      ::close(fd);
+    }
+    _unsaved.clear();
+  }
+  bool CommitPending() override { return true; }
+
+ private:
+  fs::path _folder;
+  std::map<std::string, std::string, std::less<>> _values;
+  std::vector<std::string> _unsaved;
+};
+
+/// A fresh folder on a disk-backed file system: under the temporary directory unless that is a
+/// tmpfs, else beside the benchmark binary.
+class BenchFolder {
+ public:
+  BenchFolder() {
+    fs::path base = fs::temp_directory_path();
+    struct statfs info {};
+    constexpr long kTmpfsMagic = 0x01021994;
+    if (statfs(base.c_str(), &info) != 0 || info.f_type == kTmpfsMagic) {
+      base = fs::read_symlink("/proc/self/exe").parent_path();
+    }
+    std::string pattern = (base / "town-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::perror("mkdtemp");
+    _path = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(_path, ignored);
+  }
+  const fs::path& Path() const { return _path; }
+
+ private:
+  fs::path _path;
+};
+
+struct Percentiles {
+  double median = 0;
+  double p999 = 0;
+  double max = 0;
+};
+
+Percentiles Summarize(std::vector<double> micros) {
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<size_t>(q * micros.size()))]; };
+  return {at(0.5), at(0.999), micros.back()};
+}
+
+int64_t ProcessWriteBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  int64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "write_bytes:") return value;
+  }
+  return -1;
+}
+
+std::map<std::string, Percentiles> g_saveTimes;
+
+void ReportSaveTimes(benchmark::State& state, const std::string& name, const std::vector<double>& micros) {
+  Percentiles p = Summarize(micros);
+  g_saveTimes[name] = p;
+  state.counters["median_us"] = p.median;
+  state.counters["p999_us"] = p.p999;
+  state.counters["max_us"] = p.max;
+  std::printf("full save, %s: median %.1f us, p99.9 %.1f us, max %.1f us over %zu saves\n", name.c_str(), p.median,
+              p.p999, p.max, micros.size());
+  auto sqlite = g_saveTimes.find("SqliteStore");
+  auto naive = g_saveTimes.find("NaiveFiles");
+  if (sqlite != g_saveTimes.end() && naive != g_saveTimes.end()) {
+    std::printf("full save: SqliteStore is %.0fx faster than the naive files at the median, %.0fx at p99.9\n",
+                naive->second.median / sqlite->second.median, naive->second.p999 / sqlite->second.p999);
+  }
+  std::fflush(stdout);
+}
+
+/// Times `iterations` full saves, each the six set+save pairs and the frame's commit.
+template <class Store>
+void TimeFullSaves(benchmark::State& state, Store& store, const std::string& name) {
+  TownSaves town(store);
+  for (size_t n = 0; n < 16; ++n) {
+    town.Save(n);
+    store.CommitPending();
+  }
+  std::vector<double> micros;
+  micros.reserve(static_cast<size_t>(state.max_iterations));
+  size_t n = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    town.Save(n++);
+    bool committed = store.CommitPending();
+    auto end = Clock::now();
+    benchmark::DoNotOptimize(committed);
+    double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    micros.push_back(seconds * 1e6);
+  }
+  ReportSaveTimes(state, name, micros);
+}
+
+void FullSaveSqlite(benchmark::State& state) {
+  BenchFolder folder;
+  platform::SqliteStore store(folder.Path() / "save");
+  TimeFullSaves(state, store, "SqliteStore");
+}
+
+void FullSaveNaive(benchmark::State& state) {
+  BenchFolder folder;
+  NaiveFileStore store(folder.Path() / "save");
+  TimeFullSaves(state, store, "NaiveFiles");
+}
+
+double IoSeconds() {
+  const char* text = std::getenv("TOWN_BENCH_IO_SECONDS");
+  double seconds = text != nullptr ? std::atof(text) : 30.0;
+  return seconds > 0 ? seconds : 30.0;
+}
+
+/// Plays `seconds` of saving at five full saves a second and reports the bytes the process
+/// caused to be written, scaled to one hour.
+template <class Store>
+void MeasureDeviceBytes(benchmark::State& state, Store& store, const char* name) {
+  TownSaves town(store);
+  const auto period = std::chrono::milliseconds(200);
+  const double seconds = IoSeconds();
+  town.Save(0);
+  store.CommitPending();
+  store.Sync();
+  for (auto _ : state) {
+    const int64_t before = ProcessWriteBytes();
+    const auto start = Clock::now();
+    auto next = start;
+    size_t n = 1;
+    while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
+      town.Save(n++);
+      store.CommitPending();
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const int64_t written = ProcessWriteBytes() - before;
+    const double perHour = static_cast<double>(written) * 3600.0 / elapsed;
+    state.counters["MB_per_hour"] = perHour / 1e6;
+    state.counters["bytes_per_save"] = static_cast<double>(written) / static_cast<double>(n - 1);
+    state.counters["saves"] = static_cast<double>(n - 1);
+    std::printf("device bytes, %s: %lld bytes in %.1f s at 5 full saves/s = %.1f MB per hour\n", name,
+                static_cast<long long>(written), elapsed, perHour / 1e6);
+    std::fflush(stdout);
+  }
+}
+
+void DeviceBytesSqlite(benchmark::State& state) {
+  BenchFolder folder;
+  platform::SqliteStore store(folder.Path() / "save");
+  MeasureDeviceBytes(state, store, "SqliteStore (2 s background sync)");
+}
+
+void DeviceBytesNaive(benchmark::State& state) {
+  BenchFolder folder;
+  NaiveFileStore store(folder.Path() / "save");
+  MeasureDeviceBytes(state, store, "NaiveFiles");
+}
+
+BENCHMARK(FullSaveSqlite)->Name("FullSave/SqliteStore")->Iterations(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullSaveNaive)->Name("FullSave/NaiveFiles")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(DeviceBytesSqlite)->Name("DeviceBytesPerHour/SqliteStore")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(DeviceBytesNaive)->Name("DeviceBytesPerHour/NaiveFiles")->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "engine/ui/Canvas.h"
+
+#include <cmath>
+
+#include "engine/core/Scene.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+void Canvas::Describe(FieldTable<Canvas>& t) {
+  t.Field("referenceResolution", &Canvas::referenceResolution)
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("sortingOrder", &Canvas::sortingOrder);
+}
+
+RectTransform& Canvas::Rect() const {
+  RectTransform* r = GetComponent<RectTransform>();
+  if (r == nullptr) r = &Object().AddComponent<RectTransform>();
+  return *r;
+}
+
+float Canvas::ScaleFactor() const {
+  const Screen& s = GetScene().GetScreen();
+  if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || s.width <= 0.0f || s.height <= 0.0f) {
+    return 1.0f;
+  }
+  const float logW = std::log2(s.width / referenceResolution.x);
+  const float logH = std::log2(s.height / referenceResolution.y);
+  return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
+}
+
+glm::vec2 Canvas::Size() const {
+  const Screen& s = GetScene().GetScreen();
+  return glm::vec2(s.width, s.height) / ScaleFactor();
+}
+
+void Canvas::Refresh() {
+  const Screen& s = GetScene().GetScreen();
+  RectTransform& rect = Rect();
+  rect.anchorMin = rect.anchorMax = glm::vec2(0.5f);
+  rect.pivot = glm::vec2(0.5f);
+  rect.sizeDelta = Size();
+  Transform& t = GetTransform();
+  t.SetPosition({s.width * 0.5f, s.height * 0.5f, 0.0f});
+  t.SetRotation(glm::quat(1, 0, 0, 0));
+  const float k = ScaleFactor();
+  const Transform* parent = t.Parent();
+  const glm::vec3 parentScale = parent != nullptr ? parent->LossyScale() : glm::vec3(1.0f);
+  t.SetLocalScale(glm::vec3(k) / parentScale);
+  rect.Apply();
+  _appliedWidth = s.width;
+  _appliedHeight = s.height;
+}
+
+void Canvas::Awake() { Refresh(); }
+
+void Canvas::OnEnable() {
+  Refresh();
+  GetScene().System<EventSystem>().AddRaycaster(this);
+}
+
+void Canvas::OnDisable() {
+  if (EventSystem* events = GetScene().FindSystem<EventSystem>()) events->RemoveRaycaster(this);
+}
+
+void Canvas::LateUpdate() {
+  const Screen& s = GetScene().GetScreen();
+  if (s.width != _appliedWidth || s.height != _appliedHeight) Refresh();
+}
+
+namespace {
+
+void CollectHits(const Transform& t, glm::vec2 point, int order, std::vector<HitResult>& drawn) {
+  const WorldObject& o = t.Object();
+  if (!o.ActiveSelf() || o.IsDestroyed()) return;
+  for (const Graphic* g : o.GetComponents<Graphic>()) {
+    if (!g->raycastTarget || !g->IsLive()) continue;
+    const RectTransform* rect = g->GetComponent<RectTransform>();
+    if (rect != nullptr && rect->ContainsScreenPoint(point)) {
+      drawn.push_back({&g->Object(), o.Layer(), order, 0.0f});
+      break;
+    }
+  }
+  for (const Transform* child : t.Children()) CollectHits(*child, point, order, drawn);
+}
+
+}  // namespace
+
+void Canvas::Raycast(glm::vec2 screenPoint, std::vector<HitResult>& out) {
+  if (!IsLive()) return;
+  std::vector<HitResult> drawn;
+  // Interface hits sort above every world hit.
+  CollectHits(GetTransform(), screenPoint, 1000 + sortingOrder, drawn);
+  out.insert(out.end(), drawn.rbegin(), drawn.rend());
+}
+
+}  // namespace engine

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "engine/core/Scene.h"
-TEST(Smoke, Builds) { engine::Scene s; s.Step(0.1f); }

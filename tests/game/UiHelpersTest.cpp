@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/UIManager.h"
+#include "platform/headless/FrameDriver.h"
+
+namespace {
+
+using game::UIManager;
+
+TEST(MoneyText, Table) {
+  struct Case {
+    double amount;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},          {0.05, "0"},      {0.15, "0.2"},      {0.25, "0.2"},     {7, "7"},
+      {1e3, "1k"},       {1.25e3, "1.2k"}, {1.35e3, "1.4k"},   {1e6, "1M"},       {1.05e6, "1M"},
+      {1.15e6, "1.2M"},  {-5, "-5"},       {-250, "-250"},     {999.94, "999.9"}, {12.34, "12.3"},
+      {1.5e3, "1.5k"},   {2.5e9, "2500M"}, {-1e6, "-1000000"}, {-0.04, "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UIManager::ConvertDouble(c.amount), c.text) << c.amount;
+}
+
+TEST(MoneyText, ThresholdsAreTestedOnTheUnroundedAmount) {
+  // Rounding can reach the next suffix's threshold without taking its suffix.
+  EXPECT_EQ(UIManager::ConvertDouble(999.96), "1000");
+  EXPECT_EQ(UIManager::ConvertDouble(999999.0), "1000k");
+  EXPECT_EQ(UIManager::ConvertDouble(999949.0), "999.9k");
+  // Huge amounts keep 15 digits and switch to an exponent from 1e15 (in millions: 1e21).
+  EXPECT_EQ(UIManager::ConvertDouble(1e21), "1E+15M");
+  EXPECT_EQ(UIManager::ConvertDouble(1e22), "1E+16M");
+  EXPECT_EQ(UIManager::ConvertDouble(std::nan("")), "NaN");
+}
+
+TEST(MoneyText, RoundingIsTiesToEvenOnTheProductByTen) {
+  EXPECT_EQ(UIManager::RoundToOneDecimal(0.25), 0.2);
+  EXPECT_EQ(UIManager::RoundToOneDecimal(0.35), 0.4);
+  EXPECT_EQ(UIManager::RoundToOneDecimal(-0.25), -0.2);
+  EXPECT_EQ(UIManager::RoundToOneDecimal(3e16), 3e16);
+}
+
+class LabelFixture : public ::testing::Test {
+ protected:
+  engine::Scene scene;
+  engine::WorldObject& object = scene.CreateObject("Counter");
+  engine::Label& label = object.AddComponent<engine::Label>();
+  engine::RectTransform& rect = object.AddComponent<engine::RectTransform>();
+};
+
+TEST_F(LabelFixture, SetTextTurnsCommasIntoPoints) {
+  UIManager::SetText(label, "1,5k");
+  EXPECT_EQ(label.Text(), "1.5k");
+  UIManager::SetText(label, "1,2,3 and 4");
+  EXPECT_EQ(label.Text(), "1.2.3 and 4");
+  UIManager::SetText(label, "GO");
+  EXPECT_EQ(label.Text(), "GO");
+}
+
+TEST_F(LabelFixture, BounceStartsFromTheBaseScaleAndCutsAnEarlierBounceOff) {
+  scene.Begin();
+  platform::FrameDriver driver(scene, 0.02f);
+  rect.GetTransform().SetLocalScale(glm::vec3(0.5f));
+  UIManager::Bounce(rect, 1.0f, 1.2f);
+  EXPECT_EQ(rect.GetTransform().LocalScale(), glm::vec3(1.0f)) << "set at once";
+  driver.Step(5);
+  EXPECT_GT(rect.GetTransform().LocalScale().x, 1.15f);
+  UIManager::Bounce(rect, 1.0f, 1.2f);
+  EXPECT_EQ(rect.GetTransform().LocalScale(), glm::vec3(1.0f)) << "a new bounce restarts from the base";
+  driver.Step(3);
+  const float rising = rect.GetTransform().LocalScale().x;
+  EXPECT_GT(rising, 1.0f);
+  EXPECT_LT(rising, 1.2f);
+  driver.Step(20);
+  EXPECT_EQ(rect.GetTransform().LocalScale(), glm::vec3(1.0f)) << "ends at the base scale";
+  EXPECT_FALSE(engine::IsTweening(rect.GetTransform()));
+}
+
+}  // namespace
