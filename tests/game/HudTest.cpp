@@ -154,6 +154,14 @@ TEST(Hud, ScreenShapeFactorAndButtonRowPadding) {
   EXPECT_GE(game::UIManager::FovPercentForAspect((0.468f + 0.8f) / 2), 0.5f - 1e-6f);
 }
 
+TEST(Hud, SpeedLabelShowsTheUnassignedRateAsZero) {
+  Hud hud;
+  auto& label = hud.scene.Find("Canvas/Top")->AddComponent<engine::Label>();
+  game::UIManager::Instance()->speedText = &label;
+  hud.driver->Step(2);
+  EXPECT_EQ(label.Text(), "0/sec");
+}
+
 TEST(Hud, StarsOnCanvasPositionIsHalfTheCanvasPlusTheCounter) {
   Hud hud;
   hud.driver->Step();
@@ -182,6 +190,20 @@ TEST(CameraFit, FieldOfViewAndPoseByScreenShape) {
     const glm::vec3 expected = c.wide ? glm::vec3(0, 30, -30) : glm::vec3(0, 40, -40);
     EXPECT_EQ(vcam.GetTransform().Position(), expected) << c.width << ":" << c.height;
   }
+}
+
+TEST(CameraFit, DesignTimeRecomputationRunsOnlyWhenAsked) {
+  Hud hud(900, 1600);
+  hud.driver->Step();
+  auto& controller = *hud.scene.Find("Cameras")->GetComponent<game::CameraController>();
+  auto& vcam = *hud.scene.Find("Cameras/Main")->GetComponent<engine::VirtualCamera>();
+  vcam.fieldOfView = 10.0f;
+  controller.OnDesignChange();
+  EXPECT_EQ(vcam.fieldOfView, 10.0f);
+  controller.updateFov = true;
+  controller.OnDesignChange();
+  EXPECT_NEAR(vcam.fieldOfView, 46.4f, 0.05f);
+  EXPECT_FALSE(controller.updateFov);
 }
 
 TEST(CameraFit, BackPlaneFillsTheView) {
