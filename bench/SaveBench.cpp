@@ -36,6 +36,9 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/units/Unit.h"
 #include "game/units/UnitController.h"
+#include "game/units/Van.h"
+#include "engine/path/PathFollower.h"
+#include "game/neighbourhood/Segment.h"
 #include "platform/sqlite/SqliteStore.h"
 
 namespace {
@@ -43,39 +46,64 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-/// A unit whose level and place the benchmark sets directly.
+/// A unit whose level the benchmark sets directly.
 class BenchUnit final : public game::Unit {
  public:
   explicit BenchUnit(std::string kind) : _kind(std::move(kind)) {}
   std::string_view KindName() const override { return _kind; }
-  void Set(int level, double position) {
-    _level = level;
-    _splinePosition = position;
-  }
+  double GetMod() const override { return 1.0; }
+  void SetLevel(int level) { _level = level; }
+
+ protected:
+  void UpdatePrice() override {}
+  void UpdateIncome() override {}
 
  private:
   std::string _kind;
 };
 
+/// The van, with its level set by the benchmark; it stays inactive, as between runs.
+class BenchVan final : public game::Van {
+ public:
+  void SetLevel(int level) { _level = level; }
+};
+
 /// The game's own save path on a store: a scene with the game manager, its save manager and
-/// five bought units. One full save is `GameManager::AddMoney`, which raises the money event
-/// and runs `SaveData`: the game record, then each unit's record, each set and saved.
+/// five bought units on their paths. One full save is `GameManager::AddMoney`, which raises the
+/// money event and runs `SaveData`: the game record, then each unit's record, each set and saved.
 class TownSaves {
  public:
   explicit TownSaves(engine::KeyValueStore& store) {
-    game::Settings::Use(std::make_unique<game::Settings>());
+    auto settings = std::make_unique<game::Settings>();
+    settings->housesBuyPrices.assign(16, 10.0f);
+    settings->housesUpgradePrices.assign(16, 20.0f);
+    game::Settings::Use(std::move(settings));
     _scene.SetStore(&store);
     engine::WorldObject& root = _scene.CreateObject("Game");
     auto& saveManager = root.AddComponent<game::SaveManager>();
-    _scene.CreateObject("Map").AddComponent<game::MapController>();
+    auto& map = _scene.CreateObject("Map").AddComponent<game::MapController>();
+    // Sixteen lots, as in the town, so the game record has its real size.
+    for (int i = 0; i < 16; ++i) {
+      auto& lot = _scene.CreateObject("Lot" + std::to_string(i)).AddComponent<game::Segment>();
+      lot.SetIndex(i);
+      map.segments.push_back(&lot);
+      _lots.push_back(&lot);
+    }
     _scene.CreateObject("Monument").AddComponent<game::CentralObject>();
     auto& units = _scene.CreateObject("Units").AddComponent<game::UnitController>();
-    game::Unit** slots[] = {&units.lawnmower, &units.postman, &units.biker, &units.taxi, &units.van};
-    const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi", "Van"};
-    for (int i = 0; i < 5; ++i) {
-      _units[i] = &_scene.CreateObject(kinds[i]).AddComponent<BenchUnit>(kinds[i]);
-      *slots[i] = _units[i];
+    game::Unit** slots[] = {&units.lawnmower, &units.postman, &units.biker, &units.taxi};
+    const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi"};
+    for (int i = 0; i < 4; ++i) {
+      auto* unit = &AddUnitObject(kinds[i]).AddComponent<BenchUnit>(kinds[i]);
+      unit->follower = _followers.back();
+      _units[i] = unit;
+      *slots[i] = unit;
     }
+    engine::WorldObject& vanObject = AddUnitObject("Van");
+    _van = &vanObject.AddComponent<BenchVan>();
+    _van->follower = _followers.back();
+    units.van = _van;
+    vanObject.SetActive(false);
     _manager = &root.AddComponent<game::GameManager>();
     _manager->saveManager = &saveManager;
     _scene.Begin();
@@ -83,18 +111,34 @@ class TownSaves {
   }
   ~TownSaves() { game::Settings::Use(nullptr); }
 
-  /// The `n`th save of a game in play: money grows, units move along their paths.
+  /// The `n`th save of a game in play: money grows, units move along their paths, lots sell.
   void Save(size_t n) {
-    for (int i = 0; i < 5; ++i) {
-      _units[i]->Set(1 + i + static_cast<int>(n % 7), static_cast<double>((n * 37 + i * 11) % 1000) / 1000.0 + 1e-9 * n);
+    for (int i = 0; i < 4; ++i) _units[i]->SetLevel(1 + i + static_cast<int>(n % 7));
+    _van->SetLevel(1 + static_cast<int>(n % 6));
+    for (size_t i = 0; i < _followers.size(); ++i) {
+      _followers[i]->SetPosition(static_cast<double>((n * 37 + i * 11) % 1000) / 1000.0 + 1e-9 * static_cast<double>(n));
     }
+    _lots[n % _lots.size()]->SetLevel(static_cast<int>(n / _lots.size()) % 3);
     _manager->AddMoney(3.75);
   }
 
  private:
+  engine::WorldObject& AddUnitObject(const char* name) {
+    engine::WorldObject& o = _scene.CreateObject(name);
+    auto& path = o.AddComponent<engine::SplinePath>();
+    path.points = {{-8, 0, -16}, {8, 0, -16}, {8, 0, 16}, {-8, 0, 16}};
+    auto& follower = o.AddComponent<engine::PathFollower>();
+    follower.path = &path;
+    _followers.push_back(&follower);
+    return o;
+  }
+
   engine::Scene _scene;
   game::GameManager* _manager = nullptr;
-  std::array<BenchUnit*, 5> _units{};
+  std::array<BenchUnit*, 4> _units{};
+  BenchVan* _van = nullptr;
+  std::vector<engine::PathFollower*> _followers;
+  std::vector<game::Segment*> _lots;
 };
 
 /// The naive store: every `Save` writes each record set since the last one to its own file and

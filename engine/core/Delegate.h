@@ -82,6 +82,8 @@ class Event {
     if (it != _listeners.rend()) _listeners.erase(std::next(it).base());
   }
   bool HasListeners() const { return !_listeners.empty(); }
+  /// Removes every listener.
+  void Clear() { _listeners.clear(); }
   std::size_t Count() const { return _listeners.size(); }
 
   void Raise(Args... args) const {

@@ -19,6 +19,7 @@
 
 namespace engine {
 
+class AudioOut;
 class KeyValueStore;
 
 /// Owns every world object of one running scene and runs the frame.
@@ -88,6 +89,9 @@ class Scene {
   /// The save store; null when the scene runs without one.
   KeyValueStore* Store() const { return _store; }
   void SetStore(KeyValueStore* store) { _store = store; }
+  /// The platform's sound output; null when silent.
+  AudioOut* Audio() const { return _audio; }
+  void SetAudio(AudioOut* audio) { _audio = audio; }
   Haptics& GetHaptics() { return *_haptics; }
   void SetHaptics(Haptics* haptics) { _haptics = haptics != nullptr ? haptics : &_noHaptics; }
 
@@ -144,6 +148,7 @@ class Scene {
   RoutineScheduler _routines;
   Screen _screen;
   KeyValueStore* _store = nullptr;
+  AudioOut* _audio = nullptr;
   NoHaptics _noHaptics;
   Haptics* _haptics = &_noHaptics;
 };

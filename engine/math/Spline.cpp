@@ -62,11 +62,38 @@ void CatmullRomSpline::Locate(double s, int& segment, float& t) const {
   std::size_t hi = static_cast<std::size_t>(it - _cumulative.begin());
   hi = std::clamp<std::size_t>(hi, 1, _cumulative.size() - 1);
   const std::size_t lo = hi - 1;
+  const int sample = static_cast<int>(lo);
+  segment = std::min(sample / _samples, SegmentCount() - 1);
+  const float step = 1.0f / static_cast<float>(_samples);
+  const float tLo = static_cast<float>(sample - segment * _samples) * step;
   const double span = _cumulative[hi] - _cumulative[lo];
-  const double local = span > 0.0 ? (s - _cumulative[lo]) / span : 0.0;
-  const double sampleIndex = static_cast<double>(lo) + std::clamp(local, 0.0, 1.0);
-  segment = std::min(static_cast<int>(sampleIndex / _samples), SegmentCount() - 1);
-  t = static_cast<float>(sampleIndex / _samples - segment);
+  const double want = std::clamp(s - _cumulative[lo], 0.0, span);
+  t = tLo;
+  if (span <= 0.0 || want <= 0.0) return;
+  // The parameter's speed varies within a sample (by up to a sixth on a long side between short
+  // ones), so a linear guess would make a walker surge and stall. Find the parameter whose
+  // distance from the sample's start is the length wanted, by bracketed false position with the
+  // Illinois step; four rounds leave an error far below one frame's step.
+  const glm::vec3 start = Evaluate(segment, tLo);
+  float a = tLo, b = tLo + step;
+  double fa = -want, fb = span - want;
+  int side = 0;
+  for (int round = 0; round < 4 && fb > fa; ++round) {
+    const float m = a + static_cast<float>(static_cast<double>(b - a) * (-fa / (fb - fa)));
+    const double fm = static_cast<double>(glm::length(Evaluate(segment, m) - start)) - want;
+    t = m;
+    if (fm < 0.0) {
+      a = m;
+      fa = fm;
+      if (side < 0) fb *= 0.5;
+      side = -1;
+    } else {
+      b = m;
+      fb = fm;
+      if (side > 0) fa *= 0.5;
+      side = 1;
+    }
+  }
 }
 
 glm::vec3 CatmullRomSpline::PointAt(double f) const {

@@ -30,6 +30,25 @@ std::vector<std::string> ComponentRegistry::Names() const {
   return out;
 }
 
+int CallOperation(WorldObject& object, std::string_view name) {
+  int called = 0;
+  const ComponentRegistry& registry = ComponentRegistry::Global();
+  // Component list may change under a call; walk by index.
+  for (std::size_t i = 0; i < object.Components().size(); ++i) {
+    Component& c = *object.Components()[i];
+    if (!c.IsLive()) continue;
+    const ComponentType* type = registry.Find(c);
+    if (type == nullptr) continue;
+    for (const auto& [opName, op] : type->operations) {
+      if (opName == name) {
+        op(c);
+        ++called;
+      }
+    }
+  }
+  return called;
+}
+
 std::string ComponentTypeName(std::type_index type) {
   const ComponentType* t = ComponentRegistry::Global().Find(type);
   return t != nullptr ? t->name : std::string("component of the needed type");

@@ -20,6 +20,8 @@ struct ComponentType {
   std::type_index type = std::type_index(typeid(void));
   std::function<Component&(WorldObject&)> create;
   std::vector<FieldInfo> fields;
+  /// Operations callable by name, declared with `FieldTable::Operation`.
+  std::vector<std::pair<std::string, std::function<void(Component&)>>> operations;
 
   const FieldInfo* FindField(std::string_view fieldName) const;
 };
@@ -42,6 +44,7 @@ class ComponentRegistry {
     FieldTable<C> table;
     if constexpr (requires { C::Describe(table); }) C::Describe(table);
     t.fields = table.Take();
+    t.operations = table.TakeOperations();
     auto owned = std::make_unique<ComponentType>(std::move(t));
     _byType[owned->type] = owned.get();
     _byName[name] = owned.get();
@@ -59,5 +62,9 @@ class ComponentRegistry {
   std::map<std::string, ComponentType*, std::less<>> _byName;
   std::unordered_map<std::type_index, ComponentType*> _byType;
 };
+
+/// Calls the operation `name` on every live component of `object` whose type declares it, in
+/// component order; returns how many were called.
+int CallOperation(WorldObject& object, std::string_view name);
 
 }  // namespace engine

@@ -335,6 +335,20 @@ class FieldTable {
     _fields.push_back(std::move(f));
     return *this;
   }
+  /// An operation others may call by name (animation events): `method` takes no arguments.
+  template <class Owner>
+    requires std::is_base_of_v<Owner, C>
+  FieldTable& Operation(std::string name, void (Owner::*method)()) {
+    _operations.push_back({std::move(name), [method](Component& c) { (static_cast<C&>(c).*method)(); }});
+    return *this;
+  }
+
+  /// Adds fields described elsewhere (a base class's table, built where its types are complete).
+  FieldTable& Append(std::vector<FieldInfo> fields) {
+    for (FieldInfo& f : fields) _fields.push_back(std::move(f));
+    return *this;
+  }
+
   /// The field declared last may be left out of the scene.
   FieldTable& Optional() {
     if (!_fields.empty()) _fields.back().required = false;
@@ -347,6 +361,8 @@ class FieldTable {
   }
 
   std::vector<FieldInfo> Take() { return std::move(_fields); }
+  using NamedOperation = std::pair<std::string, std::function<void(Component&)>>;
+  std::vector<NamedOperation> TakeOperations() { return std::move(_operations); }
 
  private:
   template <class T>
@@ -358,6 +374,7 @@ class FieldTable {
     }
   }
   std::vector<FieldInfo> _fields;
+  std::vector<NamedOperation> _operations;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -33,12 +36,21 @@ class Loader {
     json doc = Parse(text, _file);
     if (!doc.is_object()) Fail(_file, "", "", "expected a JSON object with \"objects\"");
     for (const auto& [key, value] : doc.items()) {
-      if (key != "objects" && key != "prefabs") Fail(_file, "", "", "unknown key \"" + key + "\"");
+      if (key != "objects" && key != "prefabs" && key != "materials" && key != "meshes" && key != "libraries") {
+        Fail(_file, "", "", "unknown key \"" + key + "\"");
+      }
     }
-    if (doc.contains("prefabs")) {
-      if (!doc["prefabs"].is_object()) Fail(_file, "", "prefabs", "expected an object of named prefabs");
-      _inlinePrefabs = doc["prefabs"];
+    if (doc.contains("libraries")) {
+      if (!doc["libraries"].is_array()) Fail(_file, "", "libraries", "expected an array of file names");
+      for (const json& lib : doc["libraries"]) {
+        if (!lib.is_string()) Fail(_file, "", "libraries", "expected file names");
+        const std::string name = lib.get<std::string>();
+        const std::optional<std::string> text = Resources::ReadFile(name);
+        if (!text) Fail(_file, "", "libraries", "cannot read \"" + name + "\" under the asset folder");
+        ReadAssets(Parse(*text, name), name, true);
+      }
     }
+    ReadAssets(doc, _file, false);
     if (!doc.contains("objects") || !doc["objects"].is_array()) {
       Fail(_file, "", "objects", "expected an array of objects");
     }
@@ -54,7 +66,94 @@ class Loader {
 
   const std::vector<WorldObject*>& Roots() const { return _roots; }
 
+  const void* FindAsset(std::string_view kind, std::string_view name) const {
+    if (kind == "material") {
+      auto it = _materials.find(std::string(name));
+      return it == _materials.end() ? nullptr : &it->second;
+    }
+    if (kind == "mesh") {
+      auto it = _meshes.find(std::string(name));
+      return it == _meshes.end() ? nullptr : &it->second;
+    }
+    return nullptr;
+  }
+
  private:
+  /// Materials, meshes and prefabs of a scene or a library file.
+  void ReadAssets(const json& doc, const std::string& file, bool library) {
+    if (library) {
+      for (const auto& [key, value] : doc.items()) {
+        if (key != "prefabs" && key != "materials" && key != "meshes") Fail(file, "", "", "unknown key \"" + key + "\"");
+      }
+    }
+    if (doc.contains("prefabs")) {
+      if (!doc["prefabs"].is_object()) Fail(file, "", "prefabs", "expected an object of named prefabs");
+      for (const auto& [name, prefab] : doc["prefabs"].items()) _inlinePrefabs[name] = prefab;
+    }
+    if (doc.contains("materials")) {
+      if (!doc["materials"].is_object()) Fail(file, "", "materials", "expected an object of named materials");
+      for (const auto& [name, m] : doc["materials"].items()) {
+        const std::string at = "materials." + name;
+        if (!m.is_object()) Fail(file, "", at, "expected {\"color\": ...}");
+        auto material = std::make_shared<Material>();
+        material->name = name;
+        for (const auto& [key, value] : m.items()) {
+          if (key == "color") {
+            material->color = Read<glm::vec4>(m, "color", glm::vec4(1.0f), file, at);
+          } else if (key == "emission") {
+            material->emission = Read<float>(m, "emission", 0.0f, file, at);
+          } else if (key == "shininess") {
+            material->shininess = Read<float>(m, "shininess", 0.1f, file, at);
+          } else {
+            Fail(file, "", at + "." + key, "unknown material field");
+          }
+        }
+        _materials[name] = std::move(material);
+      }
+    }
+    if (doc.contains("meshes")) {
+      if (!doc["meshes"].is_object()) Fail(file, "", "meshes", "expected an object of named meshes");
+      for (const auto& [name, m] : doc["meshes"].items()) {
+        const std::string at = "meshes." + name;
+        if (!m.is_object() || !m.contains("submeshes") || !m["submeshes"].is_array()) {
+          Fail(file, "", at, "expected {\"submeshes\": [[part, ...], ...]}");
+        }
+        auto mesh = std::make_shared<Mesh>();
+        mesh->name = name;
+        for (std::size_t i = 0; i < m["submeshes"].size(); ++i) {
+          const json& sub = m["submeshes"][i];
+          const std::string subAt = at + ".submeshes[" + std::to_string(i) + "]";
+          if (!sub.is_array()) Fail(file, "", subAt, "expected an array of parts");
+          std::vector<MeshPart> parts;
+          for (std::size_t k = 0; k < sub.size(); ++k) {
+            const json& p = sub[k];
+            const std::string partAt = subAt + "[" + std::to_string(k) + "]";
+            if (!p.is_object() || !p.contains("shape") || !p["shape"].is_string()) {
+              Fail(file, "", partAt, "each part needs a \"shape\"");
+            }
+            MeshPart part;
+            if (!ShapeFromName(p["shape"].get<std::string>(), part.shape)) {
+              Fail(file, "", partAt + ".shape",
+                   "unknown shape \"" + p["shape"].get<std::string>() +
+                       "\" (box, roundedBox, cylinder, cone, sphere, plane, wedge)");
+            }
+            for (const auto& [key, value] : p.items()) {
+              if (key != "shape" && key != "position" && key != "rotation" && key != "scale") {
+                Fail(file, "", partAt + "." + key, "unknown part field");
+              }
+            }
+            part.position = Read<glm::vec3>(p, "position", glm::vec3(0.0f), file, partAt);
+            part.rotation = Read<glm::vec3>(p, "rotation", glm::vec3(0.0f), file, partAt);
+            part.scale = Read<glm::vec3>(p, "scale", glm::vec3(1.0f), file, partAt);
+            parts.push_back(part);
+          }
+          mesh->submeshes.push_back(std::move(parts));
+        }
+        _meshes[name] = std::move(mesh);
+      }
+    }
+  }
+
   struct Pending {
     Component* component;
     const ComponentType* type;
@@ -80,6 +179,7 @@ class Loader {
     void Defer(std::string path, Assign assign) override {
       _l._deferred.push_back({&_o, std::move(path), std::move(assign), _file, _o.Path(), _field});
     }
+    const void* Asset(std::string_view kind, std::string_view name) const override { return _l.FindAsset(kind, name); }
 
    private:
     Loader& _l;
@@ -298,6 +398,8 @@ class Loader {
   Scene& _scene;
   std::string _file;
   json _inlinePrefabs = json::object();
+  std::map<std::string, MaterialRef> _materials;
+  std::map<std::string, MeshRef> _meshes;
   std::vector<WorldObject*> _roots;
   std::vector<Pending> _pending;
   std::vector<Deferred> _deferred;

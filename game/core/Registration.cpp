@@ -1,6 +1,11 @@
 #include "game/core/Registration.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/anim/Animator.h"
+#include "engine/path/PathFollower.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Audio.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -8,21 +13,32 @@
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "game/camera/AmbientRegistration.h"
 #include "game/camera/CameraController.h"
 #include "game/core/GameManager.h"
 #include "game/core/SaveManager.h"
 #include "game/core/UIManager.h"
 #include "game/monument/CentralObject.h"
 #include "game/monument/MPSController.h"
+#include "game/monument/MonumentRegistration.h"
 #include "game/neighbourhood/MapController.h"
+#include "game/neighbourhood/NeighbourhoodRegistration.h"
+#include "game/stars/StarsRegistration.h"
+#include "game/ui/TipsRegistration.h"
 #include "game/units/UnitController.h"
+#include "game/units/UnitRegistration.h"
 
 namespace game {
 
 void RegisterComponents() {
   engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
   engine::RegisterCameraComponents();
+  engine::RegisterPhysicsComponents();
+  engine::RegisterPathComponents();
+  engine::RegisterAnimationComponents();
+  engine::RegisterRenderComponents();
   r.Register<engine::ParticleEffect>("ParticleEffect");
+  r.Register<engine::AudioSource>("AudioSource");
   r.Register<engine::RectTransform>("RectTransform");
   r.Register<engine::Canvas>("Canvas");
   r.Register<engine::Image>("Image");
@@ -37,6 +53,12 @@ void RegisterComponents() {
   r.Register<CentralObject>("CentralObject");
   r.Register<MPSController>("MPSController");
   r.Register<CameraController>("CameraController");
+  RegisterNeighbourhoodComponents();
+  RegisterStarsComponents();
+  RegisterTipsComponents();
+  RegisterAmbientComponents();
+  RegisterMonumentComponents();
+  RegisterUnitComponents();
 }
 
 }  // namespace game

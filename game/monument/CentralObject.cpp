@@ -1,9 +1,112 @@
 #include "game/monument/CentralObject.h"
 
+#include <algorithm>
+
+#include "engine/tween/Tweens.h"
+#include "game/core/GameManager.h"
+#include "game/core/Settings.h"
+#include "game/core/UIManager.h"
+#include "game/monument/MPSController.h"
+#include "game/ui/CentralObjectButton.h"
+
 namespace game {
 
-void CentralObject::LoadData(std::int32_t level) { _level = level; }
+void CentralObject::Describe(engine::FieldTable<CentralObject>& t) {
+  t.Field("button", &CentralObject::button).Optional().Field("objects", &CentralObject::objects);
+}
 
-void CentralObject::Init() { _level = 0; }
+std::string CentralObject::PercentText(std::int32_t percent) { return "+" + std::to_string(percent) + "%"; }
+
+std::int32_t CentralObject::GetPercent(std::int32_t level) { return Settings::Instance().CenterObjectPercent(level); }
+
+void CentralObject::UpdatePrice() { _price = Settings::Instance().CenterObjectPrice(_level); }
+
+void CentralObject::UpdatePercent() { _percent = _level < 1 ? 0 : GetPercent(_level - 1); }
+
+engine::Transform* CentralObject::Model(std::int32_t level) const {
+  if (objects.empty()) return nullptr;
+  const auto last = static_cast<std::int32_t>(objects.size()) - 1;
+  return objects[static_cast<std::size_t>(std::clamp(level, 0, last))];
+}
+
+void CentralObject::Init() {
+  UpdatePrice();
+  UpdatePercent();
+  if (button != nullptr) {
+    button->SetPrice(static_cast<double>(_price)).SetDescription(PercentText(GetPercent(_level))).SetAction([this] {
+      Upgrade();
+    });
+  }
+  _currentObject = Model(_level);
+  Bounce();
+}
+
+void CentralObject::LoadData(std::int32_t level) {
+  // A saved level past the last is taken as the last: the monument is full, and the next save
+  // writes the clamped level.
+  _level = std::clamp(level, 0, kLastLevel);
+  Init();
+  _currentObject = Model(0);
+  if (_level != 0) {
+    if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->GetMPSController() != nullptr) {
+      ui->GetMPSController()->SetNewCrown(PercentText(_percent));
+    }
+  }
+  ChangeModel();
+}
+
+void CentralObject::Upgrade() {
+  _level = std::min(_level + 1, kLastLevel);
+  ChangeModel();
+  if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+}
+
+void CentralObject::ChangeModel() {
+  if (_currentObject == nullptr) {
+    // No model to shrink: the change keeps its timing all the same.
+    Invoke("ShowLevelModel", kModelChangeTime, [this] { ShowLevelModel(); });
+    return;
+  }
+  engine::KillTweens(*_currentObject);
+  engine::DoScale(*_currentObject, 0.0f, kModelChangeTime).SetEase(engine::Ease::InBack).OnComplete([this] {
+    ShowLevelModel();
+  });
+}
+
+void CentralObject::ShowLevelModel() {
+  if (_currentObject != nullptr) _currentObject->Object().SetActive(false);
+  _currentObject = Model(_level);
+  if (_currentObject == nullptr) {
+    Invoke("ApplyLevel", kModelChangeTime, [this] { ApplyLevel(); });
+    return;
+  }
+  _currentObject->Object().SetActive(true);
+  // The level's model may still breathe from `Init`; the grow-in replaces that.
+  engine::KillTweens(*_currentObject);
+  engine::DoScale(*_currentObject, 1.0f, kModelChangeTime).SetEase(engine::Ease::OutBounce).OnComplete([this] {
+    ApplyLevel();
+  });
+}
+
+void CentralObject::ApplyLevel() {
+  UpdatePrice();
+  UpdatePercent();
+  if (button != nullptr) {
+    button->SetPrice(static_cast<double>(_price));
+    button->SetDescription(PercentText(GetPercent(_level)));
+  }
+  Bounce();
+}
+
+void CentralObject::Bounce() {
+  if (_currentObject == nullptr) return;
+  const glm::vec3 s = _currentObject->LocalScale();
+  engine::KillTweens(*_currentObject);
+  engine::DoScale(*_currentObject, 1.0f, 0.1f);
+  engine::DoScale(*_currentObject, glm::vec3(s.x, s.y + 0.05f, s.z), 1.0f)
+      .SetDelay(0.1f)
+      .SetEase(engine::Ease::InOutQuad)
+      .SetLoops(-1, engine::LoopType::Yoyo);
+}
 
 }  // namespace game

@@ -9,6 +9,15 @@
 
 namespace game {
 
+std::vector<engine::FieldInfo> ButtonBase::BaseFields() {
+  engine::FieldTable<ButtonBase> t;
+  t.Field("descriptionText", &ButtonBase::descriptionText)
+      .Optional()
+      .Field("priceText", &ButtonBase::priceText)
+      .Optional();
+  return t.Take();
+}
+
 void ButtonBase::Describe(engine::FieldTable<ButtonBase>& t) { DescribeBase(t); }
 
 void ButtonBase::Init() { _rect = GetComponent<engine::RectTransform>(); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/scene/FieldTable.h"
@@ -24,13 +25,12 @@ class ButtonBase : public engine::Component {
   engine::Label* priceText = nullptr;
 
   static void Describe(engine::FieldTable<ButtonBase>& t);
+  /// The base fields, for the subclasses' own tables.
   template <class T>
   static void DescribeBase(engine::FieldTable<T>& t) {
-    t.Field("descriptionText", &ButtonBase::descriptionText)
-        .Optional()
-        .Field("priceText", &ButtonBase::priceText)
-        .Optional();
+    t.Append(BaseFields());
   }
+  static std::vector<engine::FieldInfo> BaseFields();
 
   /// Stores the price and shows its money text followed by " $".
   virtual ButtonBase& SetPrice(double price);

@@ -1,32 +1,203 @@
 #include "game/units/UnitController.h"
 
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/Scene.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTweens.h"
 #include "game/core/SaveManager.h"
+#include "game/core/Settings.h"
+#include "game/ui/TipsManager.h"
+#include "game/ui/UpgradeButton.h"
+#include "game/ui/VanButton.h"
 #include "game/units/Unit.h"
+#include "game/units/Van.h"
 
 namespace game {
 
-void UnitController::Describe(engine::FieldTable<UnitController>& t) {
-  t.Field("lawnmower", &UnitController::lawnmower)
-      .Optional()
-      .Field("postman", &UnitController::postman)
-      .Optional()
-      .Field("biker", &UnitController::biker)
-      .Optional()
-      .Field("taxi", &UnitController::taxi)
-      .Optional()
-      .Field("van", &UnitController::van)
-      .Optional();
+namespace {
+constexpr int kLastRunLevel = 6;
 }
 
-void UnitController::LoadData(SaveManager& /*saveManager*/) {}
+void UnitController::Describe(engine::FieldTable<UnitController>& t) {
+  t.Field("lawnmower", &UnitController::lawnmower)
+      .Field("postman", &UnitController::postman)
+      .Field("biker", &UnitController::biker)
+      .Field("taxi", &UnitController::taxi)
+      .Field("van", &UnitController::van)
+      .Field("lawnmowerButton", &UnitController::lawnmowerButton)
+      .Field("postmanButton", &UnitController::postmanButton)
+      .Field("bikerButton", &UnitController::bikerButton)
+      .Field("taxiButton", &UnitController::taxiButton)
+      .Field("vanButton", &UnitController::vanButton)
+      .Field("layout", &UnitController::layout)
+      .Field("newServicesText", &UnitController::newServicesText)
+      .Optional()
+      .Field("zoomCamera", &UnitController::zoomCamera)
+      .Field("zoomPoint", &UnitController::zoomPoint)
+      .Field("buttons", &UnitController::buttons);
+}
+
+Unit* UnitController::GetVan() const { return van; }
+
+void UnitController::Start() { ResetVanTimer(); }
+
+void UnitController::LoadData(SaveManager& saveManager) {
+  const std::optional<UnitData> lawnmowerData = lawnmower != nullptr ? saveManager.GetUnitData(*lawnmower) : std::nullopt;
+  if (lawnmowerData) {
+    LoadUnit(lawnmower, lawnmowerData, [this] { InitLawnmower(true); });
+    LoadUnit(postman, postman ? saveManager.GetUnitData(*postman) : std::nullopt, [this] { InitPostman(true); });
+    LoadUnit(biker, biker ? saveManager.GetUnitData(*biker) : std::nullopt, [this] { InitBiker(true); });
+    LoadUnit(taxi, taxi ? saveManager.GetUnitData(*taxi) : std::nullopt, [this] { InitTaxi(true); });
+  } else {
+    // A fresh chain: whatever other records exist, it starts from the lawnmower.
+    for (Unit* unit : {lawnmower, postman, biker, taxi}) {
+      if (unit != nullptr) unit->Object().SetActive(false);
+    }
+    InitLawnmower(false);
+  }
+  InitVan(van != nullptr ? saveManager.GetUnitData(*van) : std::nullopt);
+}
+
+void UnitController::LoadUnit(Unit* unit, const std::optional<UnitData>& data,
+                              const std::function<void()>& buttonAction) {
+  if (unit == nullptr) return;
+  unit->Object().SetActive(false);
+  if (!data) return;
+  unit->Object().SetActive(true);
+  unit->Load(data->level, data->position);
+  if (buttonAction) buttonAction();
+}
+
+void UnitController::InitLawnmower(bool isLoad) {
+  EnableButton(lawnmowerButton, lawnmower, Settings::Instance().unlockPriceLawnmower, [this] { InitPostman(false); });
+  if (isLoad && lawnmowerButton != nullptr) lawnmowerButton->Load();
+}
+
+void UnitController::InitPostman(bool isLoad) {
+  EnableButton(postmanButton, postman, Settings::Instance().unlockPricePostman, [this] { InitBiker(false); });
+  if (isLoad) {
+    if (postmanButton != nullptr) postmanButton->Load();
+  } else if (TipsManager* tips = TipsManager::Instance()) {
+    tips->ShowSpeedTip();
+  }
+}
+
+void UnitController::InitBiker(bool isLoad) {
+  EnableButton(bikerButton, biker, Settings::Instance().unlockPriceBiker, [this] { InitTaxi(false); });
+  if (isLoad && bikerButton != nullptr) bikerButton->Load();
+}
+
+void UnitController::InitTaxi(bool isLoad) {
+  EnableButton(taxiButton, taxi, Settings::Instance().unlockPriceTaxi, [this] {
+    if (newServicesText != nullptr) engine::DoScale(*newServicesText, 1.0f, 0.1f);
+  });
+  if (isLoad && taxiButton != nullptr) taxiButton->Load();
+}
+
+void UnitController::EnableButton(UpgradeButton* button, Unit* unit, double price, std::function<void()> next) {
+  _layoutTimer = 0.5f;
+  if (layout != nullptr) layout->SetEnabled(false);
+  if (button == nullptr) return;
+  button->Object().SetActive(true);
+  button->SetUnit(unit);
+  button->SetAction(std::move(next)).SetPrice(price);
+  button->MoveButton();
+}
+
+void UnitController::Update() {
+  VanTimer();
+  _layoutTimer -= DeltaTime();
+  if (_layoutTimer > 0.0f) UpdateLayout();
+}
+
+void UnitController::UpdateLayout() {
+  if (layout == nullptr) return;
+  layout->SetEnabled(false);
+  layout->SetEnabled(true);
+}
+
+void UnitController::InitVan(const std::optional<UnitData>& data) {
+  if (van == nullptr) return;
+  van->Object().SetActive(false);
+  if (vanButton != nullptr) vanButton->Object().SetActive(true);
+  if (data) {
+    van->Object().SetActive(true);
+    van->Load(data->level, data->position);
+  }
+}
+
+void UnitController::ResetVanTimer() {
+  _isVanAvailable = false;
+  _vanTime = _vanCooldown;
+  if (vanButton != nullptr) vanButton->ToggleButtonState(false);
+}
+
+void UnitController::VanTimer() {
+  if (van == nullptr || van->Level() > kLastRunLevel || _isVanAvailable) return;
+  _vanTime -= DeltaTime();
+  if (_vanTime > 0.0f) {
+    if (vanButton != nullptr) vanButton->DisplayTime(_vanTime);
+  } else {
+    _vanTime = 0.0f;
+    if (vanButton != nullptr) vanButton->DisplayTime(0.0f);
+    _isVanAvailable = true;
+    if (vanButton != nullptr) vanButton->ToggleButtonState(true);
+  }
+}
+
+void UnitController::TurnOnVanButton() {
+  if (vanButton == nullptr) return;
+  vanButton->SetUnit(van);
+  vanButton->ButtonTurnOn([this] { ResetVanTimer(); });
+}
 
 void UnitController::SaveData(SaveManager& saveManager) {
-  for (Unit* unit : {lawnmower, postman, biker, taxi, van}) SaveUnit(unit, saveManager);
+  for (Unit* unit : {lawnmower, postman, biker, taxi, static_cast<Unit*>(van)}) SaveUnit(unit, saveManager);
 }
 
 void UnitController::SaveUnit(Unit* unit, SaveManager& saveManager) {
   // A unit still at level 0 is never written, so a save during loading cannot clobber its record.
   if (unit != nullptr && unit->Level() >= 1) saveManager.SaveUnit(*unit);
+}
+
+float UnitController::GetMPS(const Unit* unit) {
+  if (unit == nullptr || unit->Level() <= 0) return 0.0f;
+  return unit->GetMPS();
+}
+
+float UnitController::GetVanMPS() const { return van != nullptr && van->IsActive() ? van->GetMPS() : 0.0f; }
+
+float UnitController::GetGeneralMPS() const {
+  float sum = GetMPS(lawnmower);
+  sum += GetMPS(postman);
+  sum += GetMPS(biker);
+  sum += GetMPS(taxi);
+  sum += GetVanMPS();
+  return sum;
+}
+
+void UnitController::ZoomUnit(Unit& unit, std::function<void()> action) {
+  StartRoutine(ZoomRoutine(unit, std::move(action)));
+}
+
+engine::Routine UnitController::ZoomRoutine(Unit& unit, std::function<void()> action) {
+  if (buttons != nullptr) engine::DoScale(*buttons, 0.0f, 0.2f);
+  if (zoomPoint != nullptr && unit.Body() != nullptr) {
+    engine::Transform& point = zoomPoint->GetTransform();
+    point.SetParent(unit.Body(), false);
+    point.SetLocalPosition(glm::vec3(0.0f));
+    point.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  }
+  if (zoomCamera != nullptr) zoomCamera->priority = kZoomPriority;
+  co_await engine::WaitSeconds(0.3);
+  unit.Object().SetActive(true);
+  unit.Spawn(false);
+  if (action) action();
+  co_await engine::WaitSeconds(5.0);
+  if (zoomCamera != nullptr) zoomCamera->priority = kZoomBackPriority;
+  if (buttons != nullptr) engine::DoScale(*buttons, 0.9f, 0.2f).SetDelay(1.5f);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneLoader.h"
 
@@ -202,6 +203,43 @@ TEST_F(SceneLoaderTest, BadDataNamesFileObjectAndField) {
 TEST_F(SceneLoaderTest, MissingSceneFileIsAnError) {
   Scene scene;
   EXPECT_THROW(SceneLoader::LoadFile(scene, "scenes/DoesNotExist.json"), DataError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneAssets, MaterialsAndMeshesByNameSharedUntilCopied) {
+  engine::RegisterRenderComponents();
+  engine::Scene scene;
+  SceneLoader::LoadText(scene, R"({
+    "materials": {"Roof": {"color": "#FF0000", "shininess": 0.5}},
+    "meshes": {"House": {"submeshes": [[{"shape": "box", "scale": [2, 1, 2]}], [{"shape": "wedge", "position": [0, 1, 0]}]]}},
+    "objects": [
+      {"name": "A", "components": [{"type": "MeshFilter", "mesh": "House"}, {"type": "MeshRenderer", "materials": ["Roof", "Roof"]}]},
+      {"name": "B", "components": [{"type": "MeshFilter", "mesh": "cylinder"}, {"type": "MeshRenderer", "materials": ["Roof"]}]}
+    ]})", "assets.json");
+  const auto& a = *scene.Find("A")->GetComponent<engine::MeshRenderer>();
+  const auto& b = *scene.Find("B")->GetComponent<engine::MeshRenderer>();
+  EXPECT_EQ(a.materials[0], b.materials[0]) << "shared";
+  EXPECT_EQ(a.materials[0]->color, glm::vec4(1, 0, 0, 1));
+  const engine::MaterialRef copy = a.materials[0]->Copy();
+  copy->color = glm::vec4(0, 1, 0, 1);
+  EXPECT_EQ(b.materials[0]->color, glm::vec4(1, 0, 0, 1)) << "a copy is independent";
+  const auto& mesh = *scene.Find("A")->GetComponent<engine::MeshFilter>()->mesh;
+  ASSERT_EQ(mesh.submeshes.size(), 2u);
+  EXPECT_EQ(mesh.submeshes[1][0].shape, engine::Shape::Wedge);
+  EXPECT_EQ(scene.Find("B")->GetComponent<engine::MeshFilter>()->mesh->submeshes[0][0].shape, engine::Shape::Cylinder);
+
+  engine::Scene bad;
+  try {
+    SceneLoader::LoadText(bad, R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "materials": ["Nope"]}]}]})",
+                          "assets.json");
+    ADD_FAILURE();
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("assets.json: A: MeshRenderer.materials: no material \"Nope\""), std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ constexpr const char* kHudScene = R"({
       {"type": "GameManager", "cameraController": "/Cameras", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
     ]},
     {"name": "Map", "components": [{"type": "MapController"}]},
-    {"name": "Units", "components": [{"type": "UnitController"}]},
     {"name": "Monument", "components": [{"type": "CentralObject"}]},
     {"name": "ForceFX", "components": [{"type": "ParticleEffect"}]},
     {"name": "MainCamera", "components": [{"type": "Camera", "isMain": true, "fieldOfView": 40}]},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "engine/path/PathFollower.h"
 #include "game/units/Unit.h"
 
 namespace {
@@ -11,13 +12,20 @@ class TestUnit final : public game::Unit {
  public:
   explicit TestUnit(std::string kind = "Lawnmower") : _kind(std::move(kind)) {}
   std::string_view KindName() const override { return _kind; }
+  double GetMod() const override { return 1.0; }
   void Set(int level, double position) {
     _level = level;
-    _splinePosition = position;
+    _position = position;
   }
+  double Position() const { return _position; }
+
+ protected:
+  void UpdatePrice() override {}
+  void UpdateIncome() override {}
 
  private:
   std::string _kind;
+  double _position = 0.0;
 };
 
 TEST(SaveManager, FreshStoreHasNoRecords) {
@@ -36,9 +44,16 @@ TEST(SaveManager, FreshStoreHasNoRecords) {
 
 TEST(SaveManager, UnitRecordRoundTrip) {
   GameFixture game;
-  auto& unit = game.scene->CreateObject("Mower").AddComponent<TestUnit>();
+  engine::WorldObject& mower = game.scene->CreateObject("Mower");
+  auto& path = mower.AddComponent<engine::SplinePath>();
+  path.points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+  auto& follower = mower.AddComponent<engine::PathFollower>();
+  follower.path = &path;
+  auto& unit = mower.AddComponent<TestUnit>();
+  unit.follower = &follower;
   game.scene->Begin();
   unit.Set(3, 0.25);
+  follower.SetPosition(0.25);
   game.saveManager->SaveUnit(unit);
   EXPECT_EQ(*game.store.GetString("Lawnmower"), R"({"position":0.25,"level":3})");
   const auto back = game.saveManager->GetUnitData(unit);

@@ -1,0 +1,19 @@
+#include "game/camera/AmbientRegistration.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "game/camera/Cloud.h"
+#include "game/camera/CloudContainer.h"
+#include "game/camera/CreativeCamera.h"
+#include "game/camera/Rotator.h"
+
+namespace game {
+
+void RegisterAmbientComponents() {
+  engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
+  r.Register<Cloud>("Cloud");
+  r.Register<CloudContainer>("CloudContainer");
+  r.Register<Rotator>("Rotator");
+  r.Register<CreativeCamera>("CreativeCamera");
+}
+
+}  // namespace game

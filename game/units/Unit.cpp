@@ -1,0 +1,160 @@
+#include "game/units/Unit.h"
+
+#include <cmath>
+
+#include "engine/core/Scene.h"
+#include "engine/path/PathFollower.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/Trail.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTweens.h"
+#include "game/camera/ScreenTools.h"
+#include "game/core/GameManager.h"
+#include "game/core/Settings.h"
+#include "game/core/UIManager.h"
+#include "game/monument/CentralObject.h"
+#include "game/monument/MPSController.h"
+#include "game/neighbourhood/MapController.h"
+#include "game/stars/StarsController.h"
+
+namespace game {
+
+std::vector<engine::FieldInfo> Unit::UnitFields() {
+  engine::FieldTable<Unit> t;
+  t.Field("follower", &Unit::follower)
+      .Field("body", &Unit::body)
+      .Field("incomeText", &Unit::incomeText)
+      .Optional()
+      .Field("fx", &Unit::fx)
+      .Optional()
+      .Field("starsController", &Unit::starsController)
+      .Optional()
+      .Field("trail", &Unit::trail)
+      .Optional();
+  return t.Take();
+}
+
+double Unit::SplinePosition() const { return follower != nullptr ? follower->Position() : 0.0; }
+
+void Unit::Init() { _transform = &GetTransform(); }
+
+void Unit::Spawn(bool isLoad) {
+  if (body != nullptr) {
+    body->SetLocalScale(glm::vec3(0.0f));
+    engine::DoScale(*body, 1.0f, 0.5f).SetEase(engine::Ease::InOutBack);
+  }
+  if (!isLoad) {
+    if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+  }
+}
+
+void Unit::Load(std::int32_t level, double position) {
+  _transform = &GetTransform();
+  if (follower != nullptr) follower->SetPosition(position);
+  _level = level;
+  Spawn(true);
+  UpdateUnitInfo();
+}
+
+void Unit::Upgrade() {
+  if (OnBuyUpgrade.HasListeners()) OnBuyUpgrade.Raise();
+  LevelUp();
+  if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+}
+
+void Unit::LevelUp() {
+  _level += 1;
+  if (fx != nullptr) fx->Play();
+  if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->GetMPSController() != nullptr) {
+    ui->GetMPSController()->SpeedUpgrade();
+  }
+}
+
+float Unit::GetIncomeWithPercent(float income) const {
+  return income / 100.0f * static_cast<float>(CentralObject::Percent()) + income;
+}
+
+float Unit::LotIncome(std::int32_t lotLevel) const {
+  const float factor = lotLevel > 1 ? Settings::Instance().houseIncomeModifier : 1.0f;
+  return GetIncomeWithPercent(_income * factor);
+}
+
+void Unit::AddMoney(float income) {
+  if (GameManager* gm = GameManager::Instance()) gm->AddMoney(static_cast<double>(income));
+}
+
+void Unit::AddStar() {
+  if (starsController != nullptr) starsController->SpawnStars(1);
+}
+
+void Unit::UpdateUnitInfo() {
+  UpdatePrice();
+  UpdateIncome();
+  UpdateTrail();
+}
+
+void Unit::UpdateTrail() {
+  if (trail == nullptr) return;
+  const GameManager* gm = GameManager::Instance();
+  const bool forced = gm != nullptr && gm->IsForced();
+  engine::TweenEngine& tweens = GetScene().Tweens();
+  engine::Trail* t = trail;
+  auto tweenTime = [&](float end) {
+    tweens.Kill(t);
+    engine::DoFloat(
+        tweens, t, &t->Object(), [t] { return t->Time(); }, [t](float v) { t->SetTime(v); }, end, 0.5f);
+  };
+  if (!_isForced && forced) {
+    _isForced = true;
+    tweenTime(0.4f);
+  }
+  if (_isForced && !forced) {
+    _isForced = false;
+    tweenTime(0.0f);
+  }
+}
+
+void Unit::UpdateSpeed() {
+  const GameManager* gm = GameManager::Instance();
+  if (follower == nullptr) return;
+  follower->SetFollowSpeed(static_cast<float>(gm != nullptr ? gm->Speed() : 0.0));
+  _speed = follower->FollowSpeed();
+}
+
+void Unit::ShowText(float income, const glm::vec3& pos, float duration) {
+  if (incomeText != nullptr) ShowPopUp(*incomeText, income, pos, duration);
+}
+
+void Unit::ShowPopUp(engine::Label& label, float income, const glm::vec3& pos, float duration) {
+  engine::RectTransform* rect = label.GetComponent<engine::RectTransform>();
+  if (rect == nullptr) return;
+  glm::vec2 canvasPoint(0.0f);
+  const UIManager* ui = UIManager::Instance();
+  if (ui != nullptr && ui->Camera() != nullptr && ui->Canvas() != nullptr) {
+    canvasPoint = ScreenTools::WorldToCanvasPosition(*ui->Camera(), {pos.x, pos.y + 2.0f, pos.z}, *ui->Canvas(), true);
+  }
+  engine::KillTweens(*rect);
+  rect->SetAnchoredPosition(canvasPoint);
+  label.Object().SetActive(true);
+  UIManager::SetText(label, "+" + UIManager::ConvertDouble(static_cast<double>(income)));
+  engine::WorldObject* labelObject = &label.Object();
+  engine::DoAnchorPosY(*rect, canvasPoint.y + 100.0f, duration).OnComplete([labelObject] {
+    labelObject->SetActive(false);
+  });
+}
+
+float Unit::GetMPS() const {
+  const float length = follower != nullptr ? follower->Length() : 0.0f;
+  const float lapTime = length / std::fabs(_speed);
+  // A stopped unit (infinite lap) earns nothing per second; a path of no length neither.
+  if (!(lapTime > 0.0f)) return 0.0f;
+  const MapController* map = MapController::Instance();
+  const float bought = map != nullptr ? static_cast<float>(map->BoughtCount()) : 0.0f;
+  const float upgraded = map != nullptr ? static_cast<float>(map->UpgradedCount()) : 0.0f;
+  const float perLap = _income * (bought - upgraded) + _income * upgraded * Settings::Instance().houseIncomeModifier;
+  return GetIncomeWithPercent(perLap / lapTime);
+}
+
+}  // namespace game

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/gles3/Geometry.h"
+#include "platform/gles3/MeshBank.h"
+
+namespace engine {
+class Camera;
+class MeshFilter;
+class MeshRenderer;
+class ParticleEffect;
+class Scene;
+class Trail;
+class WorldObject;
+}  // namespace engine
+
+namespace platform::gles3 {
+
+/// Per-instance data of the colour pass, as the vertex shader reads it.
+struct MeshInstance {
+  glm::mat4 model;
+  glm::vec4 color;
+  /// x: emission, y: shininess; z, w unused.
+  glm::vec4 params;
+};
+
+/// One instanced draw: a vertex range drawn once per instance of a range of instances.
+struct Batch {
+  VertexRange vertices;
+  int firstInstance = 0;
+  int instanceCount = 0;
+  /// The instances mirror the geometry (negative determinant): the front face flips.
+  bool mirrored = false;
+};
+
+/// A vertex of the trails' ribbons, in world space.
+struct ColorVertex {
+  glm::vec3 position;
+  glm::vec4 color;
+};
+
+/// A corner of a particle's billboard, in world space; `corner` runs from -1 to 1 across it.
+struct ParticleVertex {
+  glm::vec3 position;
+  glm::vec2 corner;
+  glm::vec4 color;
+};
+
+/// The camera a frame is drawn from.
+struct FrameView {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::mat4 viewProjection{1.0f};
+  glm::vec3 position{0.0f};
+  glm::vec3 right{1, 0, 0};
+  glm::vec3 up{0, 1, 0};
+  glm::vec3 forward{0, 0, 1};
+  float nearClip = 0.3f;
+  float farClip = 1000.0f;
+
+  static FrameView Of(const engine::Camera& camera);
+};
+
+/// Everything one frame draws, gathered from the scene on the CPU and grouped for instancing:
+/// one batch per (submesh geometry, mirroring) in the colour pass, opaque and transparent
+/// apart, and one per mesh in the shadow pass.
+struct DrawList {
+  std::vector<MeshInstance> instances;
+  std::vector<Batch> opaque;
+  /// Materials with alpha below 1: drawn after the opaque ones, blended, without depth writes.
+  std::vector<Batch> transparent;
+  std::vector<glm::mat4> shadowInstances;
+  std::vector<Batch> shadow;
+  /// World bounds of every live renderer (what the sun's shadow map may need to cover).
+  Bounds sceneBounds;
+  /// Triangles of every trail's ribbon.
+  std::vector<ColorVertex> trails;
+  /// Triangles of every particle billboard: alpha-blended ones first (far to near), then
+  /// `additiveFirst` onwards the additive ones.
+  std::vector<ParticleVertex> particles;
+  std::size_t additiveFirst = 0;
+  /// Mesh renderers drawn in the colour pass (after culling).
+  int drawnRenderers = 0;
+
+  void Clear();
+};
+
+/// Gathers a `DrawList` from the live render components of a scene. It keeps a table of the
+/// scene's objects and their render components, rebuilt when objects come or go and refreshed
+/// for an object whose component count changed, so a frame costs no type lookups.
+class DrawListBuilder {
+ public:
+  void Build(engine::Scene& scene, const FrameView& view, MeshBank& bank, DrawList& out);
+  /// An object is leaving the scene: the table is rebuilt next frame.
+  void ObjectRemoved() { _stale = true; }
+
+ private:
+  struct Tracked {
+    engine::WorldObject* object = nullptr;
+    std::size_t components = 0;
+    engine::MeshRenderer* renderer = nullptr;
+    engine::MeshFilter* filter = nullptr;
+    engine::Trail* trail = nullptr;
+    engine::ParticleEffect* effect = nullptr;
+  };
+  static void Scan(Tracked& t);
+  void Refresh(engine::Scene& scene);
+  void AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6], MeshBank& bank, DrawList& out);
+  void AddTrail(const engine::Trail& trail, double now, const FrameView& view, DrawList& out);
+  void AddParticles(DrawList& out, const FrameView& view);
+
+  std::vector<Tracked> _tracked;
+  bool _stale = true;
+  /// Colour instances waiting for their batch: [submesh * 2 + mirrored].
+  std::vector<std::vector<MeshInstance>> _opaqueBuckets;
+  std::vector<std::vector<MeshInstance>> _transparentBuckets;
+  /// Shadow casters waiting for their batch, [mesh index], with each mesh's vertices.
+  std::vector<std::vector<glm::mat4>> _shadowBuckets;
+  std::vector<VertexRange> _shadowRanges;
+  std::vector<const engine::ParticleEffect*> _effects;
+  struct SortedParticle {
+    float depth;
+    glm::vec3 position;
+    float size;
+    glm::vec4 color;
+  };
+  std::vector<SortedParticle> _alphaParticles;
+};
+
+}  // namespace platform::gles3

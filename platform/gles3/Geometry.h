@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/render/Mesh.h"
+
+namespace platform::gles3 {
+
+/// One corner of a flat-shaded triangle: every corner of a face carries the face's normal.
+struct Vertex {
+  glm::vec3 position;
+  glm::vec3 normal;
+};
+
+/// Axis-aligned bounds; empty until a point is added.
+struct Bounds {
+  glm::vec3 min{1e30f};
+  glm::vec3 max{-1e30f};
+  bool Empty() const { return min.x > max.x; }
+  void Add(const glm::vec3& p);
+  void Add(const Bounds& b);
+  glm::vec3 Center() const { return (min + max) * 0.5f; }
+  glm::vec3 Extent() const { return (max - min) * 0.5f; }
+};
+
+/// The triangles of a procedural shape, centred on the origin inside the unit box, three
+/// vertices per triangle. Winding: the cross product of (b - a) and (c - a) points out of the
+/// shape, which the renderer draws with clockwise front faces (the left-handed view). Built
+/// once per shape and kept.
+///
+/// - box: the unit cube; roundedBox: the cube with chamfered edges and corners;
+/// - cylinder: 12 facets, radius 0.5, along y; cone: 12 facets, base at y = -0.5, tip at +0.5;
+/// - sphere: a once-subdivided icosahedron of radius 0.5;
+/// - plane: the unit square in x-z, both faces (up and down);
+/// - wedge: the ramp that rises from the bottom front edge (y = -0.5, z = -0.5) to the top
+///   back edge (y = 0.5, z = 0.5), closed by its bottom, back and two sides.
+const std::vector<Vertex>& ShapeTriangles(engine::Shape shape);
+
+/// Appends `part`'s shape, scaled, rotated (Euler degrees, z then x then y) and moved by the
+/// part's values, to `out`; the winding stays outward for mirroring scales too, and normals
+/// are recomputed from the placed faces.
+void AppendPart(const engine::MeshPart& part, std::vector<Vertex>& out);
+
+}  // namespace platform::gles3
