@@ -6,6 +6,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "game/core/GameManager.h"
 #include "game/core/Registration.h"
+#include "game/core/SceneCheck.h"
 #include "game/core/Settings.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
@@ -34,7 +35,12 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   game::Settings::Instance();  // a bad balance asset stops the start here, with its message
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
+  _scene->GetScreen() = options.screen;
+  if (options.haptics != nullptr) _scene->SetHaptics(options.haptics);
+  _scene->SetAudio(options.audio);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
+  game::RequirePlayableScene(*_scene, game::Settings::Instance(), options.sceneFile,
+                             engine::Resources::FileFor(game::Settings::kResourcePath).string());
   _scene->Begin();
 }
 

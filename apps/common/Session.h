@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Haptics.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace app {
@@ -19,6 +22,12 @@ struct SessionOptions {
   std::filesystem::path assetDir;
   std::string sceneFile = "scenes/Town.json";
   std::uint64_t seed = 1;
+  /// The drawable size in pixels the scene wakes with (the canvas and camera fit to it).
+  engine::Screen screen;
+  /// The platform's haptics and sound, set before the scene wakes; null for none. They must
+  /// outlive the session.
+  engine::Haptics* haptics = nullptr;
+  engine::AudioOut* audio = nullptr;
 };
 
 class Session {

@@ -25,6 +25,8 @@
 #include "game/neighbourhood/NeighbourhoodRegistration.h"
 #include "game/stars/StarsRegistration.h"
 #include "game/ui/TipsRegistration.h"
+#include "game/ui/UpgradeButton.h"
+#include "game/ui/VanButton.h"
 #include "game/units/UnitController.h"
 #include "game/units/UnitRegistration.h"
 
@@ -59,6 +61,8 @@ void RegisterComponents() {
   RegisterAmbientComponents();
   RegisterMonumentComponents();
   RegisterUnitComponents();
+  r.Register<UpgradeButton>("UpgradeButton");
+  r.Register<VanButton>("VanButton");
 }
 
 }  // namespace game

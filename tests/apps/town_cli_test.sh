@@ -34,6 +34,14 @@ if "$town" --headless --seconds 0.1 --save-dir "$work/save2" --assets "$work/ass
 fi
 grep -q 'Settings.json: not valid JSON' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 
+# Tables too short for the scene: one message naming each field and the length needed.
+cp "$assets/Data/Settings.json" "$work/assets/Data/Settings.json"
+sed -i 's/"baseIncomeVan": \[[0-9, ]*\]/"baseIncomeVan": [40, 80]/' "$work/assets/Data/Settings.json"
+if "$town" --headless --seconds 0.1 --save-dir "$work/save2" --assets "$work/assets" 2> "$work/err.txt"; then
+  fail "a van income table of two entries started"
+fi
+grep -q 'baseIncomeVan has 2 entries, needs 7' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
+
 # A bad input script names its file and line.
 printf '0.5 down 10 10\n1.0 press 10 10\n' > "$work/input.txt"
 if "$town" --headless --seconds 0.1 --save-dir "$work/save3" --input "$work/input.txt" 2> "$work/err.txt"; then

@@ -8,11 +8,9 @@
 #include "engine/core/Delegate.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
-#include "engine/render/ParticleEffect.h"
 #include "game/camera/ScreenTools.h"
 #include "game/core/GameManager.h"
 #include "game/stars/Star.h"
-#include "game/stars/StarAnimation.h"
 #include "game/stars/StarsController.h"
 #include "TownUiFixture.h"
 

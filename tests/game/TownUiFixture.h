@@ -6,9 +6,6 @@
 #include <glm/glm.hpp>
 
 #include "engine/camera/Camera.h"
-#include "engine/physics/Physics.h"
-#include "engine/platform/Audio.h"
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -62,8 +59,6 @@ class TownUi {
   explicit TownUi(const std::string& extraObjects = "", engine::MemoryStore::Records saved = {},
                   const std::string& canvasChildren = "")
       : game(std::move(saved)) {
-    engine::RegisterPhysicsComponents();
-    engine::ComponentRegistry::Global().Register<engine::AudioSource>("AudioSource");
     game.scene->GetScreen() = {540, 960};
     const std::string objects = InterfaceObjects(canvasChildren) + (extraObjects.empty() ? "" : ",") + extraObjects;
     engine::SceneLoader::LoadText(*game.scene, R"({"objects": [)" + objects + "]}", "town-ui.json");

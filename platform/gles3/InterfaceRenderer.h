@@ -1,0 +1,40 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+class Camera;
+class Scene;
+}  // namespace engine
+
+namespace platform::gles3 {
+
+/// Draws the interface over the 3D frame: the canvases (sprites, text) and the labels placed
+/// in the world. Owned and called by `Renderer`, once per frame, after the 3D pass:
+/// `DrawWorldLabels` first, then `Draw`.
+///
+/// GL state when either is called: the default framebuffer bound with the viewport over the
+/// whole drawable; the colour buffer holds the finished 3D frame and the depth buffer its
+/// depths; blending on with premultiplied alpha (ONE, ONE_MINUS_SRC_ALPHA); depth test and
+/// depth writes off; face culling and scissor off; no program, vertex array or buffer bound;
+/// texture unit 0 active with no texture bound. The interface may leave any state behind: the
+/// 3D renderer sets all it relies on at the start of each of its passes.
+class InterfaceRenderer {
+ public:
+  /// Once, with the context current, before the first frame; false when the interface cannot
+  /// be drawn (the game still runs).
+  bool Init();
+  /// Every canvas of the scene; `screenPixels` is the drawable size.
+  void Draw(engine::Scene& scene, glm::vec2 screenPixels);
+  /// Labels placed in the world, seen from `camera` (the frame's main camera).
+  void DrawWorldLabels(engine::Scene& scene, const engine::Camera& camera);
+  /// Draw calls made by the two calls above in the last frame.
+  int DrawCallsLastFrame() const { return _drawCalls; }
+  /// Whether this renderer draws the HUD (the window test checks the HUD's pixels only then).
+  static constexpr bool kDrawsInterface = false;
+
+ private:
+  int _drawCalls = 0;
+};
+
+}  // namespace platform::gles3

@@ -1,0 +1,421 @@
+#include "platform/gles3/Renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Scene.h"
+#include "platform/gles3/Gl.h"
+#include "platform/gles3/GlProgram.h"
+#include "platform/gles3/Shaders.h"
+#include "platform/gles3/ShadowFit.h"
+
+namespace platform::gles3 {
+
+namespace {
+
+constexpr GLuint kModelAttribute = 2;  // 2..5: the model matrix columns
+constexpr GLuint kColorAttribute = 6;
+constexpr GLuint kParamsAttribute = 7;
+
+void Uniform3(GLint at, const glm::vec3& v) { glUniform3f(at, v.x, v.y, v.z); }
+
+const void* Offset(std::intptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+}  // namespace
+
+/// The GL objects, made and deleted with the context current.
+struct Renderer::Gpu {
+  GlProgram mesh, shadow, sky, trail, particle;
+  GLuint meshVao = 0, shadowVao = 0, skyVao = 0, trailVao = 0, particleVao = 0;
+  GLuint vertices = 0, instances = 0, trails = 0, particles = 0;
+  GLuint shadowMap = 0, shadowFramebuffer = 0;
+  int shadowResolution = 0;
+  std::size_t shadowInstancesOffset = 0;
+
+  struct {
+    GLint viewProjection, shadowViewProjection, normalOffset, toSun, sunColor, skyAmbient, groundAmbient,
+        cameraPosition, fogColor, fog, shadowEnabled, shadowTexel, shadowMap;
+  } meshU{};
+  GLint shadowViewProjection = -1;
+  GLint skyTop = -1, skyHorizon = -1, skyBottom = -1;
+  GLint trailViewProjection = -1, particleViewProjection = -1;
+
+  ~Gpu() {
+    const GLuint vaos[] = {meshVao, shadowVao, skyVao, trailVao, particleVao};
+    glDeleteVertexArrays(5, vaos);
+    const GLuint buffers[] = {vertices, instances, trails, particles};
+    glDeleteBuffers(4, buffers);
+    if (shadowFramebuffer != 0) glDeleteFramebuffers(1, &shadowFramebuffer);
+    if (shadowMap != 0) glDeleteTextures(1, &shadowMap);
+  }
+
+  void MakeShadowMap(int resolution) {
+    if (shadowMap != 0) glDeleteTextures(1, &shadowMap);
+    if (shadowFramebuffer != 0) glDeleteFramebuffers(1, &shadowFramebuffer);
+    glGenTextures(1, &shadowMap);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the shadow map framebuffer is incomplete");
+    shadowResolution = resolution;
+  }
+};
+
+Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<Gpu>()) {
+  Gpu& g = *_gpu;
+  g.mesh.Build("mesh", kMeshVertex, kMeshFragment);
+  g.shadow.Build("shadow", kShadowVertex, kShadowFragment);
+  g.sky.Build("sky", kSkyVertex, kSkyFragment);
+  g.trail.Build("trail", kTrailVertex, kTrailFragment);
+  g.particle.Build("particle", kParticleVertex, kParticleFragment);
+
+  const GlProgram& m = g.mesh;
+  g.meshU = {m.Uniform("uViewProjection"), m.Uniform("uShadowViewProjection"), m.Uniform("uNormalOffset"),
+             m.Uniform("uToSun"),          m.Uniform("uSunColor"),           m.Uniform("uSkyAmbient"),
+             m.Uniform("uGroundAmbient"),  m.Uniform("uCameraPosition"),     m.Uniform("uFogColor"),
+             m.Uniform("uFog"),            m.Uniform("uShadowEnabled"),      m.Uniform("uShadowTexel"),
+             m.Uniform("uShadowMap")};
+  g.shadowViewProjection = g.shadow.Uniform("uShadowViewProjection");
+  g.skyTop = g.sky.Uniform("uSkyTop");
+  g.skyHorizon = g.sky.Uniform("uSkyHorizon");
+  g.skyBottom = g.sky.Uniform("uSkyBottom");
+  g.trailViewProjection = g.trail.Uniform("uViewProjection");
+  g.particleViewProjection = g.particle.Uniform("uViewProjection");
+
+  GLuint buffers[4];
+  glGenBuffers(4, buffers);
+  g.vertices = buffers[0];
+  g.instances = buffers[1];
+  g.trails = buffers[2];
+  g.particles = buffers[3];
+  GLuint vaos[5];
+  glGenVertexArrays(5, vaos);
+  g.meshVao = vaos[0];
+  g.shadowVao = vaos[1];
+  g.skyVao = vaos[2];
+  g.trailVao = vaos[3];
+  g.particleVao = vaos[4];
+
+  // Meshes: per-vertex position and normal; the per-instance attributes are pointed at each
+  // batch's instances when it is drawn.
+  glBindVertexArray(g.meshVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, normal)));
+  for (GLuint a = kModelAttribute; a <= kParamsAttribute; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(g.shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, position)));
+  for (GLuint a = kModelAttribute; a < kModelAttribute + 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(g.trailVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.trails);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), Offset(offsetof(ColorVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), Offset(offsetof(ColorVertex, color)));
+  glBindVertexArray(g.particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.particles);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        Offset(offsetof(ParticleVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), Offset(offsetof(ParticleVertex, corner)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), Offset(offsetof(ParticleVertex, color)));
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  g.MakeShadowMap(_look.shadowResolution);
+  if (!_interface.Init()) std::fprintf(stderr, "town: the interface cannot be drawn; the game runs without it\n");
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::ObjectRemoved(engine::WorldObject&) { _builder.ObjectRemoved(); }
+
+void Renderer::Upload() {
+  Gpu& g = *_gpu;
+  if (_bank.TakeChanged()) {
+    glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_bank.Vertices().size() * sizeof(Vertex)),
+                 _bank.Vertices().data(), GL_STATIC_DRAW);
+  }
+  const std::size_t colourBytes = _list.instances.size() * sizeof(MeshInstance);
+  const std::size_t shadowBytes = _list.shadowInstances.size() * sizeof(glm::mat4);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colourBytes + shadowBytes), nullptr, GL_STREAM_DRAW);
+  if (colourBytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(colourBytes), _list.instances.data());
+  if (shadowBytes > 0) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(colourBytes), static_cast<GLsizeiptr>(shadowBytes),
+                    _list.shadowInstances.data());
+  }
+  g.shadowInstancesOffset = colourBytes;
+  if (!_list.trails.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, g.trails);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_list.trails.size() * sizeof(ColorVertex)),
+                 _list.trails.data(), GL_STREAM_DRAW);
+  }
+  if (!_list.particles.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, g.particles);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_list.particles.size() * sizeof(ParticleVertex)),
+                 _list.particles.data(), GL_STREAM_DRAW);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::PointMeshInstances(int firstInstance) {
+  const std::intptr_t base = static_cast<std::intptr_t>(firstInstance) * static_cast<std::intptr_t>(sizeof(MeshInstance));
+  for (GLuint c = 0; c < 4; ++c) {
+    glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          Offset(base + static_cast<std::intptr_t>(offsetof(MeshInstance, model) + c * sizeof(glm::vec4))));
+  }
+  glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                        Offset(base + static_cast<std::intptr_t>(offsetof(MeshInstance, color))));
+  glVertexAttribPointer(kParamsAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                        Offset(base + static_cast<std::intptr_t>(offsetof(MeshInstance, params))));
+}
+
+void Renderer::PointShadowInstances(std::intptr_t offsetBytes) {
+  for (GLuint c = 0; c < 4; ++c) {
+    glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                          Offset(offsetBytes + static_cast<std::intptr_t>(c * sizeof(glm::vec4))));
+  }
+}
+
+bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld) {
+  Gpu& g = *_gpu;
+  if (_list.shadow.empty()) return false;
+  if (g.shadowResolution != _look.shadowResolution) g.MakeShadowMap(_look.shadowResolution);
+  const SunShadow sun = FitSunShadow(_look.toSun, view, _list.sceneBounds, g.shadowResolution);
+  if (!sun.valid) return false;
+  shadowViewProjection = sun.viewProjection;
+  texelWorld = sun.texelWorld;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFramebuffer);
+  glViewport(0, 0, g.shadowResolution, g.shadowResolution);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glUseProgram(g.shadow.Id());
+  glUniformMatrix4fv(g.shadowViewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
+  glBindVertexArray(g.shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+  for (const Batch& b : _list.shadow) {
+    PointShadowInstances(static_cast<std::intptr_t>(g.shadowInstancesOffset) +
+                         static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4)));
+    glDrawArraysInstanced(GL_TRIANGLES, b.vertices.first, b.vertices.count, b.instanceCount);
+    ++_drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+void Renderer::DrawMeshBatches(const std::vector<Batch>& batches) {
+  for (const Batch& b : batches) {
+    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    PointMeshInstances(b.firstInstance);
+    glDrawArraysInstanced(GL_TRIANGLES, b.vertices.first, b.vertices.count, b.instanceCount);
+    ++_drawCalls;
+  }
+}
+
+void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection,
+                              float texelWorld) {
+  Gpu& g = *_gpu;
+  const auto& u = g.meshU;
+  glUseProgram(g.mesh.Id());
+  glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+  glUniformMatrix4fv(u.shadowViewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
+  glUniform1f(u.normalOffset, texelWorld * 1.5f);
+  Uniform3(u.toSun, glm::normalize(_look.toSun));
+  Uniform3(u.sunColor, _look.sunColor * _look.sunColor);
+  Uniform3(u.skyAmbient, _look.skyAmbient * _look.skyAmbient);
+  Uniform3(u.groundAmbient, _look.groundAmbient * _look.groundAmbient);
+  Uniform3(u.cameraPosition, view.position);
+  Uniform3(u.fogColor, _look.fogColor);
+  glUniform3f(u.fog, _look.fogStart, _look.fogEnd, _look.fogStrength);
+  glUniform1f(u.shadowEnabled, shadowed ? 1.0f : 0.0f);
+  const float texel = 1.0f / static_cast<float>(std::max(g.shadowResolution, 1));
+  glUniform2f(u.shadowTexel, texel, texel);
+  glUniform1i(u.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.shadowMap);
+  glActiveTexture(GL_TEXTURE0);
+
+  glBindVertexArray(g.meshVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  DrawMeshBatches(_list.opaque);
+
+  DrawSky();
+
+  if (!_list.transparent.empty()) {
+    glUseProgram(g.mesh.Id());
+    glBindVertexArray(g.meshVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawMeshBatches(_list.transparent);
+  }
+  glFrontFace(GL_CW);
+  DrawTrails();
+  DrawParticles();
+}
+
+void Renderer::DrawSky() {
+  Gpu& g = *_gpu;
+  // Behind everything: only where no mesh wrote depth.
+  glUseProgram(g.sky.Id());
+  Uniform3(g.skyTop, _look.skyTop);
+  Uniform3(g.skyHorizon, _look.skyHorizon);
+  Uniform3(g.skyBottom, _look.skyBottom);
+  glBindVertexArray(g.skyVao);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++_drawCalls;
+  glDepthFunc(GL_LESS);
+}
+
+void Renderer::DrawTrails() {
+  if (_list.trails.empty()) return;
+  Gpu& g = *_gpu;
+  glUseProgram(g.trail.Id());
+  glUniformMatrix4fv(g.trailViewProjection, 1, GL_FALSE, glm::value_ptr(_lastViewProjection));
+  glBindVertexArray(g.trailVao);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_list.trails.size()));
+  ++_drawCalls;
+}
+
+void Renderer::DrawParticles() {
+  if (_list.particles.empty()) return;
+  Gpu& g = *_gpu;
+  glUseProgram(g.particle.Id());
+  glUniformMatrix4fv(g.particleViewProjection, 1, GL_FALSE, glm::value_ptr(_lastViewProjection));
+  glBindVertexArray(g.particleVao);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  const GLsizei alphaCount = static_cast<GLsizei>(_list.additiveFirst);
+  const GLsizei additiveCount = static_cast<GLsizei>(_list.particles.size() - _list.additiveFirst);
+  if (alphaCount > 0) {
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, alphaCount);
+    ++_drawCalls;
+  }
+  if (additiveCount > 0) {
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDrawArrays(GL_TRIANGLES, alphaCount, additiveCount);
+    ++_drawCalls;
+  }
+}
+
+void Renderer::Render() {
+  _drawCalls = 0;
+  const engine::Screen& screen = _scene.GetScreen();
+  const glm::ivec2 size(std::max(1, static_cast<int>(screen.width)), std::max(1, static_cast<int>(screen.height)));
+  engine::Camera* camera = engine::Camera::Main(_scene);
+
+  bool shadowed = false;
+  glm::mat4 shadowViewProjection(1.0f);
+  float texelWorld = 0.0f;
+  FrameView view;
+  if (camera != nullptr) {
+    view = FrameView::Of(*camera);
+    _lastViewProjection = view.viewProjection;
+    _builder.Build(_scene, view, _bank, _list);
+    Upload();
+    shadowed = DrawShadowMap(view, shadowViewProjection, texelWorld);
+  } else {
+    _list.Clear();
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClearColor(_look.skyHorizon.r, _look.skyHorizon.g, _look.skyHorizon.b, 1.0f);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (camera != nullptr) {
+    DrawColourPass(view, shadowed, shadowViewProjection, texelWorld);
+  } else {
+    DrawSky();
+  }
+
+  // The interface's starting state (see InterfaceRenderer).
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (camera != nullptr) _interface.DrawWorldLabels(_scene, *camera);
+  _interface.Draw(_scene, glm::vec2(size));
+
+  if (!_reportedError) {
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+      std::fprintf(stderr, "town: GL error 0x%04x in a frame (reported once)\n", error);
+      _reportedError = true;
+    }
+  }
+}
+
+}  // namespace platform::gles3

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/SceneSystem.h"
+#include "platform/gles3/DrawList.h"
+#include "platform/gles3/InterfaceRenderer.h"
+#include "platform/gles3/MeshBank.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace platform::gles3 {
+
+/// The light and air of the 3D frame. Colours are display values, 0 to 1.
+struct Look {
+  /// From the town towards the sun.
+  glm::vec3 toSun = glm::normalize(glm::vec3(-0.45f, 0.80f, -0.40f));
+  glm::vec3 sunColor{1.00f, 0.94f, 0.84f};
+  /// The hemisphere ambient: light from the sky above and bounced off the ground below.
+  glm::vec3 skyAmbient{0.72f, 0.78f, 0.88f};
+  glm::vec3 groundAmbient{0.60f, 0.55f, 0.50f};
+  /// The sky's vertical gradient, from the top of the screen down.
+  glm::vec3 skyTop{0.56f, 0.76f, 0.95f};
+  glm::vec3 skyHorizon{0.80f, 0.89f, 0.97f};
+  glm::vec3 skyBottom{0.98f, 0.90f, 0.86f};
+  /// Distance fog towards `fogColor`: none before `fogStart`, `fogStrength` from `fogEnd`.
+  glm::vec3 fogColor{0.86f, 0.91f, 0.97f};
+  float fogStart = 45.0f;
+  float fogEnd = 140.0f;
+  float fogStrength = 0.6f;
+  /// Texels along each side of the sun's shadow map.
+  int shadowResolution = 2048;
+};
+
+/// The OpenGL ES 3.0 renderer: a scene system whose `Render` draws the frame from the main
+/// camera. Create it with `scene.System<Renderer>()` only where a GL context is current (the
+/// window build); the context must stay current and alive until the scene shuts down.
+///
+/// Each frame: the draw list is gathered on the CPU (`DrawListBuilder`); the sun's shadow map
+/// is drawn, one instanced call per mesh; then the colour pass into the default framebuffer:
+/// opaque meshes (one instanced call per submesh geometry), the sky gradient behind them,
+/// transparent meshes, trails, alpha then additive particles; last the interface
+/// (`InterfaceRenderer`: world labels, then the canvases). Without a main camera the frame is
+/// the sky and the interface.
+class Renderer : public engine::SceneSystem {
+ public:
+  /// Compiles the shaders and makes the GL objects; throws `std::runtime_error` on failure.
+  explicit Renderer(engine::Scene& scene);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  int Order() const override { return 1000; }
+  void Render() override;
+  void ObjectRemoved(engine::WorldObject& object) override;
+
+  /// GL draw calls of the last frame, the interface's included.
+  int DrawCallsLastFrame() const { return _drawCalls + _interface.DrawCallsLastFrame(); }
+  /// What the last frame drew (for statistics).
+  const DrawList& LastDrawList() const { return _list; }
+  Look& GetLook() { return _look; }
+  InterfaceRenderer& Interface() { return _interface; }
+
+ private:
+  struct Gpu;
+
+  void Upload();
+  bool DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld);
+  void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld);
+  void DrawMeshBatches(const std::vector<Batch>& batches);
+  void DrawSky();
+  void DrawTrails();
+  void DrawParticles();
+  void PointMeshInstances(int firstInstance);
+  void PointShadowInstances(std::intptr_t offsetBytes);
+
+  engine::Scene& _scene;
+  Look _look;
+  MeshBank _bank;
+  DrawListBuilder _builder;
+  DrawList _list;
+  InterfaceRenderer _interface;
+  std::unique_ptr<Gpu> _gpu;
+  glm::mat4 _lastViewProjection{1.0f};
+  int _drawCalls = 0;
+  bool _reportedError = false;
+};
+
+}  // namespace platform::gles3

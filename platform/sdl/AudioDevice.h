@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/platform/Audio.h"
+#include "platform/sdl/Mixer.h"
+
+namespace platform::sdl {
+
+/// The game's sound output through SDL audio: the default device, mono float samples, mixed
+/// by a `Mixer` on SDL's audio thread. Without a device it stays silent but still reports the
+/// clips' lengths, so sources play for as long as they would have.
+class AudioDevice final : public engine::AudioOut {
+ public:
+  AudioDevice();
+  ~AudioDevice() override;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  float Play(const std::string& clip) override;
+  bool IsOpen() const { return _device != 0; }
+
+ private:
+  static void Callback(void* self, std::uint8_t* stream, int bytes);
+
+  std::uint32_t _device = 0;
+  bool _subsystem = false;
+  std::unique_ptr<Mixer> _mixer;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,81 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+
+namespace platform::sdl {
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+  // The game sees one pointer: touches do not also arrive as mouse clicks and mouse clicks not
+  // as touches (the pointer input filters them anyway).
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
+                                options.size.y, flags);
+  if (w->_window == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->_context = SDL_GL_CreateContext(w->_window);
+  if (w->_context == nullptr) {
+    error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  int major = 0, minor = 0, profile = 0;
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+  if (profile != SDL_GL_CONTEXT_PROFILE_ES || major < 3) {
+    error = "cannot create an OpenGL ES 3.0 context: got version " + std::to_string(major) + "." +
+            std::to_string(minor) + (profile == SDL_GL_CONTEXT_PROFILE_ES ? " ES" : "");
+    return nullptr;
+  }
+  if (options.vsync) {
+    // Adaptive sync first, then plain vsync.
+    w->_vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
+  return w;
+}
+
+Window::~Window() {
+  if (_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+  if (_window != nullptr) SDL_DestroyWindow(_window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(_window, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 Window::PointSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(_window, &w, &h);
+  return {w, h};
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(_window); }
+
+std::string Window::DriverName() const {
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name != nullptr ? name : "";
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+struct SDL_Window;
+
+namespace platform::sdl {
+
+struct WindowOptions {
+  std::string title = "Tiny Town";
+  /// Window size in screen points (the drawable may have more pixels on a high-DPI display).
+  glm::ivec2 size{540, 960};
+  bool resizable = true;
+  bool hidden = false;
+  bool vsync = true;
+};
+
+/// The desktop window with its OpenGL ES 3.0 context, current on the creating thread. SDL's
+/// video (and, when they exist, audio and haptics) are initialised with the first window and
+/// shut down with it.
+class Window {
+ public:
+  /// The window, or null with `error` set: no video device, no window, or no ES 3.0 context.
+  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// The size of the GL drawable in pixels.
+  glm::ivec2 DrawableSize() const;
+  /// The size of the window in screen points (mouse coordinates).
+  glm::ivec2 PointSize() const;
+  /// Presents the frame.
+  void Swap();
+  /// Whether swaps wait for the display (otherwise the loop paces itself).
+  bool HasVsync() const { return _vsync; }
+  /// The SDL video driver in use ("x11", "wayland", "offscreen", ...).
+  std::string DriverName() const;
+  SDL_Window* Handle() const { return _window; }
+
+ private:
+  Window() = default;
+  SDL_Window* _window = nullptr;
+  void* _context = nullptr;
+  bool _vsync = false;
+};
+
+}  // namespace platform::sdl
