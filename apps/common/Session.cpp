@@ -10,6 +10,8 @@
 #include "game/core/Settings.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
+#include "game/units/Unit.h"
+#include "game/units/UnitController.h"
 
 namespace app {
 
@@ -68,6 +70,13 @@ nlohmann::json Session::Summary() const {
   }
   if (const game::CentralObject* monument = game::CentralObject::Instance()) summary["monumentLevel"] = monument->Level();
   if (const game::MapController* map = game::MapController::Instance()) summary["lotLevels"] = map->GetSegmentsLevels();
+  if (const game::UnitController* units = game::UnitController::Instance()) {
+    nlohmann::json levels = nlohmann::json::object();
+    for (const game::Unit* unit : {units->Lawnmower(), units->Postman(), units->Biker(), units->Taxi(), units->GetVan()}) {
+      if (unit != nullptr) levels[std::string(unit->KindName())] = unit->Level();
+    }
+    summary["unitLevels"] = levels;
+  }
   return summary;
 }
 

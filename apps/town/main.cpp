@@ -1,4 +1,4 @@
-#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,35 +8,41 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/Layout.h"
 #include "apps/common/Session.h"
+#include "apps/town/TownOptions.h"
 #include "engine/core/DataError.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/sqlite/SqliteStore.h"
+#if TOWN_WINDOW
+#include "apps/town/WindowGame.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage = R"(usage: town [options]
-  --headless          run without a window (the only mode of this build for now)
+  (no --headless)     the game in a window (portrait, resizable; the mouse is the finger)
+  --headless          run without a window
   --seconds S         game seconds to run headless (default 10)
-  --dt D              frame time in seconds (default 1/60)
-  --input FILE        timed pointer events: "<seconds> down|move|up <x> <y>" per line
+  --dt D              frame time in seconds (default 1/60); in the window, a fixed frame time
+  --input FILE        timed pointer events: "<seconds> down|move|up <x> <y>" per line, pixels
+                      from the bottom-left corner
   --save-dir DIR      where the save store lives (default $XDG_DATA_HOME/tiny-town)
   --assets DIR        the asset folder (default: the source tree's assets)
+  --scene FILE        the scene, under the asset folder or absolute (default scenes/Town.json)
   --dump-state        print the store's records and a state summary as JSON at exit
   --seed N            seed of the random source (default 1)
+  --print-layout      print the interface rectangles and units' screen positions as JSON (one
+                      line at each screenshot, else at the end)
+window only:
+  --size WxH          window size in points (default 540x960)
+  --screenshot FILE   write a PNG after the frame whose game time first reaches --at (repeatable)
+  --at SECONDS        the time of the screenshot just named
+  --quit-after S      close the window after S game seconds (default: after the last screenshot)
+  --report-first-frame  print "first-frame-ms <ms since start>" once the first frame is drawn
+  With --input or --screenshot the game runs at a fixed frame time, so runs are reproducible.
   --help              this text
 )";
-
-struct Options {
-  bool headless = false;
-  double seconds = 10.0;
-  float dt = 1.0f / 60.0f;
-  std::optional<std::filesystem::path> input;
-  std::filesystem::path saveDir = app::DefaultSaveDir();
-  std::filesystem::path assets = TOWN_ASSET_DIR;
-  bool dumpState = false;
-  std::uint64_t seed = 1;
-};
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::cerr << "town: " << message << "\n" << kUsage;
@@ -50,8 +56,20 @@ double ParseNumber(const std::string& flag, const std::string& text) {
   return v;
 }
 
-Options ParseArgs(int argc, char** argv) {
-  Options o;
+glm::ivec2 ParseSize(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) UsageError("--size expects WxH, got \"" + text + "\"");
+  const double w = ParseNumber("--size", text.substr(0, x));
+  const double h = ParseNumber("--size", text.substr(x + 1));
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) UsageError("--size expects WxH in pixels, got \"" + text + "\"");
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+TownOptions ParseArgs(int argc, char** argv) {
+  TownOptions o;
+  o.saveDir = app::DefaultSaveDir();
+  o.assets = TOWN_ASSET_DIR;
+  bool secondsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -62,9 +80,11 @@ Options ParseArgs(int argc, char** argv) {
       o.headless = true;
     } else if (a == "--seconds") {
       o.seconds = ParseNumber(a, next());
+      secondsGiven = true;
       if (o.seconds < 0) UsageError("--seconds must not be negative");
     } else if (a == "--dt") {
       o.dt = static_cast<float>(ParseNumber(a, next()));
+      o.dtGiven = true;
       if (!(o.dt > 0.0f)) UsageError("--dt must be positive");
     } else if (a == "--input") {
       o.input = next();
@@ -72,10 +92,27 @@ Options ParseArgs(int argc, char** argv) {
       o.saveDir = next();
     } else if (a == "--assets") {
       o.assets = next();
+    } else if (a == "--scene") {
+      o.scene = next();
     } else if (a == "--dump-state") {
       o.dumpState = true;
     } else if (a == "--seed") {
       o.seed = static_cast<std::uint64_t>(ParseNumber(a, next()));
+    } else if (a == "--print-layout") {
+      o.printLayout = true;
+    } else if (a == "--size") {
+      o.size = ParseSize(next());
+    } else if (a == "--screenshot") {
+      o.screenshots.push_back({next(), -1.0});
+    } else if (a == "--at") {
+      if (o.screenshots.empty() || o.screenshots.back().at >= 0.0) UsageError("--at follows a --screenshot FILE");
+      o.screenshots.back().at = ParseNumber(a, next());
+      if (o.screenshots.back().at < 0.0) UsageError("--at must not be negative");
+    } else if (a == "--quit-after") {
+      o.quitAfter = ParseNumber(a, next());
+      if (*o.quitAfter < 0.0) UsageError("--quit-after must not be negative");
+    } else if (a == "--report-first-frame") {
+      o.reportFirstFrame = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -83,12 +120,20 @@ Options ParseArgs(int argc, char** argv) {
       UsageError("unknown option \"" + a + "\"");
     }
   }
+  for (const auto& s : o.screenshots) {
+    if (s.at < 0.0) UsageError("--screenshot " + s.file.string() + " needs --at SECONDS");
+  }
+  if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame)) {
+    UsageError("--screenshot, --quit-after and --report-first-frame need the window (no --headless)");
+  }
+  if (!o.headless && secondsGiven) UsageError("--seconds is for --headless; the window takes --quit-after");
   return o;
 }
 
-int RunHeadless(const Options& o) {
+int RunHeadless(const TownOptions& o) {
   app::SessionOptions so;
   so.assetDir = o.assets;
+  so.sceneFile = o.scene;
   so.seed = o.seed;
   app::Session session(so, std::make_unique<platform::SqliteStore>(o.saveDir));
   platform::FrameDriver driver(session.GetScene(), o.dt);
@@ -100,6 +145,7 @@ int RunHeadless(const Options& o) {
     driver.SetScript(platform::ParsePointerScript(text.str(), o.input->string()));
   }
   driver.RunFor(o.seconds);
+  if (o.printLayout) std::cout << app::DescribeLayout(session.GetScene()).dump() << "\n";
   session.Shutdown();
   if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
   return 0;
@@ -108,9 +154,18 @@ int RunHeadless(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseArgs(argc, argv);
+  const auto start = std::chrono::steady_clock::now();
+  const TownOptions options = ParseArgs(argc, argv);
   try {
-    return RunHeadless(options);
+    if (options.headless) return RunHeadless(options);
+#if TOWN_WINDOW
+    return RunWindow(options, start);
+#else
+    (void)start;
+    std::cerr << "town: this build has no window (SDL2 or OpenGL ES were not found when it was configured); "
+                 "run it with --headless\n";
+    return 1;
+#endif
   } catch (const engine::DataError& e) {
     std::cerr << "town: " << e.what() << "\n";
     return 1;

@@ -57,8 +57,9 @@ void GameManager::Update() {
 }
 
 void GameManager::OnDestroy() {
-  // A duplicate that is going away must not overwrite the real game's save.
-  if (IsInstance(this)) SaveData();
+  // A duplicate that is going away must not overwrite the real game's save, and neither may a
+  // manager that never loaded it (a scene shut down before its first frame).
+  if (IsInstance(this) && HasStarted()) SaveData();
 }
 
 void GameManager::AddMoney(double money) {

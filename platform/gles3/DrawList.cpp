@@ -188,12 +188,12 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
       const engine::MaterialRef& slot = materials[std::min<std::size_t>(i, materials.size() - 1)];
       if (slot) m = slot.get();
     }
-    if (m->color.a <= 0.002f) continue;
-    if (m->color.a >= 0.5f) castsShadow = true;
+    if (m->color.w <= 0.002f) continue;
+    if (m->color.w >= 0.5f) castsShadow = true;
     if (!visible) continue;
     MeshInstance inst{model, m->color, glm::vec4(m->emission, m->shininess, 0.0f, 0.0f)};
     const std::size_t bucket = static_cast<std::size_t>(baked.firstSubmesh + i) * 2 + (mirrored ? 1 : 0);
-    if (m->color.a >= 0.999f) {
+    if (m->color.w >= 0.999f) {
       _opaqueBuckets[bucket].push_back(inst);
     } else {
       _transparentBuckets[bucket].push_back(inst);
@@ -228,7 +228,7 @@ void DrawListBuilder::AddTrail(const engine::Trail& trail, double now, const Fra
     const float life = std::clamp(1.0f - age / trail.time, 0.0f, 1.0f);
     const float w = halfWidth * (0.35f + 0.65f * life);
     glm::vec4 c = trail.color;
-    c.a *= life;
+    c.w *= life;
     const ColorVertex l{p - side * w, c}, r{p + side * w, c};
     if (i > 0 && haveSide) {
       out.trails.insert(out.trails.end(), {prevL, prevR, r, prevL, r, l});
@@ -247,7 +247,7 @@ void DrawListBuilder::AddParticles(DrawList& out, const FrameView& view) {
     const float fadeOut = 1.0f - glm::smoothstep(0.55f, 1.0f, t);
     size = fx.size * (1.0f - 0.4f * t * t);
     glm::vec4 c = fx.color;
-    c.a *= fadeIn * fadeOut;
+    c.w *= fadeIn * fadeOut;
     return c;
   };
   auto quad = [&](const glm::vec3& center, float size, const glm::vec4& color) {
@@ -261,7 +261,7 @@ void DrawListBuilder::AddParticles(DrawList& out, const FrameView& view) {
     for (const auto& p : fx->Particles()) {
       float size = 0.0f;
       const glm::vec4 c = shade(*fx, p, size);
-      if (c.a <= 0.002f || size <= 0.0f) continue;
+      if (c.w <= 0.002f || size <= 0.0f) continue;
       _alphaParticles.push_back({glm::dot(p.position - view.position, view.forward), p.position, size, c});
     }
   }
@@ -274,7 +274,7 @@ void DrawListBuilder::AddParticles(DrawList& out, const FrameView& view) {
     for (const auto& p : fx->Particles()) {
       float size = 0.0f;
       const glm::vec4 c = shade(*fx, p, size);
-      if (c.a > 0.002f && size > 0.0f) quad(p.position, size, c);
+      if (c.w > 0.002f && size > 0.0f) quad(p.position, size, c);
     }
   }
 }

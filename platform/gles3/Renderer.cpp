@@ -386,7 +386,7 @@ void Renderer::Render() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
-  glClearColor(_look.skyHorizon.r, _look.skyHorizon.g, _look.skyHorizon.b, 1.0f);
+  glClearColor(_look.skyHorizon.x, _look.skyHorizon.y, _look.skyHorizon.z, 1.0f);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera != nullptr) {

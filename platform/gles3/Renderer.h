@@ -20,10 +20,11 @@ namespace platform::gles3 {
 struct Look {
   /// From the town towards the sun.
   glm::vec3 toSun = glm::normalize(glm::vec3(-0.45f, 0.80f, -0.40f));
-  glm::vec3 sunColor{1.00f, 0.94f, 0.84f};
-  /// The hemisphere ambient: light from the sky above and bounced off the ground below.
-  glm::vec3 skyAmbient{0.72f, 0.78f, 0.88f};
-  glm::vec3 groundAmbient{0.60f, 0.55f, 0.50f};
+  glm::vec3 sunColor{0.93f, 0.89f, 0.80f};
+  /// The hemisphere ambient: light from the sky above and bounced off the ground below. With
+  /// the sun they bring a face turned up to about its own colour.
+  glm::vec3 skyAmbient{0.58f, 0.62f, 0.70f};
+  glm::vec3 groundAmbient{0.45f, 0.42f, 0.40f};
   /// The sky's vertical gradient, from the top of the screen down.
   glm::vec3 skyTop{0.56f, 0.76f, 0.95f};
   glm::vec3 skyHorizon{0.80f, 0.89f, 0.97f};

@@ -189,6 +189,14 @@ TEST(GameManagerLoad, ShutdownSavesTheLatestState) {
             R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[]})");
 }
 
+TEST(GameManagerLoad, ShutdownBeforeTheFirstFrameKeepsTheSave) {
+  const std::string saved = R"({"money":12.5,"stars":3,"centralObjectLevel":1,"segmentsLevels":[2,1,0]})";
+  GameFixture game(engine::MemoryStore::Records{{"GameData", saved}});
+  game.Begin();
+  game.scene->Shutdown();
+  EXPECT_EQ(game.store.Committed().at("GameData"), saved);
+}
+
 TEST(GameManagerLoad, ASecondManagerDestroysItselfWithoutSaving) {
   GameFixture game;
   engine::WorldObject& extra = game.scene->CreateObject("Extra");

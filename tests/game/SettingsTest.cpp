@@ -1,6 +1,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -104,34 +107,32 @@ TEST(Settings, ShippedAssetLoadsThroughResources) {
 }
 
 TEST(Settings, BadAssetNamesFileAndField) {
+  using nlohmann::json;
   struct Case {
-    std::string edit;     // text to replace in the shipped asset
-    std::string with;
+    std::function<void(json&)> edit;
     std::string message;  // expected part of the error
   };
-  const Case cases[] = {
-      {"\"baseMoney\": 50,", "", "field \"baseMoney\": missing"},
-      {"\"baseStars\": 0", "\"baseStars\": \"none\"", "field \"baseStars\": expected an integer, found string"},
-      {"\"baseStars\": 0", "\"baseStars\": 1.5", "field \"baseStars\": expected an integer"},
-      {"\"houseIncomeModifier\": 2", "\"houseIncomeModifier\": [2]", "field \"houseIncomeModifier\": expected a number"},
-      {"\"baseIncomeVan\": [40,", "\"baseIncomeVan\": [null,", "field \"baseIncomeVan[0]\": expected a number"},
-      {"\"centerObjectPrices\": [3,", "\"centerObjectPrices\": [3.5,", "field \"centerObjectPrices[0]\": expected an integer"},
-      {"\"housesBuyPrices\": [", "\"housesBuyPrices\": {\"a\":1}, \"x\": [", "field \"housesBuyPrices\": expected an array"},
-      {"{", "[", "not valid JSON"},
+  const std::vector<Case> cases = {
+      {[](json& j) { j.erase("baseMoney"); }, "field \"baseMoney\": missing"},
+      {[](json& j) { j["baseStars"] = "none"; }, "field \"baseStars\": expected an integer, found string"},
+      {[](json& j) { j["baseStars"] = 1.5; }, "field \"baseStars\": expected an integer"},
+      {[](json& j) { j["houseIncomeModifier"] = json::array({2}); }, "field \"houseIncomeModifier\": expected a number"},
+      {[](json& j) { j["baseIncomeVan"][0] = nullptr; }, "field \"baseIncomeVan[0]\": expected a number"},
+      {[](json& j) { j["centerObjectPrices"][0] = 3.5; }, "field \"centerObjectPrices[0]\": expected an integer"},
+      {[](json& j) { j["housesBuyPrices"] = json::object({{"a", 1}}); }, "field \"housesBuyPrices\": expected an array"},
   };
   for (const Case& c : cases) {
-    std::string text = ShippedAssetText();
-    const auto at = text.find(c.edit);
-    ASSERT_NE(at, std::string::npos) << c.edit;
-    text.replace(at, c.edit.size(), c.with);
+    json doc = json::parse(ShippedAssetText());
+    c.edit(doc);
     try {
-      Settings::Parse(text, "assets/Data/Settings.json");
+      Settings::Parse(doc.dump(), "assets/Data/Settings.json");
       ADD_FAILURE() << "no error for " << c.message;
     } catch (const engine::DataError& e) {
       EXPECT_NE(std::string(e.what()).find("assets/Data/Settings.json"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+  EXPECT_THROW(Settings::Parse("[1, 2", "assets/Data/Settings.json"), engine::DataError);
 }
 
 TEST(Settings, MissingAssetIsAnError) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "apps/common/Automation.h"
+
+/// The command line of `town`.
+struct TownOptions {
+  bool headless = false;
+  double seconds = 10.0;
+  float dt = 1.0f / 60.0f;
+  /// `--dt` was given (the window build then runs at a fixed frame time).
+  bool dtGiven = false;
+  std::optional<std::filesystem::path> input;
+  std::filesystem::path saveDir;
+  std::filesystem::path assets;
+  std::string scene = "scenes/Town.json";
+  bool dumpState = false;
+  std::uint64_t seed = 1;
+  /// Window size in screen points.
+  glm::ivec2 size{540, 960};
+  std::vector<app::ScreenshotRequest> screenshots;
+  std::optional<double> quitAfter;
+  bool printLayout = false;
+  bool reportFirstFrame = false;
+};

@@ -1,0 +1,112 @@
+#include "apps/town/WindowGame.h"
+
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "apps/common/Automation.h"
+#include "apps/common/Layout.h"
+#include "apps/common/Session.h"
+#include "engine/core/DataError.h"
+#include "platform/gles3/Renderer.h"
+#include "platform/gles3/Screenshot.h"
+#include "platform/sdl/AudioDevice.h"
+#include "platform/sdl/FrameLoop.h"
+#include "platform/sdl/RumbleHaptics.h"
+#include "platform/sdl/Window.h"
+#include "platform/sqlite/SqliteStore.h"
+
+namespace {
+
+std::vector<platform::TimedPointerEvent> ReadScript(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw engine::DataError(file.string() + ": cannot read the input file");
+  std::stringstream text;
+  text << in.rdbuf();
+  return platform::ParsePointerScript(text.str(), file.string());
+}
+
+}  // namespace
+
+int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start) {
+  app::AutomationOptions automationOptions;
+  if (o.input) automationOptions.script = ReadScript(*o.input);
+  automationOptions.screenshots = o.screenshots;
+  automationOptions.quitAfter = o.quitAfter;
+  app::Automation automation(std::move(automationOptions));
+
+  platform::sdl::RumbleHaptics haptics;
+  platform::sdl::AudioDevice audio;
+  app::SessionOptions so;
+  so.assetDir = o.assets;
+  so.sceneFile = o.scene;
+  so.seed = o.seed;
+  // The requested size until the window reports its drawable; the loop sets the real one
+  // before the first frame.
+  so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
+  so.haptics = &haptics;
+  so.audio = &audio;
+  // The scene loads on a worker while the window and its context open (both take tens of
+  // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
+  // `get`.
+  std::future<std::unique_ptr<app::Session>> loading = std::async(std::launch::async, [&so, &o] {
+    return std::make_unique<app::Session>(so, std::make_unique<platform::SqliteStore>(o.saveDir));
+  });
+
+  platform::sdl::WindowOptions windowOptions;
+  windowOptions.size = o.size;
+  std::string error;
+  std::unique_ptr<platform::sdl::Window> window = platform::sdl::Window::Create(windowOptions, error);
+  std::unique_ptr<app::Session> sessionOwner = loading.get();
+  if (!window) {
+    std::cerr << "town: " << error << "\n";
+    return 1;
+  }
+  if (window->DriverName() == "offscreen" || window->DriverName() == "dummy") {
+    std::cerr << "town: no display; drawing off screen (SDL video driver \"" << window->DriverName() << "\")\n";
+  }
+  app::Session& session = *sessionOwner;
+  engine::Scene& scene = session.GetScene();
+  try {
+    scene.System<platform::gles3::Renderer>();
+  } catch (const std::runtime_error& e) {
+    std::cerr << "town: the renderer cannot start: " << e.what() << "\n";
+    return 1;
+  }
+
+  platform::sdl::FrameLoopOptions loopOptions;
+  if (automation.Scripted() || o.dtGiven) loopOptions.fixedDeltaTime = o.dt;
+  platform::sdl::FrameLoop loop(*window, scene, &session.Store(), loopOptions);
+  auto printLayout = [&](const std::string& screenshot) {
+    nlohmann::json layout = app::DescribeLayout(scene);
+    if (!screenshot.empty()) layout["screenshot"] = screenshot;
+    layout["interfaceDrawn"] = platform::gles3::InterfaceRenderer::kDrawsInterface;
+    std::cout << layout.dump() << std::endl;
+  };
+  loop.beforeStep = [&](float dt) { automation.BeforeStep(scene, dt); };
+  loop.afterFrame = [&]() {
+    if (o.reportFirstFrame && loop.FramesDrawn() == 1) {
+      const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+      std::cout << "first-frame-ms " << ms.count() << std::endl;
+    }
+    const bool more = automation.AfterFrame(scene, [&](const app::ScreenshotRequest& shot) {
+      const engine::Screen& screen = scene.GetScreen();
+      std::string message;
+      if (!platform::gles3::SaveScreenshot(shot.file, static_cast<int>(screen.width), static_cast<int>(screen.height),
+                                           message)) {
+        std::cerr << "town: screenshot: " << message << "\n";
+        return false;
+      }
+      if (o.printLayout) printLayout(shot.file.string());
+      return true;
+    });
+    return more;
+  };
+  loop.Run();
+  if (o.printLayout && o.screenshots.empty()) printLayout("");
+  session.Shutdown();
+  if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
+  return automation.Failed() ? 1 : 0;
+}

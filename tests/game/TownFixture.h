@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/store/MemoryStore.h"
+#include "game/core/GameManager.h"
+#include "game/core/Registration.h"
+#include "game/core/SceneCheck.h"
+#include "game/core/Settings.h"
+#include "game/monument/CentralObject.h"
+#include "game/neighbourhood/Segment.h"
+#include "game/ui/TipsManager.h"
+#include "game/units/Unit.h"
+#include "platform/headless/FrameDriver.h"
+
+namespace testing_town {
+
+/// The shipped town scene and balance asset, headless on a 540×960 screen at 0.02 s frames,
+/// over an in-memory store (optionally holding a previous run's records). `Begin()` wakes it
+/// and runs the start-up frame.
+class TownFixture {
+ public:
+  explicit TownFixture(engine::MemoryStore::Records saved = {}) : store(std::move(saved)) {
+    game::RegisterComponents();
+    engine::Resources::SetRoot(TOWN_ASSET_DIR);
+    game::Settings::Use(nullptr);
+    game::TipsManager::isFirstLoad = true;
+    game::CentralObject::SetPercent(0);
+    scene.GetScreen() = {540.0f, 960.0f};
+    scene.SetStore(&store);
+    engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
+    game::RequirePlayableScene(scene, game::Settings::Instance(), "scenes/Town.json", "Data/Settings.json");
+  }
+  ~TownFixture() {
+    scene.Shutdown();
+    game::Settings::Use(nullptr);
+    game::CentralObject::SetPercent(0);
+    game::Unit::OnBuyUpgrade.Clear();
+    game::Segment::OnBuyUpgrade.Clear();
+  }
+  TownFixture(const TownFixture&) = delete;
+  TownFixture& operator=(const TownFixture&) = delete;
+
+  void Begin() {
+    scene.Begin();
+    driver.Step();
+  }
+
+  engine::WorldObject& Object(std::string_view path) const {
+    engine::WorldObject* o = scene.Find(path);
+    if (o == nullptr) throw std::runtime_error("no object " + std::string(path));
+    return *o;
+  }
+  template <class T>
+  T& Get(std::string_view path) const {
+    T* c = Object(path).GetComponent<T>();
+    if (c == nullptr) throw std::runtime_error("no such component on " + std::string(path));
+    return *c;
+  }
+  /// An interface element's screen position: on the overlay canvas it is its world position.
+  glm::vec2 ScreenPosition(std::string_view path) const { return glm::vec2(Object(path).GetTransform().Position()); }
+  /// A tap (down in the next frame, up in the one after) on an interface element.
+  void TapElement(std::string_view path) {
+    driver.Tap(ScreenPosition(path));
+    driver.Step();
+  }
+
+  game::GameManager& Game() const { return *game::GameManager::Instance(); }
+  const game::Settings& Balance() const { return game::Settings::Instance(); }
+  /// Gives the player money without going through a purchase.
+  void Grant(double money) { Game().AddMoney(money); }
+
+  engine::MemoryStore store;
+  engine::Scene scene;
+  platform::FrameDriver driver{scene, 0.02f};
+};
+
+}  // namespace testing_town
