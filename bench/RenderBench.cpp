@@ -5,7 +5,8 @@
 // - TownFrame/{fresh,lateGame}: one frame of the town scene with the renderer at 540x960:
 //   update plus render submission. `cpu_ms` is the main thread's CPU time per frame (what the
 //   game's thread spends); the wall time adds glFinish, the software rasteriser finishing the
-//   frame on its own threads. Counters: draw_calls, renderers drawn, instances.
+//   frame on its own threads. Counters: draw_calls, renderers drawn, instances, triangles
+//   submitted per pass.
 // - TownUpdateOnly/lateGame: the same frames without a renderer, for comparison.
 // - StartToFirstFrame: the `town` binary on a fresh save folder, from spawn to its
 //   "first-frame-ms" line (wall), one run per iteration; `in_process_ms` is the time the
@@ -97,13 +98,13 @@ void TownFrame(benchmark::State& state, bool lateGame) {
   state.counters["renderers"] = renderer.LastDrawList().drawnRenderers;
   const platform::gles3::DrawList& list = renderer.LastDrawList();
   state.counters["instances"] = static_cast<double>(list.instances.size());
-  double colourVertices = 0.0, shadowVertices = 0.0;
+  double colourTriangles = 0.0, shadowTriangles = 0.0;
   for (const auto* batches : {&list.opaque, &list.transparent}) {
-    for (const auto& b : *batches) colourVertices += static_cast<double>(b.vertices.count) * b.instanceCount;
+    for (const auto& b : *batches) colourTriangles += b.indices.count / 3.0 * b.instanceCount;
   }
-  for (const auto& b : list.shadow) shadowVertices += static_cast<double>(b.vertices.count) * b.instanceCount;
-  state.counters["colour_vertices"] = colourVertices;
-  state.counters["shadow_vertices"] = shadowVertices;
+  for (const auto& b : list.shadow) shadowTriangles += b.indices.count / 3.0 * b.instanceCount;
+  state.counters["colour_triangles"] = colourTriangles;
+  state.counters["shadow_triangles"] = shadowTriangles;
   session->Shutdown();
 }
 

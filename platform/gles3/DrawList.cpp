@@ -121,13 +121,13 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
   }
 
   // Buckets to batches, in geometry order (stable from frame to frame).
-  const std::vector<VertexRange>& submeshes = bank.Submeshes();
+  const std::vector<IndexRange>& submeshes = bank.Submeshes();
   auto flush = [&](std::vector<std::vector<MeshInstance>>& buckets, std::vector<Batch>& batches) {
     for (std::size_t k = 0; k < buckets.size(); ++k) {
       std::vector<MeshInstance>& bucket = buckets[k];
       if (bucket.empty()) continue;
       Batch b;
-      b.vertices = submeshes[k / 2];
+      b.indices = submeshes[k / 2];
       b.firstInstance = static_cast<int>(out.instances.size());
       b.instanceCount = static_cast<int>(bucket.size());
       b.mirrored = (k % 2) == 1;
@@ -144,7 +144,7 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
     Batch b;
     b.firstInstance = static_cast<int>(out.shadowInstances.size());
     b.instanceCount = static_cast<int>(bucket.size());
-    b.vertices = _shadowRanges[k];
+    b.indices = _shadowRanges[k];
     out.shadowInstances.insert(out.shadowInstances.end(), bucket.begin(), bucket.end());
     out.shadow.push_back(b);
     bucket.clear();

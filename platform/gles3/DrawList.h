@@ -28,9 +28,9 @@ struct MeshInstance {
   glm::vec4 params;
 };
 
-/// One instanced draw: a vertex range drawn once per instance of a range of instances.
+/// One instanced draw: an index range drawn once per instance of a range of instances.
 struct Batch {
-  VertexRange vertices;
+  IndexRange indices;
   int firstInstance = 0;
   int instanceCount = 0;
   /// The instances mirror the geometry (negative determinant): the front face flips.
@@ -120,7 +120,7 @@ class DrawListBuilder {
   std::vector<std::vector<MeshInstance>> _transparentBuckets;
   /// Shadow casters waiting for their batch, [mesh index], with each mesh's vertices.
   std::vector<std::vector<glm::mat4>> _shadowBuckets;
-  std::vector<VertexRange> _shadowRanges;
+  std::vector<IndexRange> _shadowRanges;
   std::vector<const engine::ParticleEffect*> _effects;
   struct SortedParticle {
     float depth;

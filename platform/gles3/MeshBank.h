@@ -1,22 +1,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/render/Mesh.h"
 #include "platform/gles3/Geometry.h"
 
 namespace platform::gles3 {
 
-/// A range of the bank's vertices.
-struct VertexRange {
+/// A range of the bank's indices.
+struct IndexRange {
   int first = 0;
   int count = 0;
 };
 
-/// One baked mesh: each submesh's triangles, contiguous, in submesh order.
+/// One baked mesh: each submesh's triangles as indices into shared corner positions,
+/// contiguous, in submesh order.
 struct BakedMesh {
   std::weak_ptr<const engine::Mesh> source;
   /// Dense index in bake order.
@@ -25,7 +29,7 @@ struct BakedMesh {
   int firstSubmesh = 0;
   int submeshCount = 0;
   /// Every submesh at once (the shadow pass draws a mesh in one go).
-  VertexRange all;
+  IndexRange all;
   /// A sphere round the mesh in its own space.
   glm::vec3 center{0.0f};
   float radius = 0.0f;
@@ -33,18 +37,23 @@ struct BakedMesh {
 
 /// The triangles of every mesh drawn so far, baked once per mesh (keyed by the mesh's address,
 /// checked against its owner so that a new mesh at a freed address is baked again) into one
-/// growing vertex array that the renderer uploads when it changes. Pure CPU: no GL here.
+/// growing position array and one index array that the renderer uploads when they change.
+/// Corners shared by a submesh's triangles are stored once: the renderer shades flat from the
+/// faces' screen-space slopes, so a vertex needs no normal and each is shaded once per
+/// instance, not once per triangle. Pure CPU: no GL here.
 class MeshBank {
  public:
   /// The baked mesh, baking it on first use.
   const BakedMesh& Get(const engine::MeshRef& mesh);
 
-  const std::vector<Vertex>& Vertices() const { return _vertices; }
-  /// Vertex ranges of every baked submesh, indexed by `BakedMesh::firstSubmesh + i`.
-  const std::vector<VertexRange>& Submeshes() const { return _submeshes; }
+  const std::vector<glm::vec3>& Positions() const { return _positions; }
+  /// Absolute indices into `Positions`, three per triangle, wound as `ShapeTriangles`.
+  const std::vector<std::uint32_t>& Indices() const { return _indices; }
+  /// Index ranges of every baked submesh, by `BakedMesh::firstSubmesh + i`.
+  const std::vector<IndexRange>& Submeshes() const { return _submeshes; }
   /// How many meshes were baked (bounds `BakedMesh::index`).
   int MeshCount() const { return _meshCount; }
-  /// True once after the vertices changed.
+  /// True once after the arrays changed.
   bool TakeChanged() {
     const bool c = _changed;
     _changed = false;
@@ -53,8 +62,10 @@ class MeshBank {
 
  private:
   std::unordered_map<const engine::Mesh*, BakedMesh> _meshes;
-  std::vector<Vertex> _vertices;
-  std::vector<VertexRange> _submeshes;
+  std::vector<glm::vec3> _positions;
+  std::vector<std::uint32_t> _indices;
+  std::vector<IndexRange> _submeshes;
+  std::vector<Vertex> _scratch;
   int _meshCount = 0;
   bool _changed = false;
 };

@@ -32,7 +32,7 @@ const void* Offset(std::intptr_t bytes) { return reinterpret_cast<const void*>(b
 struct Renderer::Gpu {
   GlProgram mesh, shadow, sky, trail, particle;
   GLuint meshVao = 0, shadowVao = 0, skyVao = 0, trailVao = 0, particleVao = 0;
-  GLuint vertices = 0, instances = 0, trails = 0, particles = 0;
+  GLuint vertices = 0, indices = 0, instances = 0, trails = 0, particles = 0;
   GLuint shadowMap = 0, shadowFramebuffer = 0;
   int shadowResolution = 0;
   std::size_t shadowInstancesOffset = 0;
@@ -48,8 +48,8 @@ struct Renderer::Gpu {
   ~Gpu() {
     const GLuint vaos[] = {meshVao, shadowVao, skyVao, trailVao, particleVao};
     glDeleteVertexArrays(5, vaos);
-    const GLuint buffers[] = {vertices, instances, trails, particles};
-    glDeleteBuffers(4, buffers);
+    const GLuint buffers[] = {vertices, indices, instances, trails, particles};
+    glDeleteBuffers(5, buffers);
     if (shadowFramebuffer != 0) glDeleteFramebuffers(1, &shadowFramebuffer);
     if (shadowMap != 0) glDeleteTextures(1, &shadowMap);
   }
@@ -102,12 +102,13 @@ Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<
   g.trailViewProjection = g.trail.Uniform("uViewProjection");
   g.particleViewProjection = g.particle.Uniform("uViewProjection");
 
-  GLuint buffers[4];
-  glGenBuffers(4, buffers);
+  GLuint buffers[5];
+  glGenBuffers(5, buffers);
   g.vertices = buffers[0];
-  g.instances = buffers[1];
-  g.trails = buffers[2];
-  g.particles = buffers[3];
+  g.indices = buffers[1];
+  g.instances = buffers[2];
+  g.trails = buffers[3];
+  g.particles = buffers[4];
   GLuint vaos[5];
   glGenVertexArrays(5, vaos);
   g.meshVao = vaos[0];
@@ -116,25 +117,19 @@ Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<
   g.trailVao = vaos[3];
   g.particleVao = vaos[4];
 
-  // Meshes: per-vertex position and normal; the per-instance attributes are pointed at each
+  // Meshes: per-vertex position, indexed; the per-instance attributes are pointed at each
   // batch's instances when it is drawn.
-  glBindVertexArray(g.meshVao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, normal)));
-  for (GLuint a = kModelAttribute; a <= kParamsAttribute; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribDivisor(a, 1);
-  }
-  glBindVertexArray(g.shadowVao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, position)));
-  for (GLuint a = kModelAttribute; a < kModelAttribute + 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribDivisor(a, 1);
+  for (GLuint vao : {g.meshVao, g.shadowVao}) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    const GLuint last = vao == g.meshVao ? kParamsAttribute : kModelAttribute + 3;
+    for (GLuint a = kModelAttribute; a <= last; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
   }
   glBindVertexArray(g.trailVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.trails);
@@ -165,9 +160,14 @@ void Renderer::ObjectRemoved(engine::WorldObject&) { _builder.ObjectRemoved(); }
 void Renderer::Upload() {
   Gpu& g = *_gpu;
   if (_bank.TakeChanged()) {
+    glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_bank.Vertices().size() * sizeof(Vertex)),
-                 _bank.Vertices().data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_bank.Positions().size() * sizeof(glm::vec3)),
+                 _bank.Positions().data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_bank.Indices().size() * sizeof(std::uint32_t)),
+                 _bank.Indices().data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
   const std::size_t colourBytes = _list.instances.size() * sizeof(MeshInstance);
   const std::size_t shadowBytes = _list.shadowInstances.size() * sizeof(glm::mat4);
@@ -239,8 +239,7 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   for (const Batch& b : _list.shadow) {
     PointShadowInstances(static_cast<std::intptr_t>(g.shadowInstancesOffset) +
                          static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4)));
-    glDrawArraysInstanced(GL_TRIANGLES, b.vertices.first, b.vertices.count, b.instanceCount);
-    ++_drawCalls;
+    DrawIndexed(b);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -248,12 +247,18 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   return true;
 }
 
+void Renderer::DrawIndexed(const Batch& b) {
+  glDrawElementsInstanced(GL_TRIANGLES, b.indices.count, GL_UNSIGNED_INT,
+                          Offset(static_cast<std::intptr_t>(b.indices.first) * static_cast<std::intptr_t>(sizeof(std::uint32_t))),
+                          b.instanceCount);
+  ++_drawCalls;
+}
+
 void Renderer::DrawMeshBatches(const std::vector<Batch>& batches) {
   for (const Batch& b : batches) {
     glFrontFace(b.mirrored ? GL_CCW : GL_CW);
     PointMeshInstances(b.firstInstance);
-    glDrawArraysInstanced(GL_TRIANGLES, b.vertices.first, b.vertices.count, b.instanceCount);
-    ++_drawCalls;
+    DrawIndexed(b);
   }
 }
 

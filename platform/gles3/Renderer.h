@@ -74,6 +74,7 @@ class Renderer : public engine::SceneSystem {
   bool DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld);
   void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld);
   void DrawMeshBatches(const std::vector<Batch>& batches);
+  void DrawIndexed(const Batch& b);
   void DrawSky();
   void DrawTrails();
   void DrawParticles();

@@ -7,7 +7,6 @@ namespace platform::gles3 {
 
 const char* const kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aModel0;
 layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
@@ -16,27 +15,16 @@ layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aParams;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowViewProjection;
-uniform float uNormalOffset;
 out vec3 vWorld;
-out vec3 vNormal;
 out vec4 vColor;
 out vec2 vParams;
 out vec3 vShadow;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  // Normals go through the cofactor matrix (the inverse transpose up to det), so scaled
-  // and mirrored instances keep true face normals.
-  vec3 c0 = aModel0.xyz, c1 = aModel1.xyz, c2 = aModel2.xyz;
-  mat3 cofactor = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
-  float det = dot(c0, cross(c1, c2));
-  vec3 n = cofactor * aNormal * (det < 0.0 ? -1.0 : 1.0);
-  n = n / max(length(n), 1e-8);
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = n;
   vColor = aColor;
   vParams = aParams.xy;
-  vShadow = (uShadowViewProjection * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+  vShadow = (uShadowViewProjection * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -45,10 +33,11 @@ const char* const kMeshFragment = R"(#version 300 es
 precision highp float;
 precision mediump sampler2DShadow;
 in vec3 vWorld;
-in vec3 vNormal;
 in vec4 vColor;
 in vec2 vParams;
 in vec3 vShadow;
+uniform mat4 uShadowViewProjection;
+uniform float uNormalOffset;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
@@ -74,10 +63,14 @@ float Sunlight(vec3 p) {
 }
 
 void main() {
-  vec3 n = normalize(vNormal);
+  // The face's normal from its screen-space slopes: flat shading without vertex normals. For
+  // the front faces drawn it points towards the viewer.
+  vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
   vec3 albedo = vColor.rgb * vColor.rgb;
   float facing = dot(n, uToSun);
-  float sun = facing > 0.0 ? facing * Sunlight(vShadow) : 0.0;
+  // Shadow lookups start a little off the surface (normal offset) against acne.
+  vec3 shadowAt = vShadow + mat3(uShadowViewProjection) * n * (uNormalOffset * 0.5);
+  float sun = facing > 0.0 ? facing * Sunlight(shadowAt) : 0.0;
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 toEye = uCameraPosition - vWorld;
   float distance = length(toEye);

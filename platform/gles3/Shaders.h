@@ -5,7 +5,7 @@ namespace platform::gles3 {
 // GLSL ES 3.00 sources (the same text runs on WebGL2). Kept short: the desktop test machine
 // renders with Mesa's software rasteriser.
 
-/// Lit, shadowed, instanced meshes. Attributes: 0 position, 1 normal, 2-5 model matrix
+/// Lit, shadowed, instanced, flat-shaded meshes. Attributes: 0 position, 2-5 model matrix
 /// columns, 6 colour, 7 params (x emission, y shininess).
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
