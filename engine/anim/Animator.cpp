@@ -251,7 +251,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     reader.Fail("", std::string("not valid JSON (") + e.what() + ")");
   }
   reader.Object(root, "");

@@ -82,7 +82,8 @@ void ParticleEffect::LateUpdate() {
   _pendingBurst = 0;
   if (_playing && rate > 0.0f) {
     _emitCarry += rate * dt;
-    const float whole = std::floor(_emitCarry);
+    // A hair of slack so that float frame times summing to a whole second emit `rate`.
+    const float whole = std::floor(_emitCarry + 1e-4f);
     _emitCarry -= whole;
     count += static_cast<int>(whole);
   }

@@ -199,7 +199,7 @@ class Loader {
   static json Parse(std::string_view text, const std::string& file) {
     try {
       return json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
       throw DataError(file + ": not valid JSON: " + e.what());
     }
   }

@@ -85,7 +85,7 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw engine::DataError(fileName + ": not valid JSON: " + e.what());
   }
   if (!doc.is_object()) throw engine::DataError(fileName + ": expected a JSON object of balance fields");

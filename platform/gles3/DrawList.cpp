@@ -68,7 +68,8 @@ void DrawList::Clear() {
   transparent.clear();
   shadowInstances.clear();
   shadow.clear();
-  sceneBounds = Bounds();
+  casterBounds = Bounds();
+  casterBoxes.clear();
   trails.clear();
   particles.clear();
   additiveFirst = 0;
@@ -144,7 +145,8 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
     Batch b;
     b.firstInstance = static_cast<int>(out.shadowInstances.size());
     b.instanceCount = static_cast<int>(bucket.size());
-    b.indices = _shadowRanges[k];
+    b.indices = _shadowRanges[k / 2];
+    b.mirrored = (k % 2) == 1;
     out.shadowInstances.insert(out.shadowInstances.end(), bucket.begin(), bucket.end());
     out.shadow.push_back(b);
     bucket.clear();
@@ -160,12 +162,12 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
   if (baked.all.count == 0) return;
 
   const glm::mat4 model = t.object->GetTransform().LocalToWorld();
+  // The world box round the mesh's box: each world axis takes the absolute spread of the
+  // local axes.
   const glm::vec3 center(model * glm::vec4(baked.center, 1.0f));
-  const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
-  const float radius = baked.radius * scale;
-  out.sceneBounds.Add(center - glm::vec3(radius));
-  out.sceneBounds.Add(center + glm::vec3(radius));
+  const glm::mat3 spread(glm::abs(glm::vec3(model[0])), glm::abs(glm::vec3(model[1])), glm::abs(glm::vec3(model[2])));
+  const glm::vec3 extent = spread * baked.extent;
+  const float radius = glm::length(extent);
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
 
   const std::size_t needed = static_cast<std::size_t>(bank.Submeshes().size()) * 2;
@@ -173,8 +175,8 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
     _opaqueBuckets.resize(needed);
     _transparentBuckets.resize(needed);
   }
-  if (_shadowBuckets.size() < static_cast<std::size_t>(bank.MeshCount())) {
-    _shadowBuckets.resize(bank.MeshCount());
+  if (_shadowBuckets.size() < static_cast<std::size_t>(bank.MeshCount()) * 2) {
+    _shadowBuckets.resize(static_cast<std::size_t>(bank.MeshCount()) * 2);
     _shadowRanges.resize(bank.MeshCount());
   }
   _shadowRanges[static_cast<std::size_t>(baked.index)] = baked.all;
@@ -200,7 +202,16 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
     }
   }
   if (visible) ++out.drawnRenderers;
-  if (castsShadow && renderer.castShadows) _shadowBuckets[static_cast<std::size_t>(baked.index)].push_back(model);
+  // The shadow map need only cover the casters: a receiver beyond them compares against the
+  // map's far depth and stays lit.
+  if (castsShadow && renderer.castShadows) {
+    Bounds box;
+    box.Add(center - extent);
+    box.Add(center + extent);
+    out.casterBounds.Add(box);
+    out.casterBoxes.push_back(box);
+    _shadowBuckets[static_cast<std::size_t>(baked.index) * 2 + (mirrored ? 1 : 0)].push_back(model);
+  }
 }
 
 void DrawListBuilder::AddTrail(const engine::Trail& trail, double now, const FrameView& view, DrawList& out) {

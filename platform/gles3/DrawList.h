@@ -67,7 +67,7 @@ struct FrameView {
 
 /// Everything one frame draws, gathered from the scene on the CPU and grouped for instancing:
 /// one batch per (submesh geometry, mirroring) in the colour pass, opaque and transparent
-/// apart, and one per mesh in the shadow pass.
+/// apart, and one per (mesh, mirroring) in the shadow pass.
 struct DrawList {
   std::vector<MeshInstance> instances;
   std::vector<Batch> opaque;
@@ -75,8 +75,10 @@ struct DrawList {
   std::vector<Batch> transparent;
   std::vector<glm::mat4> shadowInstances;
   std::vector<Batch> shadow;
-  /// World bounds of every live renderer (what the sun's shadow map may need to cover).
-  Bounds sceneBounds;
+  /// World bounds of every shadow caster (what the sun's shadow map may need to cover), all
+  /// together and one by one.
+  Bounds casterBounds;
+  std::vector<Bounds> casterBoxes;
   /// Triangles of every trail's ribbon.
   std::vector<ColorVertex> trails;
   /// Triangles of every particle billboard: alpha-blended ones first (far to near), then
@@ -118,7 +120,8 @@ class DrawListBuilder {
   /// Colour instances waiting for their batch: [submesh * 2 + mirrored].
   std::vector<std::vector<MeshInstance>> _opaqueBuckets;
   std::vector<std::vector<MeshInstance>> _transparentBuckets;
-  /// Shadow casters waiting for their batch, [mesh index], with each mesh's vertices.
+  /// Shadow casters waiting for their batch, [mesh index * 2 + mirrored], with each mesh's
+  /// indices by mesh index.
   std::vector<std::vector<glm::mat4>> _shadowBuckets;
   std::vector<IndexRange> _shadowRanges;
   std::vector<const engine::ParticleEffect*> _effects;

@@ -53,7 +53,7 @@ const BakedMesh& MeshBank::Get(const engine::MeshRef& mesh) {
   baked.all.count = static_cast<int>(_indices.size()) - baked.all.first;
   if (!bounds.Empty()) {
     baked.center = bounds.Center();
-    baked.radius = glm::length(bounds.Extent());
+    baked.extent = bounds.Extent();
   }
   _changed = true;
   return _meshes[mesh.get()] = std::move(baked);

@@ -30,9 +30,9 @@ struct BakedMesh {
   int submeshCount = 0;
   /// Every submesh at once (the shadow pass draws a mesh in one go).
   IndexRange all;
-  /// A sphere round the mesh in its own space.
+  /// The mesh's bounding box in its own space: centre and half size.
   glm::vec3 center{0.0f};
-  float radius = 0.0f;
+  glm::vec3 extent{0.0f};
 };
 
 /// The triangles of every mesh drawn so far, baked once per mesh (keyed by the mesh's address,

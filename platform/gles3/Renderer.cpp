@@ -215,7 +215,7 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   Gpu& g = *_gpu;
   if (_list.shadow.empty()) return false;
   if (g.shadowResolution != _look.shadowResolution) g.MakeShadowMap(_look.shadowResolution);
-  const SunShadow sun = FitSunShadow(_look.toSun, view, _list.sceneBounds, g.shadowResolution);
+  const SunShadow sun = FitSunShadow(_look.toSun, view, _list.casterBounds, _list.casterBoxes, g.shadowResolution);
   if (!sun.valid) return false;
   shadowViewProjection = sun.viewProjection;
   texelWorld = sun.texelWorld;
@@ -223,7 +223,9 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFramebuffer);
   glViewport(0, 0, g.shadowResolution, g.shadowResolution);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  // The faces turned away from the sun cast: half the triangles, and no acne on lit faces.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -237,11 +239,14 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   glBindVertexArray(g.shadowVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.instances);
   for (const Batch& b : _list.shadow) {
+    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
     PointShadowInstances(static_cast<std::intptr_t>(g.shadowInstancesOffset) +
                          static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4)));
     DrawIndexed(b);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;

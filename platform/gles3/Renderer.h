@@ -35,7 +35,7 @@ struct Look {
   float fogEnd = 140.0f;
   float fogStrength = 0.6f;
   /// Texels along each side of the sun's shadow map.
-  int shadowResolution = 2048;
+  int shadowResolution = 1024;
 };
 
 /// The OpenGL ES 3.0 renderer: a scene system whose `Render` draws the frame from the main

@@ -14,17 +14,14 @@ layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aParams;
 uniform mat4 uViewProjection;
-uniform mat4 uShadowViewProjection;
 out vec3 vWorld;
 out vec4 vColor;
 out vec2 vParams;
-out vec3 vShadow;
 void main() {
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vColor = aColor;
   vParams = aParams.xy;
-  vShadow = (uShadowViewProjection * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -35,7 +32,6 @@ precision mediump sampler2DShadow;
 in vec3 vWorld;
 in vec4 vColor;
 in vec2 vParams;
-in vec3 vShadow;
 uniform mat4 uShadowViewProjection;
 uniform float uNormalOffset;
 uniform vec3 uToSun;
@@ -51,10 +47,11 @@ uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
 float Sunlight(vec3 p) {
-  if (uShadowEnabled < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  // Four bilinear comparisons on a rotated grid: a soft percentage-closer edge.
+  if (uShadowEnabled < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+  // Four bilinear comparisons on a rotated grid: a soft percentage-closer edge. Receivers
+  // beyond the map's depth range compare at its far end: shadowed under a caster, else lit.
   vec2 t = uShadowTexel * 1.25;
-  float z = p.z - 0.0006;
+  float z = min(p.z - 0.0006, 1.0);
   float s = texture(uShadowMap, vec3(p.xy + vec2(-0.9, -0.35) * t, z));
   s += texture(uShadowMap, vec3(p.xy + vec2(0.35, -0.9) * t, z));
   s += texture(uShadowMap, vec3(p.xy + vec2(0.9, 0.35) * t, z));
@@ -68,9 +65,12 @@ void main() {
   vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
   vec3 albedo = vColor.rgb * vColor.rgb;
   float facing = dot(n, uToSun);
-  // Shadow lookups start a little off the surface (normal offset) against acne.
-  vec3 shadowAt = vShadow + mat3(uShadowViewProjection) * n * (uNormalOffset * 0.5);
-  float sun = facing > 0.0 ? facing * Sunlight(shadowAt) : 0.0;
+  float sun = 0.0;
+  if (facing > 0.0) {
+    // Shadow lookups start a little off the surface (normal offset) against acne.
+    vec3 at = (uShadowViewProjection * vec4(vWorld + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+    sun = facing * Sunlight(at);
+  }
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 toEye = uCameraPosition - vWorld;
   float distance = length(toEye);

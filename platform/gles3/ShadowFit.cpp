@@ -19,9 +19,30 @@ std::array<glm::vec3, 8> Corners(const Bounds& b) {
   return c;
 }
 
+/// The stretch [enter, exit] of the ray `from + direction * t`, t in [lo, hi], inside `box`;
+/// false when it misses.
+bool RaySpan(const glm::vec3& from, const glm::vec3& direction, const Bounds& box, float lo, float hi, float& enter,
+             float& exit) {
+  enter = lo;
+  exit = hi;
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(direction[a]) < 1e-8f) {
+      if (from[a] < box.min[a] || from[a] > box.max[a]) return false;
+      continue;
+    }
+    float t0 = (box.min[a] - from[a]) / direction[a];
+    float t1 = (box.max[a] - from[a]) / direction[a];
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+  }
+  return enter < exit;
+}
+
 }  // namespace
 
-SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Bounds& scene, int resolution) {
+SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Bounds& scene,
+                       const std::vector<Bounds>& boxes, int resolution) {
   SunShadow out;
   if (scene.Empty() || resolution <= 0) return out;
   const glm::vec3 along = -glm::normalize(toSun);
@@ -38,24 +59,49 @@ SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Boun
   }
 
   glm::vec2 lo(sceneLight.min), hi(sceneLight.max);
+  const bool orthographic = view.projection[3][3] == 1.0f;
+  // Corner i of the view at depth d (world units along forward).
+  auto corner = [&](int i, float d) {
+    const float scale = orthographic ? 1.0f : d;
+    const float x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f;
+    return view.position + view.forward * d + view.right * (x * scale / view.projection[0][0]) +
+           view.up * (y * scale / view.projection[1][1]);
+  };
+  Bounds seen;
+  // The centre of the view's first caster: how deep the shadows worth their texels go. Boxes
+  // round the camera (a backdrop's) do not count.
+  float focus = -1.0f;
+  for (const Bounds& box : boxes) {
+    float enter = 0.0f, exit = 0.0f;
+    if (RaySpan(view.position, view.forward, box, 0.0f, view.farClip, enter, exit) && enter > view.nearClip &&
+        (focus < 0.0f || enter < focus)) {
+      focus = enter;
+    }
+  }
+  bool allHit = !orthographic && focus > 0.0f;
+  const float reach = focus * 1.6f;
+  for (int i = 0; i < 4 && allHit; ++i) {
+    const glm::vec3 direction = corner(i, 1.0f) - view.position;  // depth 1 along the ray
+    float enter = 0.0f, exit = 0.0f;
+    if (!RaySpan(view.position, direction, scene, view.nearClip, view.farClip, enter, exit) || enter >= reach) {
+      allHit = false;
+      break;
+    }
+    for (float d : {enter, std::min(exit, reach)}) {
+      seen.Add(glm::vec3(lightView * glm::vec4(view.position + direction * d, 1.0f)));
+    }
+  }
   nearDepth = std::max(nearDepth, view.nearClip);
   farDepth = std::min(farDepth, view.farClip);
-  if (farDepth > nearDepth) {
-    // The camera's frustum between those depths, across the light.
-    const bool orthographic = view.projection[3][3] == 1.0f;
-    Bounds frustum;
+  if (!allHit && farDepth > nearDepth) {
+    // The camera's frustum between the depths the scene spans.
+    seen = Bounds();
     for (float d : {nearDepth, farDepth}) {
-      const float scale = orthographic ? 1.0f : d;
-      const float halfW = scale / view.projection[0][0];
-      const float halfH = scale / view.projection[1][1];
-      for (float sx : {-1.0f, 1.0f}) {
-        for (float sy : {-1.0f, 1.0f}) {
-          const glm::vec3 w = view.position + view.forward * d + view.right * (sx * halfW) + view.up * (sy * halfH);
-          frustum.Add(glm::vec3(lightView * glm::vec4(w, 1.0f)));
-        }
-      }
+      for (int i = 0; i < 4; ++i) seen.Add(glm::vec3(lightView * glm::vec4(corner(i, d), 1.0f)));
     }
-    const glm::vec2 flo = glm::max(lo, glm::vec2(frustum.min)), fhi = glm::min(hi, glm::vec2(frustum.max));
+  }
+  if (!seen.Empty()) {
+    const glm::vec2 flo = glm::max(lo, glm::vec2(seen.min)), fhi = glm::min(hi, glm::vec2(seen.max));
     if (flo.x < fhi.x && flo.y < fhi.y) {
       lo = flo;
       hi = fhi;

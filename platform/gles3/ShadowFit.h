@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "platform/gles3/DrawList.h"
@@ -16,11 +18,17 @@ struct SunShadow {
   float texelWorld = 0.0f;
 };
 
-/// Fits the sun's shadow map to what the camera sees of the scene: across the light, the
-/// overlap of the camera's frustum (cut to the depths the scene spans) with the scene's bounds;
-/// along the light, the whole scene, so casters out of view still cast into it. Extents are
-/// snapped to whole texels so that a still camera gives a still map. `toSun` points from the
-/// scene towards the sun (unit length).
-SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Bounds& scene, int resolution);
+/// Fits the sun's shadow map to what the camera sees of the scene.
+///
+/// Across the light it covers the part of the casters' bounds (`scene`) in view: between
+/// where the view's corner rays enter and leave those bounds, no deeper than 1.6 times the
+/// depth at which the centre of the view first meets a caster's box (`boxes`: the ground or
+/// unit the camera looks at), so a huge backdrop does not spread the texels over the sky.
+/// When the centre or a corner misses, the camera's frustum cut to the depths the scene spans.
+/// Along the light it covers every caster, so casters out of view still cast into it; beyond
+/// the map nothing is shadowed. Extents are snapped to whole texels so that a still camera
+/// gives a still map. `toSun` points from the scene towards the sun (unit length).
+SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Bounds& scene,
+                       const std::vector<Bounds>& boxes, int resolution);
 
 }  // namespace platform::gles3

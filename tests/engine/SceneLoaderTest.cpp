@@ -165,6 +165,7 @@ TEST_F(SceneLoaderTest, BadDataNamesFileObjectAndField) {
   };
   const Case cases[] = {
       {"{\"objects\": [", "level.json: not valid JSON"},
+      {R"({"objects": [{"name": "A", "position": [1E99999, 0, 0]}]})", "level.json: not valid JSON"},
       {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "level.json: A: unknown component \"Nope\""},
       {R"({"objects": [{"name": "A", "components": [{"type": "Wired", "target": ".", "prise": 3}]}]})",
        "level.json: A: Wired.prise: unknown field"},

@@ -133,6 +133,8 @@ TEST(Settings, BadAssetNamesFileAndField) {
     }
   }
   EXPECT_THROW(Settings::Parse("[1, 2", "assets/Data/Settings.json"), engine::DataError);
+  // A number too large for a double is bad data, not a crash (found by the balance fuzzer).
+  EXPECT_THROW(Settings::Parse(R"({"baseMoney": 4444444442E22219})", "assets/Data/Settings.json"), engine::DataError);
 }
 
 TEST(Settings, MissingAssetIsAnError) {
