@@ -35,6 +35,9 @@ MOWER_X = 6.5
 VAN_X = 2.9
 LOOP_Z = 18.5
 HOUSE_LAYER = 8
+# The main view's two poses (position, Euler degrees): tall phone screens, and wider ones.
+CAMERA_NARROW = ([0, 40, -31], [58, 0, 0])
+CAMERA_WIDE = ([0, 34, -27], [56, 0, 0])
 UI = 5
 
 WALL_COLOURS = ["#F6C1A6", "#A9D8E8", "#F7E3A1", "#C8E6B0", "#E8C1E0", "#F2B8B8", "#BFD4F2", "#F3D2A8"]
@@ -158,6 +161,8 @@ meshes = {
                             for a in range(0, 360, 72)]]},
     "Cloud": {"submeshes": [[part("sphere", (0, 0, 0), (2.2, 1.3, 1.6)), part("sphere", (1.2, -0.2, 0.2), (1.6, 1.0, 1.3)),
                              part("sphere", (-1.3, -0.25, -0.1), (1.5, 0.9, 1.2))]]},
+    "Hedge": {"submeshes": [[part("roundedBox", (0, 0.35, 0), (2.6, 0.7, 0.7))]]},
+    "Lamp": {"submeshes": [[part("cylinder", (0, 1.2, 0), (0.1, 2.4, 0.1))], [part("sphere", (0, 2.5, 0), (0.35, 0.35, 0.35))]]},
     "WindmillTower": {"submeshes": [[part("cylinder", (0, 2.0, 0), (1.2, 4.0, 1.2))], [part("cone", (0, 4.6, 0), (1.6, 1.2, 1.6))]]},
     "WindmillBlades": {"submeshes": [[part("box", (0, 1.1, 0), (0.3, 2.2, 0.05)), part("box", (0, -1.1, 0), (0.3, 2.2, 0.05)),
                                       part("box", (1.1, 0, 0), (2.2, 0.3, 0.05)), part("box", (-1.1, 0, 0), (2.2, 0.3, 0.05))]]},
@@ -370,13 +375,19 @@ monument_models = [obj("L%d" % i, [{"type": "MeshFilter", "mesh": "Monument%d" %
 
 scenery = [
     prim("Ground", "box", "GrassDark", [0, -0.45, 0], [60, 0.7, 70]),
-    prim("Plaza", "cylinder", "Plaza", [0, -0.07, 0], [4.2, 0.12, 4.2]),
     prim("RoadLeft", "box", "Road", [-2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
     prim("RoadRight", "box", "Road", [2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
     prim("RoadTop", "box", "Road", [0, -0.06, LOOP_Z], [7.6, 0.1, 1.8]),
     prim("RoadBottom", "box", "Road", [0, -0.06, -LOOP_Z], [7.6, 0.1, 1.8]),
-    prim("PlazaWalk", "box", "Pavement", [0, -0.065, 0], [4.0, 0.1, 2 * LOOP_Z - 2]),
+    prim("Median", "box", "Grass", [0, -0.065, 0], [4.0, 0.1, 2 * LOOP_Z - 2]),
+    prim("Plaza", "cylinder", "Plaza", [0, -0.04, 0], [4.6, 0.1, 4.6]),
 ]
+for z in (-13.0, -7.0, 7.0, 13.0):
+    scenery.append(mesh("Bed%d" % int(z + 20), ["Flower"], mesh="Flowers", position=[0, 0, z], scale=[1.0, 1.2, 1.6]))
+    scenery.append(mesh("Hedge%d" % int(z + 20), ["Leaves"], mesh="Hedge", position=[0, 0, z + (1.6 if z > 0 else -1.6)]))
+for z in range(-16, 17, 8):
+    for x in (-1.7, 1.7):
+        scenery.append(mesh("Lamp%d_%d" % (z + 16, int(x > 0)), ["Metal", "Window"], mesh="Lamp", position=[x, 0, z + 4]))
 for z in range(-16, 17, 4):
     scenery.append(prim("LineL%d" % (z + 16), "box", "RoadLine", [-2.9, -0.005, z], [0.08, 0.02, 1.4]))
     scenery.append(prim("LineR%d" % (z + 16), "box", "RoadLine", [2.9, -0.005, z], [0.08, 0.02, 1.4]))
@@ -519,12 +530,14 @@ scene = {
                        "bikerButton": "/Canvas/Bottom/Row/BikerButton", "taxiButton": "/Canvas/Bottom/Row/TaxiButton",
                        "vanButton": "/Canvas/VanButton", "layout": "/Canvas/Bottom/Row", "newServicesText": "/Canvas/NewServices",
                        "zoomCamera": "/Cameras/Zoom", "zoomPoint": "/Cameras/ZoomPoint", "buttons": "/Canvas/Bottom"}]),
-        obj("MainCamera", [{"type": "Camera", "isMain": True, "fieldOfView": 46, "nearClip": 1, "farClip": 200}],
-            position=[0, 44, -36], rotation=[52, 0, 0]),
+        obj("MainCamera", [{"type": "Camera", "isMain": True, "fieldOfView": 60, "nearClip": 1, "farClip": 250}],
+            position=CAMERA_NARROW[0], rotation=CAMERA_NARROW[1]),
         obj("Cameras", [{"type": "CameraController", "cam": "/MainCamera", "virtualCamera": "Main", "backPlane": "/Backdrop",
-                         "widePosition": [0, 36, -31], "wideRotation": [50, 0, 0],
-                         "narrowPosition": [0, 44, -36], "narrowRotation": [52, 0, 0]}], [
-            obj("Main", [{"type": "VirtualCamera", "priority": 10, "fieldOfView": 46}], position=[0, 44, -36], rotation=[52, 0, 0]),
+                         "horizontalFovLongScreen": 36, "horizontalFovWideScreen": 50,
+                         "widePosition": CAMERA_WIDE[0], "wideRotation": CAMERA_WIDE[1],
+                         "narrowPosition": CAMERA_NARROW[0], "narrowRotation": CAMERA_NARROW[1]}], [
+            obj("Main", [{"type": "VirtualCamera", "priority": 10, "fieldOfView": 60}], position=CAMERA_NARROW[0],
+                rotation=CAMERA_NARROW[1]),
             obj("ZoomPoint"),
             obj("Zoom", [{"type": "VirtualCamera", "priority": 9, "fieldOfView": 38, "follow": "/Cameras/ZoomPoint",
                           "lookAt": "/Cameras/ZoomPoint", "followOffset": [0, 9, -10]}]),

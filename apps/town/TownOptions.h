@@ -29,4 +29,6 @@ struct TownOptions {
   std::optional<double> quitAfter;
   bool printLayout = false;
   bool reportFirstFrame = false;
+  /// Draw the 3D frame only (tests compare it with the full frame to find the interface).
+  bool noInterface = false;
 };

@@ -70,7 +70,7 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start)
   app::Session& session = *sessionOwner;
   engine::Scene& scene = session.GetScene();
   try {
-    scene.System<platform::gles3::Renderer>();
+    scene.System<platform::gles3::Renderer>().SetInterfaceEnabled(!o.noInterface);
   } catch (const std::runtime_error& e) {
     std::cerr << "town: the renderer cannot start: " << e.what() << "\n";
     return 1;

@@ -40,6 +40,7 @@ window only:
   --at SECONDS        the time of the screenshot just named
   --quit-after S      close the window after S game seconds (default: after the last screenshot)
   --report-first-frame  print "first-frame-ms <ms since start>" once the first frame is drawn
+  --no-interface      draw the 3D frame without the interface (for tests)
   With --input or --screenshot the game runs at a fixed frame time, so runs are reproducible.
   --help              this text
 )";
@@ -113,6 +114,8 @@ TownOptions ParseArgs(int argc, char** argv) {
       if (*o.quitAfter < 0.0) UsageError("--quit-after must not be negative");
     } else if (a == "--report-first-frame") {
       o.reportFirstFrame = true;
+    } else if (a == "--no-interface") {
+      o.noInterface = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -123,8 +126,8 @@ TownOptions ParseArgs(int argc, char** argv) {
   for (const auto& s : o.screenshots) {
     if (s.at < 0.0) UsageError("--screenshot " + s.file.string() + " needs --at SECONDS");
   }
-  if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame)) {
-    UsageError("--screenshot, --quit-after and --report-first-frame need the window (no --headless)");
+  if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame || o.noInterface)) {
+    UsageError("--screenshot, --quit-after, --report-first-frame and --no-interface need the window (no --headless)");
   }
   if (!o.headless && secondsGiven) UsageError("--seconds is for --headless; the window takes --quit-after");
   return o;

@@ -183,6 +183,7 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
 
   const std::vector<engine::MaterialRef>& materials = renderer.Materials();
   bool castsShadow = false;
+  bool drawn = false;
   const bool visible = SphereVisible(planes, center, radius);
   for (int i = 0; i < baked.submeshCount; ++i) {
     const engine::Material* m = &DefaultMaterial();
@@ -193,6 +194,7 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
     if (m->color.w <= 0.002f) continue;
     if (m->color.w >= 0.5f) castsShadow = true;
     if (!visible) continue;
+    drawn = true;
     MeshInstance inst{model, m->color, glm::vec4(m->emission, m->shininess, 0.0f, 0.0f)};
     const std::size_t bucket = static_cast<std::size_t>(baked.firstSubmesh + i) * 2 + (mirrored ? 1 : 0);
     if (m->color.w >= 0.999f) {
@@ -201,7 +203,7 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
       _transparentBuckets[bucket].push_back(inst);
     }
   }
-  if (visible) ++out.drawnRenderers;
+  if (drawn) ++out.drawnRenderers;
   // The shadow map need only cover the casters: a receiver beyond them compares against the
   // map's far depth and stays lit.
   if (castsShadow && renderer.castShadows) {

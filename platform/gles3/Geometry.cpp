@@ -137,7 +137,8 @@ std::vector<Vertex> BuildRoundedBox() {
 constexpr int kRoundSegments = 12;
 
 glm::vec3 Ring(int k, float y) {
-  const float a = glm::two_pi<float>() * static_cast<float>(k) / kRoundSegments;
+  // The seam's last corner is the first one exactly, so the surface is closed.
+  const float a = glm::two_pi<float>() * static_cast<float>(k % kRoundSegments) / kRoundSegments;
   return {0.5f * std::cos(a), y, 0.5f * std::sin(a)};
 }
 

@@ -1,11 +1,295 @@
 #include "platform/gles3/InterfaceRenderer.h"
 
+#include <cstddef>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Scene.h"
+#include "platform/gles3/FontAtlas.h"
+#include "platform/gles3/Gl.h"
+#include "platform/gles3/GlProgram.h"
+#include "platform/gles3/InterfaceBuilder.h"
+#include "platform/gles3/InterfaceMesh.h"
+#include "platform/gles3/SpriteArt.h"
+#include "platform/gles3/SpriteAtlas.h"
+
 namespace platform::gles3 {
 
-bool InterfaceRenderer::Init() { return true; }
+namespace {
 
-void InterfaceRenderer::Draw(engine::Scene&, glm::vec2) {}
+const char* const kInterfaceVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in vec4 aParams;
+uniform mat4 uTransform;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vOutline;
+out vec4 vParams;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vOutline = aOutline;
+  vParams = aParams;
+  gl_Position = uTransform * vec4(aPosition, 1.0);
+}
+)";
 
-void InterfaceRenderer::DrawWorldLabels(engine::Scene&, const engine::Camera&) {}
+// Sprites: the premultiplied atlas times the premultiplied tint. Text: the font's distance
+// field, fill over outline, each edge anti-aliased over one screen pixel. Both atlases are
+// sampled everywhere (derivatives need uniform control flow); the kind picks one.
+const char* const kInterfaceFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in vec4 vParams;
+uniform sampler2D uSprites;
+uniform sampler2D uFont;
+uniform vec2 uFontSize;
+uniform float uFieldScale;
+uniform float uFieldEdge;
+out vec4 fragColor;
+void main() {
+  vec4 sprite = texture(uSprites, vUv) * vColor;
+  float field = texture(uFont, vUv).r;
+  vec2 texel = vUv * uFontSize;
+  float aa = max(0.5 * (length(dFdx(texel)) + length(dFdy(texel))), 1e-4);
+  float d = (field - uFieldEdge) * uFieldScale + vParams.z;
+  float fill = clamp(d / aa + 0.5, 0.0, 1.0);
+  float outer = clamp((d + vParams.y) / aa + 0.5, 0.0, 1.0);
+  vec4 fillColor = vColor * fill;
+  vec4 text = fillColor + vOutline * outer * (1.0 - fillColor.a);
+  fragColor = vParams.x > 0.5 ? text : sprite;
+}
+)";
+
+/// What the workers make: both atlases, or the reason text is missing.
+struct Baked {
+  SpriteAtlas sprites;
+  std::optional<FontAtlas> font;
+  std::string fontProblem;
+};
+
+Baked Bake(std::vector<std::uint8_t> ttf, bool bold, std::string fontProblem) {
+  Baked b;
+  b.sprites = SpriteAtlas::Build(TownSprites());
+  b.fontProblem = std::move(fontProblem);
+  if (!ttf.empty()) {
+    FontAtlas font;
+    std::string error;
+    if (font.Bake(std::move(ttf), bold, error)) {
+      b.font = std::move(font);
+    } else {
+      b.fontProblem = error;
+    }
+  }
+  return b;
+}
+
+/// A vertex array with its own vertex and index buffers, for one pass.
+struct Pass {
+  GLuint vao = 0, vertices = 0, indices = 0;
+
+  void Make() {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vertices);
+    glGenBuffers(1, &indices);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    const GLsizei stride = sizeof(InterfaceVertex);
+    auto attribute = [stride](GLuint at, GLint size, std::size_t offset) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(InterfaceVertex, position));
+    attribute(1, 2, offsetof(InterfaceVertex, uv));
+    attribute(2, 4, offsetof(InterfaceVertex, color));
+    attribute(3, 4, offsetof(InterfaceVertex, outlineColor));
+    attribute(4, 4, offsetof(InterfaceVertex, params));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+
+  void Delete() {
+    if (vao != 0) glDeleteVertexArrays(1, &vao);
+    const GLuint buffers[] = {vertices, indices};
+    glDeleteBuffers(2, buffers);
+    vao = vertices = indices = 0;
+  }
+};
+
+GLuint MakeTexture(GLenum internalFormat, GLenum format, glm::ivec2 size, const void* pixels, int maxLevel) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), size.x, size.y, 0, format, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (maxLevel > 0) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glGenerateMipmap(GL_TEXTURE_2D);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+}  // namespace
+
+struct InterfaceRenderer::Gpu {
+  GlProgram program;
+  GLint transform = -1, fontSize = -1, fieldScale = -1, fieldEdge = -1;
+  Pass canvases, world;
+  GLuint spriteTexture = 0, fontTexture = 0;
+  std::future<Baked> pending;
+  std::optional<Baked> baked;
+  std::optional<InterfaceBuilder> builder;
+  InterfaceMesh mesh;
+
+  ~Gpu() {
+    if (pending.valid()) pending.wait();
+    canvases.Delete();
+    world.Delete();
+    const GLuint textures[] = {spriteTexture, fontTexture};
+    glDeleteTextures(2, textures);
+  }
+
+  /// Uploads `mesh` into `pass` and draws it with `matrix`; one draw call.
+  void Submit(Pass& pass, const glm::mat4& matrix) {
+    glUseProgram(program.Id());
+    glUniformMatrix4fv(transform, 1, GL_FALSE, glm::value_ptr(matrix));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture);
+    glBindVertexArray(pass.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, pass.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Vertices().size() * sizeof(InterfaceVertex)),
+                 mesh.Vertices().data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
+                 mesh.Indices().data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices().size()), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+  }
+};
+
+InterfaceRenderer::InterfaceRenderer() = default;
+
+InterfaceRenderer::~InterfaceRenderer() = default;
+
+bool InterfaceRenderer::Init() {
+  auto gpu = std::make_unique<Gpu>();
+  try {
+    gpu->program.Build("interface", kInterfaceVertex, kInterfaceFragment);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "town: %s\n", e.what());
+    return false;
+  }
+  const GLuint p = gpu->program.Id();
+  gpu->transform = gpu->program.Uniform("uTransform");
+  gpu->fontSize = gpu->program.Uniform("uFontSize");
+  gpu->fieldScale = gpu->program.Uniform("uFieldScale");
+  gpu->fieldEdge = gpu->program.Uniform("uFieldEdge");
+  glUseProgram(p);
+  glUniform1i(gpu->program.Uniform("uSprites"), 0);
+  glUniform1i(gpu->program.Uniform("uFont"), 1);
+  glUseProgram(0);
+  gpu->canvases.Make();
+  gpu->world.Make();
+
+  // The font file is read now; painting and baking run on workers until the first frame.
+  std::vector<std::uint8_t> ttf;
+  std::string fontProblem;
+  bool bold = false;
+  std::vector<std::string> searched;
+  if (const auto file = FontAtlas::FindDefaultFont(&searched)) {
+    bold = file->filename().string().find("Bold") != std::string::npos;
+    if (!FontAtlas::ReadFile(*file, ttf, fontProblem)) ttf.clear();
+  } else {
+    fontProblem = "no DejaVu Sans font in";
+    for (const std::string& s : searched) fontProblem += " " + s;
+    fontProblem += " (the package fonts-dejavu-core has it)";
+  }
+  try {
+    gpu->pending = std::async(std::launch::async, Bake, std::move(ttf), bold, fontProblem);
+  } catch (const std::system_error&) {
+    gpu->pending = std::async(std::launch::deferred, Bake, std::move(ttf), bold, fontProblem);
+  }
+  _gpu = std::move(gpu);
+  return true;
+}
+
+bool InterfaceRenderer::Ready() {
+  if (!_gpu) return false;
+  Gpu& g = *_gpu;
+  if (g.builder) return true;
+  if (!g.pending.valid()) return false;
+  g.baked = g.pending.get();
+  const SpriteAtlas& sprites = g.baked->sprites;
+  g.spriteTexture = MakeTexture(GL_RGBA8, GL_RGBA, sprites.Size(), sprites.Rgba().data(), 2);
+  const Font* font = nullptr;
+  if (g.baked->font) {
+    const FontAtlas& atlas = *g.baked->font;
+    g.fontTexture = MakeTexture(GL_R8, GL_RED, atlas.Size(), atlas.Pixels().data(), 3);
+    font = &atlas.GetFont();
+    glUseProgram(g.program.Id());
+    glUniform2f(g.fontSize, static_cast<float>(atlas.Size().x), static_cast<float>(atlas.Size().y));
+    glUniform1f(g.fieldScale, 255.0f * font->SdfSpread() / 128.0f);
+    glUniform1f(g.fieldEdge, 128.0f / 255.0f);
+    glUseProgram(0);
+  } else {
+    const std::uint8_t empty = 0;
+    g.fontTexture = MakeTexture(GL_R8, GL_RED, {1, 1}, &empty, 0);
+    std::fprintf(stderr, "town: text is not drawn: %s\n", g.baked->fontProblem.c_str());
+  }
+  g.builder.emplace(sprites, font);
+  return true;
+}
+
+void InterfaceRenderer::DrawWorldLabels(engine::Scene& scene, const engine::Camera& camera) {
+  _drawCalls = 0;
+  _drewWorldLabels = true;
+  if (!Ready()) return;
+  Gpu& g = *_gpu;
+  g.mesh.Clear();
+  g.builder->AddWorldLabels(scene, camera, g.mesh);
+  if (g.mesh.Empty()) return;
+  g.Submit(g.world, camera.ViewProjectionMatrix());
+  ++_drawCalls;
+}
+
+void InterfaceRenderer::Draw(engine::Scene& scene, glm::vec2 screenPixels) {
+  if (!_drewWorldLabels) _drawCalls = 0;
+  _drewWorldLabels = false;
+  if (!Ready()) return;
+  Gpu& g = *_gpu;
+  g.mesh.Clear();
+  g.builder->AddCanvases(scene, g.mesh);
+  if (g.mesh.Empty()) return;
+  // Screen pixels from the bottom-left corner to clip space; depth flattened to the near plane.
+  glm::mat4 toClip(0.0f);
+  toClip[0][0] = 2.0f / glm::max(screenPixels.x, 1.0f);
+  toClip[1][1] = 2.0f / glm::max(screenPixels.y, 1.0f);
+  toClip[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
+  g.Submit(g.canvases, toClip);
+  ++_drawCalls;
+}
 
 }  // namespace platform::gles3

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <glm/vec2.hpp>
 
 namespace engine {
@@ -19,10 +21,24 @@ namespace platform::gles3 {
 /// depth writes off; face culling and scissor off; no program, vertex array or buffer bound;
 /// texture unit 0 active with no texture bound. The interface may leave any state behind: the
 /// 3D renderer sets all it relies on at the start of each of its passes.
+///
+/// Two textures serve everything: one RGBA atlas of every sprite (painted procedurally) and
+/// one signed distance field atlas of the font, both bound at once, so the canvases are one
+/// draw call and the world labels another. World labels are drawn over the 3D frame without a
+/// depth test, so a countdown stays readable behind a roof.
+///
+/// The atlases are painted and baked on worker threads from `Init` on; the first frame that
+/// draws the interface waits for them.
 class InterfaceRenderer {
  public:
+  InterfaceRenderer();
+  ~InterfaceRenderer();
+  InterfaceRenderer(const InterfaceRenderer&) = delete;
+  InterfaceRenderer& operator=(const InterfaceRenderer&) = delete;
+
   /// Once, with the context current, before the first frame; false when the interface cannot
-  /// be drawn (the game still runs).
+  /// be drawn (the game still runs). Without a font file the sprites are drawn and text is not
+  /// (a message says so).
   bool Init();
   /// Every canvas of the scene; `screenPixels` is the drawable size.
   void Draw(engine::Scene& scene, glm::vec2 screenPixels);
@@ -31,10 +47,16 @@ class InterfaceRenderer {
   /// Draw calls made by the two calls above in the last frame.
   int DrawCallsLastFrame() const { return _drawCalls; }
   /// Whether this renderer draws the HUD (the window test checks the HUD's pixels only then).
-  static constexpr bool kDrawsInterface = false;
+  static constexpr bool kDrawsInterface = true;
 
  private:
+  struct Gpu;
+
+  bool Ready();
+
+  std::unique_ptr<Gpu> _gpu;
   int _drawCalls = 0;
+  bool _drewWorldLabels = false;
 };
 
 }  // namespace platform::gles3

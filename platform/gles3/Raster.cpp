@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/common.hpp>
+#include <glm/vec3.hpp>
+
 namespace platform::gles3 {
 
 Raster::Raster(int width, int height)
@@ -11,28 +14,50 @@ Raster::Raster(int width, int height)
       _height(std::max(height, 1)),
       _pixels(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), glm::vec4(0.0f)) {}
 
-void Raster::Fill(const Shape& shape, glm::vec4 color, float feather) {
-  Fill(shape, [color](glm::vec2) { return color; }, feather);
-}
+void Raster::Fill(const Shape& shape, glm::vec4 color, float feather) { Cover(shape, feather, &color, nullptr); }
 
-void Raster::Fill(const Shape& shape, const Paint& paint, float feather) {
+void Raster::Fill(const Shape& shape, const Paint& paint, float feather) { Cover(shape, feather, nullptr, &paint); }
+
+void Raster::Cover(const Shape& shape, float feather, const glm::vec4* color, const Paint* paint) {
   const float ramp = std::max(feather, 1e-3f);
   const float reach = ramp * 0.5f + 1.0f;
   const int x0 = std::max(0, static_cast<int>(std::floor(shape.min.x - reach)));
   const int y0 = std::max(0, static_cast<int>(std::floor(shape.min.y - reach)));
   const int x1 = std::min(_width - 1, static_cast<int>(std::ceil(shape.max.x + reach)));
   const int y1 = std::min(_height - 1, static_cast<int>(std::ceil(shape.max.y + reach)));
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-      const float coverage = std::clamp(0.5f - shape(p) / ramp, 0.0f, 1.0f);
-      if (coverage <= 0.0f) continue;
-      const glm::vec4 c = paint(p);
-      const float a = std::clamp(c.a, 0.0f, 1.0f) * coverage;
-      if (a <= 0.0f) continue;
-      glm::vec4& dst = _pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
-      const glm::vec4 src(glm::clamp(glm::vec3(c), 0.0f, 1.0f) * a, a);
-      dst = src + dst * (1.0f - a);
+  auto blend = [&](int x, int y, float coverage) {
+    const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    const glm::vec4 c = color != nullptr ? *color : (*paint)(p);
+    const float a = std::clamp(c.w, 0.0f, 1.0f) * coverage;
+    if (a <= 0.0f) return;
+    glm::vec4& dst = _pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
+    dst = glm::vec4(glm::clamp(glm::vec3(c), 0.0f, 1.0f) * a, a) + dst * (1.0f - a);
+  };
+  // Blocks whose centre lies well inside or outside the shape are decided by one distance:
+  // a distance changes by at most the distance moved (a little more for the approximate
+  // ellipse, hence the margin), so no pixel of the block can be on the edge.
+  constexpr int kBlock = 8;
+  const float margin = 1.5f * static_cast<float>(kBlock) * 0.7072f + ramp;
+  for (int by = y0; by <= y1; by += kBlock) {
+    for (int bx = x0; bx <= x1; bx += kBlock) {
+      const int ex = std::min(bx + kBlock - 1, x1);
+      const int ey = std::min(by + kBlock - 1, y1);
+      const glm::vec2 centre((static_cast<float>(bx) + static_cast<float>(ex) + 1.0f) * 0.5f,
+                             (static_cast<float>(by) + static_cast<float>(ey) + 1.0f) * 0.5f);
+      const float d = shape(centre);
+      if (d > margin) continue;
+      const bool inside = d < -margin;
+      for (int y = by; y <= ey; ++y) {
+        for (int x = bx; x <= ex; ++x) {
+          if (inside) {
+            blend(x, y, 1.0f);
+            continue;
+          }
+          const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+          const float coverage = std::clamp(0.5f - shape(p) / ramp, 0.0f, 1.0f);
+          if (coverage > 0.0f) blend(x, y, coverage);
+        }
+      }
     }
   }
 }

@@ -36,6 +36,9 @@ class Raster {
   static Paint VerticalGradient(float y0, glm::vec4 bottom, float y1, glm::vec4 top);
 
  private:
+  /// One of `color` and `paint` is set.
+  void Cover(const Shape& shape, float feather, const glm::vec4* color, const Paint* paint);
+
   int _width;
   int _height;
   std::vector<glm::vec4> _pixels;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/camera/Camera.h"
@@ -42,7 +43,7 @@ struct Renderer::Gpu {
         cameraPosition, fogColor, fog, shadowEnabled, shadowTexel, shadowMap;
   } meshU{};
   GLint shadowViewProjection = -1;
-  GLint skyTop = -1, skyHorizon = -1, skyBottom = -1;
+  GLint skyInverseViewProjection = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1;
   GLint trailViewProjection = -1, particleViewProjection = -1;
 
   ~Gpu() {
@@ -96,6 +97,7 @@ Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<
              m.Uniform("uFog"),            m.Uniform("uShadowEnabled"),      m.Uniform("uShadowTexel"),
              m.Uniform("uShadowMap")};
   g.shadowViewProjection = g.shadow.Uniform("uShadowViewProjection");
+  g.skyInverseViewProjection = g.sky.Uniform("uInverseViewProjection");
   g.skyTop = g.sky.Uniform("uSkyTop");
   g.skyHorizon = g.sky.Uniform("uSkyHorizon");
   g.skyBottom = g.sky.Uniform("uSkyBottom");
@@ -298,7 +300,7 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
   glDepthMask(GL_TRUE);
   DrawMeshBatches(_list.opaque);
 
-  DrawSky();
+  DrawSky(view.viewProjection);
 
   if (!_list.transparent.empty()) {
     glUseProgram(g.mesh.Id());
@@ -315,10 +317,12 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
   DrawParticles();
 }
 
-void Renderer::DrawSky() {
+void Renderer::DrawSky(const glm::mat4& viewProjection) {
   Gpu& g = *_gpu;
   // Behind everything: only where no mesh wrote depth.
   glUseProgram(g.sky.Id());
+  const glm::mat4 inverse = glm::inverse(viewProjection);
+  glUniformMatrix4fv(g.skyInverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
   Uniform3(g.skyTop, _look.skyTop);
   Uniform3(g.skyHorizon, _look.skyHorizon);
   Uniform3(g.skyBottom, _look.skyBottom);
@@ -402,7 +406,9 @@ void Renderer::Render() {
   if (camera != nullptr) {
     DrawColourPass(view, shadowed, shadowViewProjection, texelWorld);
   } else {
-    DrawSky();
+    // No camera: a level view of the horizon.
+    DrawSky(glm::perspectiveLH_NO(glm::radians(60.0f), static_cast<float>(size.x) / static_cast<float>(size.y), 0.3f,
+                                  1000.0f));
   }
 
   // The interface's starting state (see InterfaceRenderer).
@@ -416,8 +422,10 @@ void Renderer::Render() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (camera != nullptr) _interface.DrawWorldLabels(_scene, *camera);
-  _interface.Draw(_scene, glm::vec2(size));
+  if (_interfaceEnabled) {
+    if (camera != nullptr) _interface.DrawWorldLabels(_scene, *camera);
+    _interface.Draw(_scene, glm::vec2(size));
+  }
 
   if (!_reportedError) {
     const GLenum error = glGetError();

@@ -25,10 +25,11 @@ struct Look {
   /// the sun they bring a face turned up to about its own colour.
   glm::vec3 skyAmbient{0.58f, 0.62f, 0.70f};
   glm::vec3 groundAmbient{0.45f, 0.42f, 0.40f};
-  /// The sky's vertical gradient, from the top of the screen down.
+  /// The sky's gradient by elevation: overhead, a warm haze at the horizon, and below it (what
+  /// shows past the edge of the world when the camera looks down).
   glm::vec3 skyTop{0.56f, 0.76f, 0.95f};
-  glm::vec3 skyHorizon{0.80f, 0.89f, 0.97f};
-  glm::vec3 skyBottom{0.98f, 0.90f, 0.86f};
+  glm::vec3 skyHorizon{0.99f, 0.93f, 0.88f};
+  glm::vec3 skyBottom{0.74f, 0.85f, 0.96f};
   /// Distance fog towards `fogColor`: none before `fogStart`, `fogStrength` from `fogEnd`.
   glm::vec3 fogColor{0.86f, 0.91f, 0.97f};
   float fogStart = 45.0f;
@@ -61,11 +62,13 @@ class Renderer : public engine::SceneSystem {
   void ObjectRemoved(engine::WorldObject& object) override;
 
   /// GL draw calls of the last frame, the interface's included.
-  int DrawCallsLastFrame() const { return _drawCalls + _interface.DrawCallsLastFrame(); }
+  int DrawCallsLastFrame() const { return _drawCalls + (_interfaceEnabled ? _interface.DrawCallsLastFrame() : 0); }
   /// What the last frame drew (for statistics).
   const DrawList& LastDrawList() const { return _list; }
   Look& GetLook() { return _look; }
   InterfaceRenderer& Interface() { return _interface; }
+  /// Whether frames end with the interface (on by default; tests compare frames without it).
+  void SetInterfaceEnabled(bool enabled) { _interfaceEnabled = enabled; }
 
  private:
   struct Gpu;
@@ -75,7 +78,7 @@ class Renderer : public engine::SceneSystem {
   void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld);
   void DrawMeshBatches(const std::vector<Batch>& batches);
   void DrawIndexed(const Batch& b);
-  void DrawSky();
+  void DrawSky(const glm::mat4& viewProjection);
   void DrawTrails();
   void DrawParticles();
   void PointMeshInstances(int firstInstance);
@@ -90,6 +93,7 @@ class Renderer : public engine::SceneSystem {
   std::unique_ptr<Gpu> _gpu;
   glm::mat4 _lastViewProjection{1.0f};
   int _drawCalls = 0;
+  bool _interfaceEnabled = true;
   bool _reportedError = false;
 };
 

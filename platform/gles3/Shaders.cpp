@@ -104,24 +104,29 @@ void main() {}
 )";
 
 const char* const kSkyVertex = R"(#version 300 es
-out float vHeight;
+out vec2 vNdc;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vHeight = p.y;
-  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(#version 300 es
-precision mediump float;
-in float vHeight;
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyBottom;
 out vec4 fragColor;
 void main() {
-  vec3 c = vHeight > 0.5 ? mix(uSkyHorizon, uSkyTop, smoothstep(0.5, 1.0, vHeight))
-                         : mix(uSkyBottom, uSkyHorizon, smoothstep(0.0, 0.5, vHeight));
+  // The view ray through the pixel; its elevation picks the colour.
+  vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+  vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  float e = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w).y;
+  vec3 c = e > 0.0 ? mix(uSkyHorizon, uSkyTop, smoothstep(0.0, 0.55, e))
+                   : mix(uSkyHorizon, uSkyBottom, smoothstep(0.0, -0.35, e));
   fragColor = vec4(c, 1.0);
 }
 )";

@@ -12,7 +12,8 @@ extern const char* const kMeshFragment;
 /// Depth only, into the sun's shadow map: attribute 0 position, 2-5 model matrix columns.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
-/// The sky's vertical gradient: one triangle over the screen at the far plane, no attributes.
+/// The sky's gradient by the elevation of each pixel's view ray: one triangle over the screen
+/// at the far plane, no attributes.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 /// Trails: attribute 0 world position, 1 colour.

@@ -79,10 +79,10 @@ SpriteAtlas SpriteAtlas::Build(const std::vector<SpriteSpec>& specs, int width) 
         const glm::vec4 c = r.At(px, py);
         const std::size_t at = (static_cast<std::size_t>(origins[k].y + py) * static_cast<std::size_t>(atlas._size.x) +
                                 static_cast<std::size_t>(origins[k].x + px)) * 4;
-        atlas._rgba[at + 0] = ToByte(c.r);
-        atlas._rgba[at + 1] = ToByte(c.g);
-        atlas._rgba[at + 2] = ToByte(c.b);
-        atlas._rgba[at + 3] = ToByte(c.a);
+        atlas._rgba[at + 0] = ToByte(c.x);
+        atlas._rgba[at + 1] = ToByte(c.y);
+        atlas._rgba[at + 2] = ToByte(c.z);
+        atlas._rgba[at + 3] = ToByte(c.w);
       }
     }
     SpriteFrame f = frameAt(origins[k], {r.Width(), r.Height()});

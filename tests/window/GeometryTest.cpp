@@ -59,7 +59,7 @@ TEST(Geometry, ShapesAreClosedLowPolyAndWoundOutwards) {
            {Shape::RoundedBox, "roundedBox", 0.97, 0.03, 48},
            {Shape::Cylinder, "cylinder", pi * 0.25, 0.05, 48},
            {Shape::Cone, "cone", pi * 0.25 / 3.0, 0.02, 24},
-           {Shape::Sphere, "sphere", pi / 6.0, 0.05, 80},
+           {Shape::Sphere, "sphere", pi / 6.0, 0.07, 80},  // inscribed: a little under the ball
            {Shape::Plane, "plane", 0.0, 1e-9, 4},
            {Shape::Wedge, "wedge", 0.5, 1e-6, 8},
        }) {
@@ -105,7 +105,9 @@ TEST(Geometry, PartsArePlacedAndMirroredPartsStayOutward) {
     EXPECT_NEAR(Volume(out), c.volume, 1e-4) << c.what;
     platform::gles3::Bounds b;
     for (const Vertex& v : out) b.Add(v.position);
-    if (c.part.shape == Shape::Box) EXPECT_LT(glm::length(b.Center() - c.center), 1e-5f) << c.what;
+    if (c.part.shape == Shape::Box) {
+      EXPECT_LT(glm::length(b.Center() - c.center), 1e-5f) << c.what;
+    }
   }
 }
 
@@ -127,8 +129,9 @@ TEST(MeshBank, BakesEachMeshOnceWithSharedCorners) {
   EXPECT_EQ(subs[1].count, (8 + 12) * 3);
   EXPECT_EQ(baked.all.count, subs[0].count + subs[1].count);
   EXPECT_EQ(bank.Positions().size(), 8u + 6u + 8u) << "each corner stored once per submesh";
-  EXPECT_NEAR(baked.center.x, 0.75f, 1e-5f);
-  EXPECT_NEAR(baked.extent.y, 1.0f, 1e-5f);
+  // From x -0.5 (the first box) to 2.5 (the last), y -0.5 (the last box) to 2 (the wedge).
+  EXPECT_NEAR(baked.center.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(baked.extent.y, 1.25f, 1e-5f);
 
   const platform::gles3::BakedMesh& again = bank.Get(ref);
   EXPECT_EQ(&again, &baked);

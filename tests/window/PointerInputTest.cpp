@@ -45,7 +45,7 @@ struct Step {
 };
 
 /// A window of 270x480 points drawn at 540x960 pixels (high DPI).
-void Run(const std::vector<Step>& steps) {
+void Expect(const std::vector<Step>& steps) {
   platform::sdl::PointerInput input;
   for (const Step& s : steps) {
     const auto got = input.Translate(s.event, {270, 480}, {540, 960});
@@ -58,7 +58,7 @@ void Run(const std::vector<Step>& steps) {
 }
 
 TEST(PointerInput, MouseIsTheFingerInPixelsFromTheBottomLeft) {
-  Run({
+  Expect({
       {Mouse(SDL_MOUSEMOTION, 10, 10), std::nullopt, "moving without a button is no touch"},
       {Mouse(SDL_MOUSEBUTTONDOWN, 100, 80), engine::PointerEvent{Kind::Down, {200, 800}}, "down"},
       {Mouse(SDL_MOUSEMOTION, 110, 90), engine::PointerEvent{Kind::Move, {220, 780}}, "drag"},
@@ -69,7 +69,7 @@ TEST(PointerInput, MouseIsTheFingerInPixelsFromTheBottomLeft) {
 }
 
 TEST(PointerInput, TouchIsTheFirstFingerAndArrivesOnce) {
-  Run({
+  Expect({
       {Finger(SDL_FINGERDOWN, 0.25f, 0.75f), engine::PointerEvent{Kind::Down, {135, 240}}, "first finger down"},
       {Mouse(SDL_MOUSEBUTTONDOWN, 67, 360, SDL_TOUCH_MOUSEID), std::nullopt, "the mouse click SDL makes of it"},
       {Finger(SDL_FINGERDOWN, 0.9f, 0.1f, 8), std::nullopt, "a second finger"},
@@ -84,7 +84,7 @@ TEST(PointerInput, TouchIsTheFirstFingerAndArrivesOnce) {
 }
 
 TEST(PointerInput, TouchesMadeFromTheMouseAreDropped) {
-  Run({
+  Expect({
       {Mouse(SDL_MOUSEBUTTONDOWN, 0, 0), engine::PointerEvent{Kind::Down, {0, 960}}, "mouse down at the top-left"},
       {Finger(SDL_FINGERDOWN, 0.0f, 0.0f, 1, SDL_MOUSE_TOUCHID), std::nullopt, "the touch SDL makes of it"},
       {Mouse(SDL_MOUSEBUTTONUP, 0, 0), engine::PointerEvent{Kind::Up, {0, 960}}, "mouse up"},

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Scene.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/Trail.h"
+#include "platform/gles3/Gl.h"
+#include "platform/gles3/Renderer.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+/// One hidden window for the whole binary; tests skip without a GL context.
+platform::sdl::Window* SharedWindow() {
+  static std::string error;
+  static std::unique_ptr<platform::sdl::Window> window = [] {
+    platform::sdl::WindowOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    o.size = {270, 480};
+    return platform::sdl::Window::Create(o, error);
+  }();
+  return window.get();
+}
+
+/// How far `p` is from the colours between `a` and `b`.
+float SegmentDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+  const float t = glm::clamp(glm::dot(p - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+  return glm::length(p - (a + (b - a) * t));
+}
+
+engine::MaterialRef Material(const glm::vec4& color) {
+  auto m = std::make_shared<engine::Material>();
+  m->color = color;
+  return m;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = SharedWindow();
+    if (window == nullptr) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
+    const glm::ivec2 size = window->DrawableSize();
+    scene = std::make_unique<engine::Scene>();
+    scene->GetScreen() = {static_cast<float>(size.x), static_cast<float>(size.y)};
+  }
+
+  engine::Camera& AddCamera(glm::vec3 position, glm::vec3 euler) {
+    engine::WorldObject& o = scene->CreateObject("Camera");
+    o.GetTransform().SetPosition(position);
+    o.GetTransform().SetEulerAngles(euler);
+    auto& c = o.AddComponent<engine::Camera>();
+    c.isMain = true;
+    return c;
+  }
+
+  engine::WorldObject& AddMesh(const std::string& name, engine::Shape shape, glm::vec3 position, glm::vec3 scale,
+                               const glm::vec4& color) {
+    engine::WorldObject& o = scene->CreateObject(name);
+    o.GetTransform().SetPosition(position);
+    o.GetTransform().SetLocalScale(scale);
+    o.AddComponent<engine::MeshFilter>().SetMesh(engine::Mesh::Primitive(shape));
+    o.AddComponent<engine::MeshRenderer>().SetMaterials({Material(color)});
+    return o;
+  }
+
+  /// The frame's colour at a pixel (bottom-left origin), 0 to 1, read before the swap.
+  static glm::vec3 Pixel(glm::vec2 at) {
+    unsigned char rgba[4] = {};
+    glReadPixels(static_cast<GLint>(at.x), static_cast<GLint>(at.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return glm::vec3(rgba[0], rgba[1], rgba[2]) / 255.0f;
+  }
+
+  platform::sdl::Window* window = nullptr;
+  std::unique_ptr<engine::Scene> scene;
+};
+
+TEST_F(RendererTest, CountsOneDrawPerBatchAndPass) {
+  AddCamera({0, 10, -10}, {45, 0, 0});
+  auto twoParts = std::make_shared<engine::Mesh>();
+  twoParts->submeshes = {{{engine::Shape::Box, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}}},
+                         {{engine::Shape::Cone, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}}}};
+  for (int i = 0; i < 5; ++i) {
+    engine::WorldObject& o = AddMesh("Box" + std::to_string(i), engine::Shape::Box, {i - 2.0f, 0, 0}, {1, 1, 1},
+                                     {1, 0, 0, 1});
+    if (i % 2 == 1) o.GetComponent<engine::MeshFilter>()->SetMesh(twoParts);
+  }
+  auto& renderer = scene->System<platform::gles3::Renderer>();
+  scene->Begin();
+  scene->Step(1.0f / 60.0f);
+  // Colour: the box, and the two-part mesh's box and cone; shadow: the two meshes; the sky.
+  EXPECT_EQ(renderer.DrawCallsLastFrame(), 3 + 2 + 1);
+
+  engine::WorldObject& streak = scene->CreateObject("Streak");
+  streak.AddComponent<engine::Trail>().time = 1.0f;
+  engine::WorldObject& sparks = scene->CreateObject("Sparks");
+  auto& fx = sparks.AddComponent<engine::ParticleEffect>();
+  fx.burst = 5;
+  fx.lifetime = 5.0f;
+  fx.Play();
+  auto& glow = scene->CreateObject("Glow").AddComponent<engine::ParticleEffect>();
+  glow.burst = 5;
+  glow.lifetime = 5.0f;
+  glow.blend = engine::ParticleBlend::Additive;
+  glow.Play();
+  for (int i = 0; i < 3; ++i) {
+    streak.GetTransform().SetPosition({static_cast<float>(i), 1, 0});
+    scene->Step(1.0f / 60.0f);
+  }
+  EXPECT_EQ(renderer.DrawCallsLastFrame(), 6 + 1 + 2) << "one for every trail, one per particle blend";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  scene->Shutdown();
+}
+
+TEST_F(RendererTest, DrawsMeshesLitAndShadowedOverTheSky) {
+  engine::Camera& camera = AddCamera({0, 12, -12}, {45, 0, 0});
+  AddMesh("Ground", engine::Shape::Box, {0, -0.5f, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+  AddMesh("Tower", engine::Shape::Box, {0, 2, 0}, {1, 4, 1}, {0.9f, 0.2f, 0.2f, 1});
+  auto& renderer = scene->System<platform::gles3::Renderer>();
+  scene->Begin();
+  scene->Step(1.0f / 60.0f);
+
+  const glm::vec2 tower(camera.WorldToScreenPoint({0, 2.5f, -0.5f}));
+  const glm::vec3 towerColour = Pixel(tower);
+  EXPECT_GT(towerColour.x, towerColour.y + 0.3f) << "the red tower";
+  // The sun shines from (-0.45, 0.8, -0.4): the tower's shadow falls towards +x and +z.
+  const glm::vec3 shadowed = Pixel(glm::vec2(camera.WorldToScreenPoint({1.35f, 0, 1.2f})));
+  const glm::vec3 lit = Pixel(glm::vec2(camera.WorldToScreenPoint({-1.35f, 0, 1.2f})));
+  EXPECT_LT(shadowed.x, lit.x * 0.85f) << "shadow " << shadowed.x << " vs lit " << lit.x;
+  EXPECT_GT(lit.x, 0.6f);
+  // Past the ground's far edge: the sky's gradient below the horizon.
+  const glm::vec2 screen(scene->GetScreen().width, scene->GetScreen().height);
+  const glm::vec3 sky = Pixel({screen.x / 2, screen.y - 2});
+  const auto& look = renderer.GetLook();
+  EXPECT_LT(SegmentDistance(sky, look.skyHorizon, look.skyBottom), 0.05f) << sky.x << " " << sky.y << " " << sky.z;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  scene->Shutdown();
+}
+
+TEST_F(RendererTest, WithoutACameraTheFrameIsTheSky) {
+  AddMesh("Box", engine::Shape::Box, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 1});
+  auto& renderer = scene->System<platform::gles3::Renderer>();
+  scene->Begin();
+  scene->Step(1.0f / 60.0f);
+  EXPECT_EQ(renderer.DrawCallsLastFrame(), 1);
+  const glm::vec3 middle = Pixel({scene->GetScreen().width / 2, scene->GetScreen().height / 2});
+  EXPECT_LT(glm::length(middle - renderer.GetLook().skyHorizon), 0.05f) << "a level view: the horizon mid-screen";
+  scene->Shutdown();
+}
+
+}  // namespace
