@@ -3,7 +3,7 @@
 // display SDL draws off screen. Every benchmark skips when no OpenGL ES 3.0 context can be had.
 //
 // - TownFrame/{fresh,lateGame}: one frame of the town scene with the renderer at 540x960:
-//   update plus render submission. `cpu_ms` is the main thread's CPU time per frame (what the
+//   update plus render submission; lateGame3D without the interface layer. `cpu_ms` is the main thread's CPU time per frame (what the
 //   game's thread spends); the wall time adds glFinish, the software rasteriser finishing the
 //   frame on its own threads. Counters: draw_calls, renderers drawn, instances, triangles
 //   submitted per pass.
@@ -75,7 +75,7 @@ std::unique_ptr<app::Session> TownSession(bool lateGame) {
   return std::make_unique<app::Session>(so, std::move(store));
 }
 
-void TownFrame(benchmark::State& state, bool lateGame) {
+void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   std::string why;
   if (SharedWindow(why) == nullptr) {
     state.SkipWithError(("no OpenGL ES 3.0 context: " + why).c_str());
@@ -84,6 +84,7 @@ void TownFrame(benchmark::State& state, bool lateGame) {
   auto session = TownSession(lateGame);
   engine::Scene& scene = session->GetScene();
   auto& renderer = scene.System<platform::gles3::Renderer>();
+  renderer.SetInterfaceEnabled(withInterface);
   for (int i = 0; i < 120; ++i) scene.Step(1.0f / 60.0f);  // past the start-up and the grow-ins
   glFinish();
   double cpu = 0.0;
@@ -184,7 +185,8 @@ void StartToFirstFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(TownFrame, fresh, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(TownFrame, lateGame, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(TownFrame, fresh, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(TownFrame, lateGame, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(TownFrame, lateGame3D, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TownUpdateOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(1);

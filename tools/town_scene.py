@@ -57,12 +57,17 @@ def obj(name, components=None, children=None, **kw):
 
 def mesh(name, materials, **kw):
     """An object drawing a named mesh with its materials."""
-    return obj(name, [{"type": "MeshFilter", "mesh": kw.pop("mesh", name)},
-                      {"type": "MeshRenderer", "materials": materials}], kw.pop("children", None), **kw)
+    renderer = {"type": "MeshRenderer", "materials": materials}
+    if kw.pop("shadows", True) is False:
+        renderer["castShadows"] = False
+    return obj(name, [{"type": "MeshFilter", "mesh": kw.pop("mesh", name)}, renderer], kw.pop("children", None), **kw)
 
 
 def prim(name, shape, material, position, scale, rotation=None, **kw):
-    return obj(name, [{"type": "MeshFilter", "mesh": shape}, {"type": "MeshRenderer", "materials": [material]}],
+    renderer = {"type": "MeshRenderer", "materials": [material]}
+    if kw.pop("shadows", True) is False:
+        renderer["castShadows"] = False
+    return obj(name, [{"type": "MeshFilter", "mesh": shape}, renderer],
                kw.pop("children", None), position=position, scale=scale, rotation=rotation, **kw)
 
 
@@ -401,7 +406,7 @@ scenery.append(obj("Windmill", children=[
         position=[0, 3.6, -1.0])], position=[-15, 0, 24], rotation=[0, 160, 0]))
 
 clouds = obj("Clouds", [{"type": "CloudContainer", "speed": 3}],
-             [obj("Cloud%d" % k, [{"type": "Cloud"}], [mesh("Puff", ["Cloud"], mesh="Cloud")],
+             [obj("Cloud%d" % k, [{"type": "Cloud"}], [mesh("Puff", ["Cloud"], mesh="Cloud", shadows=False)],
                   position=[math.cos(a) * 30, 14 + (k % 3) * 2, math.sin(a) * 30 + 10], scale=[1.5, 1.5, 1.5])
               for k, a in enumerate([i * math.pi / 3 for i in range(6)])], position=[0, 0, 0])
 
@@ -542,7 +547,7 @@ scene = {
             obj("Zoom", [{"type": "VirtualCamera", "priority": 9, "fieldOfView": 38, "follow": "/Cameras/ZoomPoint",
                           "lookAt": "/Cameras/ZoomPoint", "followOffset": [0, 9, -10]}]),
         ]),
-        obj("Backdrop", children=[prim("Sky", "plane", "Backdrop", [0, 0, 0], [10, 1, 10])],
+        obj("Backdrop", children=[prim("Sky", "plane", "Backdrop", [0, 0, 0], [10, 1, 10], shadows=False)],
             position=[0, -30, 70], rotation=[-38, 0, 0]),
         obj("ForceFX", [{"type": "ParticleEffect", "rate": 60, "lifetime": 0.5, "startSpeed": 30, "spread": 8, "size": 0.25,
                          "color": "#FFFFFFAA", "shape": "Box", "shapeSize": [40, 1, 40], "blend": "Additive"}],

@@ -37,8 +37,6 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start)
   automationOptions.quitAfter = o.quitAfter;
   app::Automation automation(std::move(automationOptions));
 
-  platform::sdl::RumbleHaptics haptics;
-  platform::sdl::AudioDevice audio;
   app::SessionOptions so;
   so.assetDir = o.assets;
   so.sceneFile = o.scene;
@@ -46,15 +44,17 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start)
   // The requested size until the window reports its drawable; the loop sets the real one
   // before the first frame.
   so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
-  so.haptics = &haptics;
-  so.audio = &audio;
   // The scene loads on a worker while the window and its context open (both take tens of
   // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
-  // `get`.
+  // `get`. Sound and haptics join before the first frame (no creation hook plays them).
   std::future<std::unique_ptr<app::Session>> loading = std::async(std::launch::async, [&so, &o] {
     return std::make_unique<app::Session>(so, std::make_unique<platform::SqliteStore>(o.saveDir));
   });
 
+  // Declared before the window and the session, so they go after both (the session's destroy
+  // hooks may still play them).
+  std::unique_ptr<platform::sdl::RumbleHaptics> haptics;
+  std::unique_ptr<platform::sdl::AudioDevice> audio;
   platform::sdl::WindowOptions windowOptions;
   windowOptions.size = o.size;
   std::string error;
@@ -69,6 +69,12 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start)
   }
   app::Session& session = *sessionOwner;
   engine::Scene& scene = session.GetScene();
+  // Opened after the window so that a machine without a display gets one message, not the
+  // sound system's complaints too.
+  haptics = std::make_unique<platform::sdl::RumbleHaptics>();
+  audio = std::make_unique<platform::sdl::AudioDevice>();
+  scene.SetHaptics(haptics.get());
+  scene.SetAudio(audio.get());
   try {
     scene.System<platform::gles3::Renderer>().SetInterfaceEnabled(!o.noInterface);
   } catch (const std::runtime_error& e) {

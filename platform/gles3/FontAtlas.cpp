@@ -25,6 +25,28 @@ struct Baked {
   std::vector<std::uint8_t> field;
 };
 
+std::uint32_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
+         static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+
+/// stb_truetype trusts its input; this checks that a single font's table directory and every
+/// table it lists lie inside the bytes before stb reads them.
+bool LooksLikeFont(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 12) return false;
+  const std::uint32_t tag = ReadU32(b, 0);
+  if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4F54544Fu /* OTTO */) return false;
+  const std::size_t tables = static_cast<std::size_t>(b[4]) << 8 | b[5];
+  if (tables == 0 || 12 + tables * 16 > b.size()) return false;
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t record = 12 + i * 16;
+    const std::uint64_t offset = ReadU32(b, record + 8);
+    const std::uint64_t length = ReadU32(b, record + 12);
+    if (offset + length > b.size()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::u32string& FontAtlas::Charset() {
@@ -85,8 +107,7 @@ bool FontAtlas::ReadFile(const std::filesystem::path& file, std::vector<std::uin
 
 bool FontAtlas::Bake(std::vector<std::uint8_t> ttf, bool bold, std::string& error) {
   stbtt_fontinfo info;
-  const int offset = ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
-  if (offset < 0 || stbtt_InitFont(&info, ttf.data(), offset) == 0) {
+  if (!LooksLikeFont(ttf) || stbtt_InitFont(&info, ttf.data(), 0) == 0) {
     error = "not a TrueType font";
     return false;
   }

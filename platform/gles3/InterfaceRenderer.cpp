@@ -19,6 +19,7 @@
 #include "platform/gles3/GlProgram.h"
 #include "platform/gles3/InterfaceBuilder.h"
 #include "platform/gles3/InterfaceMesh.h"
+#include "platform/gles3/MipChain.h"
 #include "platform/gles3/SpriteArt.h"
 #include "platform/gles3/SpriteAtlas.h"
 
@@ -75,26 +76,42 @@ void main() {
 }
 )";
 
-/// What the workers make: both atlases, or the reason text is missing.
+constexpr int kSpriteMipLevels = 2;
+constexpr int kFontMipLevels = 3;
+
+/// What the workers make: both atlases with their mip levels, or the reason text is missing.
 struct Baked {
   SpriteAtlas sprites;
+  std::vector<MipLevel> spriteMips;
   std::optional<FontAtlas> font;
+  std::vector<MipLevel> fontMips;
   std::string fontProblem;
 };
 
+/// Paints the sprites while another worker bakes the font.
 Baked Bake(std::vector<std::uint8_t> ttf, bool bold, std::string fontProblem) {
   Baked b;
-  b.sprites = SpriteAtlas::Build(TownSprites());
   b.fontProblem = std::move(fontProblem);
-  if (!ttf.empty()) {
+  auto bakeFont = [&b, bold](std::vector<std::uint8_t> bytes) {
+    if (bytes.empty()) return;
     FontAtlas font;
     std::string error;
-    if (font.Bake(std::move(ttf), bold, error)) {
-      b.font = std::move(font);
-    } else {
+    if (!font.Bake(std::move(bytes), bold, error)) {
       b.fontProblem = error;
+      return;
     }
+    b.fontMips = MakeMipChain(font.Pixels(), font.Size(), 1, kFontMipLevels);
+    b.font = std::move(font);
+  };
+  std::future<void> font;
+  try {
+    font = std::async(std::launch::async, bakeFont, std::move(ttf));
+  } catch (const std::system_error&) {
+    font = std::async(std::launch::deferred, bakeFont, std::move(ttf));
   }
+  b.sprites = SpriteAtlas::Build(TownSprites());
+  b.spriteMips = MakeMipChain(b.sprites.Rgba(), b.sprites.Size(), 4, kSpriteMipLevels);
+  font.get();
   return b;
 }
 
@@ -131,22 +148,22 @@ struct Pass {
   }
 };
 
-GLuint MakeTexture(GLenum internalFormat, GLenum format, glm::ivec2 size, const void* pixels, int maxLevel) {
+GLuint MakeTexture(GLenum internalFormat, GLenum format, glm::ivec2 size, const void* pixels,
+                   const std::vector<MipLevel>& mips) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), size.x, size.y, 0, format, GL_UNSIGNED_BYTE, pixels);
+  for (std::size_t i = 0; i < mips.size(); ++i) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), static_cast<GLint>(internalFormat), mips[i].size.x,
+                 mips[i].size.y, 0, format, GL_UNSIGNED_BYTE, mips[i].pixels.data());
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (maxLevel > 0) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glGenerateMipmap(GL_TEXTURE_2D);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mips.size()));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips.empty() ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
   return t;
 }
@@ -243,11 +260,11 @@ bool InterfaceRenderer::Ready() {
   if (!g.pending.valid()) return false;
   g.baked = g.pending.get();
   const SpriteAtlas& sprites = g.baked->sprites;
-  g.spriteTexture = MakeTexture(GL_RGBA8, GL_RGBA, sprites.Size(), sprites.Rgba().data(), 2);
+  g.spriteTexture = MakeTexture(GL_RGBA8, GL_RGBA, sprites.Size(), sprites.Rgba().data(), g.baked->spriteMips);
   const Font* font = nullptr;
   if (g.baked->font) {
     const FontAtlas& atlas = *g.baked->font;
-    g.fontTexture = MakeTexture(GL_R8, GL_RED, atlas.Size(), atlas.Pixels().data(), 3);
+    g.fontTexture = MakeTexture(GL_R8, GL_RED, atlas.Size(), atlas.Pixels().data(), g.baked->fontMips);
     font = &atlas.GetFont();
     glUseProgram(g.program.Id());
     glUniform2f(g.fontSize, static_cast<float>(atlas.Size().x), static_cast<float>(atlas.Size().y));
@@ -256,7 +273,7 @@ bool InterfaceRenderer::Ready() {
     glUseProgram(0);
   } else {
     const std::uint8_t empty = 0;
-    g.fontTexture = MakeTexture(GL_R8, GL_RED, {1, 1}, &empty, 0);
+    g.fontTexture = MakeTexture(GL_R8, GL_RED, {1, 1}, &empty, {});
     std::fprintf(stderr, "town: text is not drawn: %s\n", g.baked->fontProblem.c_str());
   }
   g.builder.emplace(sprites, font);

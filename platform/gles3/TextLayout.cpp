@@ -201,8 +201,11 @@ TextLayout LayoutText(const Font& font, std::string_view text, const TextBox& bo
   const bool hasRect = box.rectSize.x > 0.0f && box.rectSize.y > 0.0f;
   if (!hasRect || full <= 0.0f) return Place(font, lines, full, box);
 
+  // Trailing empty lines place the text (they push it up) but have nothing to fit.
+  std::size_t used = lines.size();
+  while (used > 1 && lines[used - 1].empty()) --used;
   const float width = WidestLine(font, lines) * full;
-  const float height = full * static_cast<float>(lines.size());
+  const float height = full * static_cast<float>(used);
   float fit = 1.0f;
   if (width > box.rectSize.x + kFitSlack) fit = std::min(fit, box.rectSize.x / width);
   if (height > box.rectSize.y + kFitSlack) fit = std::min(fit, box.rectSize.y / height);
@@ -215,8 +218,10 @@ TextLayout LayoutText(const Font& font, std::string_view text, const TextBox& bo
     for (float s = 1.0f; s > floor + kFitSlack; s -= kWrapStep) {
       const float size = full * s;
       const std::vector<Line> wrapped = Wrap(font, lines, box.rectSize.x / size);
+      std::size_t wrappedUsed = wrapped.size();
+      while (wrappedUsed > 1 && wrapped[wrappedUsed - 1].empty()) --wrappedUsed;
       if (WidestLine(font, wrapped) * size <= box.rectSize.x + kFitSlack &&
-          size * static_cast<float>(wrapped.size()) <= box.rectSize.y + kFitSlack) {
+          size * static_cast<float>(wrappedUsed) <= box.rectSize.y + kFitSlack) {
         return Place(font, wrapped, size, box);
       }
     }

@@ -12,22 +12,9 @@
 #include "engine/render/Trail.h"
 #include "platform/gles3/Gl.h"
 #include "platform/gles3/Renderer.h"
-#include "platform/sdl/Window.h"
+#include "SharedWindow.h"
 
 namespace {
-
-/// One hidden window for the whole binary; tests skip without a GL context.
-platform::sdl::Window* SharedWindow() {
-  static std::string error;
-  static std::unique_ptr<platform::sdl::Window> window = [] {
-    platform::sdl::WindowOptions o;
-    o.hidden = true;
-    o.vsync = false;
-    o.size = {270, 480};
-    return platform::sdl::Window::Create(o, error);
-  }();
-  return window.get();
-}
 
 /// How far `p` is from the colours between `a` and `b`.
 float SegmentDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
@@ -44,7 +31,7 @@ engine::MaterialRef Material(const glm::vec4& color) {
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = SharedWindow();
+    window = testing_window::SharedWindow();
     if (window == nullptr) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
     const glm::ivec2 size = window->DrawableSize();
     scene = std::make_unique<engine::Scene>();
