@@ -405,10 +405,11 @@ scenery.append(obj("Windmill", children=[
     obj("Blades", [{"type": "Rotator", "speed": 60}], [mesh("Sails", ["Blade"], mesh="WindmillBlades")],
         position=[0, 3.6, -1.0])], position=[-15, 0, 24], rotation=[0, 160, 0]))
 
-clouds = obj("Clouds", [{"type": "CloudContainer", "speed": 3}],
+# A slow ring of clouds beyond the far end of the town, drifting across the top of the view.
+clouds = obj("Clouds", [{"type": "CloudContainer", "speed": 2}],
              [obj("Cloud%d" % k, [{"type": "Cloud"}], [mesh("Puff", ["Cloud"], mesh="Cloud", shadows=False)],
-                  position=[math.cos(a) * 30, 14 + (k % 3) * 2, math.sin(a) * 30 + 10], scale=[1.5, 1.5, 1.5])
-              for k, a in enumerate([i * math.pi / 3 for i in range(6)])], position=[0, 0, 0])
+                  position=[math.cos(a) * 20, 4 + (k % 3) * 1.5, math.sin(a) * 12], scale=[2.4, 2.4, 2.4])
+              for k, a in enumerate([i * math.pi / 4 for i in range(8)])], position=[0, 0, 52])
 
 global_points = [(-6, -8), (6, -2), (-6, 4), (6, 10), (-6, 14), (6, -14)]
 stars = obj("Stars", [{"type": "StarsController", "starPrefab": "/Templates/Star", "isGlobal": True,
@@ -420,7 +421,7 @@ star_template = obj("Star", [
     {"type": "SphereCollider", "radius": 1.0},
     {"type": "Star", "fx": "Sparkle"},
 ], [obj("Model", [{"type": "StarAnimation"}, {"type": "MeshFilter", "mesh": "Star"},
-                  {"type": "MeshRenderer", "materials": ["StarGold"]}], scale=[1.1, 1.1, 1.1]),
+                  {"type": "MeshRenderer", "materials": ["StarGold"]}], scale=[1.9, 1.9, 1.9]),
     obj("Sparkle", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 6, "lifetime": 0.8, "startSpeed": 0.6,
                      "spread": 180, "size": 0.2, "color": "#FFF6C8", "blend": "Additive", "shape": "Sphere",
                      "shapeSize": [1.2, 1.2, 1.2]}], active=False)],

@@ -126,10 +126,10 @@ struct Pass {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vertices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
-    const GLsizei stride = sizeof(InterfaceVertex);
-    auto attribute = [stride](GLuint at, GLint size, std::size_t offset) {
+    auto attribute = [](GLuint at, GLint size, std::size_t offset) {
       glEnableVertexAttribArray(at);
-      glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+      glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(sizeof(InterfaceVertex)),
+                            reinterpret_cast<const void*>(offset));
     };
     attribute(0, 3, offsetof(InterfaceVertex, position));
     attribute(1, 2, offsetof(InterfaceVertex, uv));
