@@ -132,7 +132,9 @@ meshes = {
         part("box", (0, 0.55, -0.38), (0.6, 1.1, 0.08)),
         part("box", (-0.8, 1.2, -0.38), (0.5, 0.5, 0.06)), part("box", (0.8, 1.2, -0.38), (0.5, 0.5, 0.06)),
         part("box", (0, 0.08, 0.15), (0.9, 0.16, 0.9))]]},
-    "Roof": {"submeshes": [[part("wedge", (0, 0, 0), (1, 1, 1))]]},
+    # A gable roof: two ramps back to back, the ridge along the house's width.
+    "Roof": {"submeshes": [[part("wedge", (0, 0, -0.7), (3.0, 1.1, 1.4)),
+                            part("wedge", (0, 0, 0.7), (3.0, 1.1, 1.4), (0, 180, 0))]]},
     "Tree": {"submeshes": [[part("cylinder", (0, 0.45, 0), (0.25, 0.9, 0.25))],
                            [part("cone", (0, 1.4, 0), (1.2, 1.4, 1.2)), part("cone", (0, 2.1, 0), (0.9, 1.1, 0.9))]]},
     "RoundTree": {"submeshes": [[part("cylinder", (0, 0.5, 0), (0.22, 1.0, 0.22))],

@@ -20,6 +20,7 @@
 #include "platform/gles3/InterfaceBuilder.h"
 #include "platform/gles3/InterfaceMesh.h"
 #include "platform/gles3/MipChain.h"
+#include "platform/gles3/ParallelFor.h"
 #include "platform/gles3/SpriteArt.h"
 #include "platform/gles3/SpriteAtlas.h"
 
@@ -76,6 +77,19 @@ void main() {
 }
 )";
 
+/// Runs `fn` on a worker where threads can start, else when its result is first asked for.
+/// (The worker gets copies, so a failed start leaves the arguments for the fallback.)
+template <class Fn, class... Args>
+auto Start(Fn&& fn, Args&&... args) {
+  if constexpr (kCanStartThreads) {
+    try {
+      return std::async(std::launch::async, fn, args...);
+    } catch (const std::system_error&) {
+    }
+  }
+  return std::async(std::launch::deferred, std::forward<Fn>(fn), std::forward<Args>(args)...);
+}
+
 constexpr int kSpriteMipLevels = 2;
 constexpr int kFontMipLevels = 3;
 
@@ -103,12 +117,7 @@ Baked Bake(std::vector<std::uint8_t> ttf, bool bold, std::string fontProblem) {
     b.fontMips = MakeMipChain(font.Pixels(), font.Size(), 1, kFontMipLevels);
     b.font = std::move(font);
   };
-  std::future<void> font;
-  try {
-    font = std::async(std::launch::async, bakeFont, std::move(ttf));
-  } catch (const std::system_error&) {
-    font = std::async(std::launch::deferred, bakeFont, std::move(ttf));
-  }
+  std::future<void> font = Start(bakeFont, std::move(ttf));
   b.sprites = SpriteAtlas::Build(TownSprites());
   b.spriteMips = MakeMipChain(b.sprites.Rgba(), b.sprites.Size(), 4, kSpriteMipLevels);
   font.get();
@@ -244,11 +253,7 @@ bool InterfaceRenderer::Init() {
     for (const std::string& s : searched) fontProblem += " " + s;
     fontProblem += " (the package fonts-dejavu-core has it)";
   }
-  try {
-    gpu->pending = std::async(std::launch::async, Bake, std::move(ttf), bold, fontProblem);
-  } catch (const std::system_error&) {
-    gpu->pending = std::async(std::launch::deferred, Bake, std::move(ttf), bold, fontProblem);
-  }
+  gpu->pending = Start(Bake, std::move(ttf), bold, std::move(fontProblem));
   _gpu = std::move(gpu);
   return true;
 }

@@ -15,7 +15,7 @@ void ParallelFor(int count, const std::function<void(int)>& job, int maxThreads)
     for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
   };
   const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int helpers = std::min({maxThreads, hardware, count}) - 1;
+  const int helpers = kCanStartThreads ? std::min({maxThreads, hardware, count}) - 1 : 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < helpers; ++t) {
     try {

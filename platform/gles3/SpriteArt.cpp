@@ -183,7 +183,7 @@ void PaintHand(Raster& r, vec2 origin, float scale, bool pressed) {
   r.Fill(Shape::Offset(Shape::Union(hand, cuff), 5 * s), kInk);
   r.Fill(cuff, Hex("#6EC6FF"));
   r.Fill(hand, Gradient(origin.y + 20 * s, Hex("#EDE8F7"), origin.y + 140 * s, kWhite));
-  const vec4 crease = WithAlpha(Hex("#B9AED3"), 1.0f);
+  const vec4 crease = Hex("#B9AED3");
   r.Fill(Shape::Arc(at({96, 84 + drop}), 12 * s, 2.5f * s, 200, 120), crease);
   r.Fill(Shape::Arc(at({114, 78 + drop}), 11 * s, 2.5f * s, 210, 110), crease);
   r.Fill(Shape::Capsule(at({64, 60 + drop}), at({80, 50 + drop}), 1.5f * s), crease);
@@ -330,7 +330,8 @@ void PaintIconTaxi(Raster& r) {
   }
 }
 
-void PaintVan(Raster& r, vec4 body, bool sparkles) {
+/// The van of each level: its colour, and the top two in gold, gleaming (the last with stars).
+void PaintVan(Raster& r, vec4 body, bool gold, bool sparkles) {
   const Shape cargo = Shape::Box({8, 26}, {112, 104}, 12);
   const Shape cab = Shape::Offset(Shape::Polygon({{106, 26}, {106, 82}, {128, 82}, {151, 56}, {151, 26}}), 3);
   const Shape van = Shape::Union(cargo, cab);
@@ -341,6 +342,11 @@ void PaintVan(Raster& r, vec4 body, bool sparkles) {
   r.Fill(Shape::Box({106, 28}, {110, 82}, 1), WithAlpha(kInk, 0.6f));
   r.Fill(Shape::Offset(Shape::Polygon({{116, 58}, {116, 76}, {127, 76}, {143, 58}}), 1), kGlass);
   r.Fill(Shape::Box({18, 88}, {64, 96}, 4), WithAlpha(kWhite, 0.4f));
+  if (gold) {
+    // A diagonal gleam across the cargo box.
+    r.Fill(Shape::Intersect(Shape::Polygon({{62, 26}, {80, 26}, {56, 104}, {38, 104}}), cargo), WithAlpha(kWhite, 0.45f));
+    r.Fill(Shape::Intersect(Shape::Polygon({{86, 26}, {92, 26}, {68, 104}, {62, 104}}), cargo), WithAlpha(kWhite, 0.35f));
+  }
   r.Fill(Shape::Circle({148, 38}, 4), Hex("#FFF6C0"));
   for (vec2 w : {vec2(40, 24), vec2(124, 24)}) {
     r.Fill(Shape::Circle(w, 17), kInk);
@@ -357,8 +363,8 @@ void PaintVan(Raster& r, vec4 body, bool sparkles) {
   }
 }
 
-SpriteSpec Simple(std::string name, int width, int height, std::function<void(Raster&)> paint, float ppu = 1.0f) {
-  SpriteSpec s;
+SpriteRecipe Simple(std::string name, int width, int height, std::function<void(Raster&)> paint, float ppu = 1.0f) {
+  SpriteRecipe s;
   s.name = std::move(name);
   s.size = {width, height};
   s.pixelsPerUnit = ppu;
@@ -366,13 +372,13 @@ SpriteSpec Simple(std::string name, int width, int height, std::function<void(Ra
   return s;
 }
 
-SpriteSpec Sliced(std::string name, int size, float border, std::function<void(Raster&)> paint) {
-  SpriteSpec s = Simple(std::move(name), size, size, std::move(paint));
+SpriteRecipe Sliced(std::string name, int size, float border, std::function<void(Raster&)> paint) {
+  SpriteRecipe s = Simple(std::move(name), size, size, std::move(paint));
   s.border = glm::vec4(border);
   return s;
 }
 
-SpriteSpec Button(std::string name, const char* face, const char* lip, const char* rim, float radius = 30.0f,
+SpriteRecipe Button(std::string name, const char* face, const char* lip, const char* rim, float radius = 30.0f,
                   float border = 44.0f, float depth = 10.0f) {
   const ButtonLook look{Hex(face), Hex(lip), Hex(rim), radius, depth};
   return Sliced(std::move(name), 128, border, [look](Raster& r) { PaintButton(r, look); });
@@ -380,8 +386,8 @@ SpriteSpec Button(std::string name, const char* face, const char* lip, const cha
 
 }  // namespace
 
-std::vector<SpriteSpec> TownSprites() {
-  std::vector<SpriteSpec> s;
+std::vector<SpriteRecipe> TownSprites() {
+  std::vector<SpriteRecipe> s;
   s.push_back(Sliced("panel", 96, 40, PaintPanel));
   s.push_back(Sliced("panelOutline", 96, 40, PaintPanelOutline));
   s.push_back(Simple("panelRound", 128, 128, PaintPanelRound));
@@ -404,11 +410,13 @@ std::vector<SpriteSpec> TownSprites() {
   s.push_back(Simple("iconPostman", 128, 128, PaintIconPostman));
   s.push_back(Simple("iconBiker", 128, 128, PaintIconBiker));
   s.push_back(Simple("iconTaxi", 128, 128, PaintIconTaxi));
-  const char* vanColours[] = {"#FF6B6B", "#FFD23F", "#3CC7B8", "#A97CF0", "#4A9CF0", "#FFC83D", "#FFC83D"};
+  const char* vanColours[] = {"#FF6B6B", "#FFE45A", "#3CC7B8", "#A97CF0", "#4A9CF0", "#F5B02E", "#F5B02E"};
   for (int level = 0; level < 7; ++level) {
     const vec4 colour = Hex(vanColours[level]);
+    const bool gold = level >= 5;
     const bool sparkles = level == 6;
-    s.push_back(Simple("van" + std::to_string(level), 160, 118, [colour, sparkles](Raster& r) { PaintVan(r, colour, sparkles); }));
+    s.push_back(Simple("van" + std::to_string(level), 160, 118,
+                       [colour, gold, sparkles](Raster& r) { PaintVan(r, colour, gold, sparkles); }));
   }
   s.push_back(Simple("handUp", 160, 160, [](Raster& r) { PaintHand(r, {0, 0}, 1.0f, false); }));
   s.push_back(Simple("handDown", 160, 160, [](Raster& r) { PaintHand(r, {0, 0}, 1.0f, true); }));

@@ -10,6 +10,6 @@ namespace platform::gles3 {
 /// crown, the buttons' faces (nine-sliced), their icons, the van of each level, the tips and
 /// the tutorial hand. One pastel, sunny palette with the text's ink purple for outlines; white
 /// where the designer's colour is meant to tint.
-std::vector<SpriteSpec> TownSprites();
+std::vector<SpriteRecipe> TownSprites();
 
 }  // namespace platform::gles3

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include <glm/common.hpp>
+
 #include "platform/gles3/ParallelFor.h"
 #include "platform/gles3/Raster.h"
 
@@ -17,42 +19,57 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std:
 
 }  // namespace
 
-SpriteAtlas SpriteAtlas::Build(const std::vector<SpriteSpec>& specs, int width) {
-  std::vector<Raster> pictures;
-  pictures.reserve(specs.size());
-  for (const SpriteSpec& s : specs) pictures.emplace_back(s.size.x, s.size.y);
-  ParallelFor(static_cast<int>(specs.size()), [&](int i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    if (specs[k].paint) specs[k].paint(pictures[k]);
-  });
+SpriteAtlas SpriteAtlas::Build(const std::vector<SpriteRecipe>& recipes, int width) {
+  std::vector<glm::ivec2> sizes;
+  for (const SpriteRecipe& s : recipes) sizes.push_back(glm::max(s.size, glm::ivec2(1)));
 
-  // Shelf packing, tallest first; the white patch goes first.
+  // Shelf packing, tallest first, after a white patch.
   constexpr int kWhite = 16;
-  std::vector<std::size_t> order(specs.size());
+  std::vector<std::size_t> order(recipes.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return pictures[a].Height() > pictures[b].Height();
-  });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a].y > sizes[b].y; });
   SpriteAtlas atlas;
-  std::vector<glm::ivec2> origins(specs.size());
+  std::vector<glm::ivec2> origins(recipes.size());
   int x = kPadding, y = kPadding, shelf = kWhite;
   const glm::ivec2 whiteOrigin(x, y);
   x = AlignUp(x + kWhite + kPadding * 2, kAlign);
+  int widest = kWhite + kPadding * 2;
   for (std::size_t k : order) {
-    const glm::ivec2 size(pictures[k].Width(), pictures[k].Height());
-    if (x + size.x + kPadding > width && x > kPadding) {
+    if (x + sizes[k].x + kPadding > width && x > kPadding) {
       y = AlignUp(y + shelf + kPadding * 2, kAlign);
       x = kPadding;
       shelf = 0;
     }
     origins[k] = {x, y};
-    shelf = std::max(shelf, size.y);
-    x = AlignUp(x + size.x + kPadding * 2, kAlign);
+    shelf = std::max(shelf, sizes[k].y);
+    widest = std::max(widest, x + sizes[k].x + kPadding);
+    x = AlignUp(x + sizes[k].x + kPadding * 2, kAlign);
   }
-  int widest = kWhite;
-  for (const Raster& r : pictures) widest = std::max(widest, r.Width() + kPadding * 2);
   atlas._size = {std::max(width, widest), AlignUp(y + shelf + kPadding, 64)};
   atlas._rgba.assign(static_cast<std::size_t>(atlas._size.x) * static_cast<std::size_t>(atlas._size.y) * 4, 0);
+  const std::size_t stride = static_cast<std::size_t>(atlas._size.x);
+  auto texel = [&](glm::ivec2 at) {
+    return atlas._rgba.begin() +
+           static_cast<std::ptrdiff_t>((static_cast<std::size_t>(at.y) * stride + static_cast<std::size_t>(at.x)) * 4);
+  };
+  for (int py = 0; py < kWhite; ++py) std::fill_n(texel(whiteOrigin + glm::ivec2(0, py)), kWhite * 4, std::uint8_t{255});
+
+  // Each sprite is painted and written into its own part of the atlas, in parallel.
+  ParallelFor(static_cast<int>(recipes.size()), [&](int i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    Raster r(sizes[k].x, sizes[k].y);
+    if (recipes[k].paint) recipes[k].paint(r);
+    for (int py = 0; py < r.Height(); ++py) {
+      auto out = texel(origins[k] + glm::ivec2(0, py));
+      for (int px = 0; px < r.Width(); ++px) {
+        const glm::vec4 c = r.At(px, py);
+        *out++ = ToByte(c.x);
+        *out++ = ToByte(c.y);
+        *out++ = ToByte(c.z);
+        *out++ = ToByte(c.w);
+      }
+    }
+  });
 
   auto frameAt = [&](glm::ivec2 origin, glm::ivec2 pixels) {
     SpriteFrame f;
@@ -62,33 +79,13 @@ SpriteAtlas SpriteAtlas::Build(const std::vector<SpriteSpec>& specs, int width) 
     f.uvMax = glm::vec2(origin + pixels) / glm::vec2(atlas._size);
     return f;
   };
-  for (int py = 0; py < kWhite; ++py) {
-    for (int px = 0; px < kWhite; ++px) {
-      const std::size_t at = (static_cast<std::size_t>(whiteOrigin.y + py) * static_cast<std::size_t>(atlas._size.x) +
-                              static_cast<std::size_t>(whiteOrigin.x + px)) * 4;
-      std::fill_n(atlas._rgba.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{255});
-    }
-  }
   // Plain rectangles sample the middle of the patch, away from its edges at every mip level.
   atlas._white = frameAt(whiteOrigin + kWhite / 2 - 1, {2, 2});
-
-  for (std::size_t k = 0; k < specs.size(); ++k) {
-    const Raster& r = pictures[k];
-    for (int py = 0; py < r.Height(); ++py) {
-      for (int px = 0; px < r.Width(); ++px) {
-        const glm::vec4 c = r.At(px, py);
-        const std::size_t at = (static_cast<std::size_t>(origins[k].y + py) * static_cast<std::size_t>(atlas._size.x) +
-                                static_cast<std::size_t>(origins[k].x + px)) * 4;
-        atlas._rgba[at + 0] = ToByte(c.x);
-        atlas._rgba[at + 1] = ToByte(c.y);
-        atlas._rgba[at + 2] = ToByte(c.z);
-        atlas._rgba[at + 3] = ToByte(c.w);
-      }
-    }
-    SpriteFrame f = frameAt(origins[k], {r.Width(), r.Height()});
-    f.border = specs[k].border;
-    f.pixelsPerUnit = specs[k].pixelsPerUnit > 0.0f ? specs[k].pixelsPerUnit : 1.0f;
-    atlas._frames[specs[k].name] = f;
+  for (std::size_t k = 0; k < recipes.size(); ++k) {
+    SpriteFrame f = frameAt(origins[k], sizes[k]);
+    f.border = recipes[k].border;
+    f.pixelsPerUnit = recipes[k].pixelsPerUnit > 0.0f ? recipes[k].pixelsPerUnit : 1.0f;
+    atlas._frames[recipes[k].name] = f;
   }
   return atlas;
 }

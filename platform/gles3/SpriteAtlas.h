@@ -16,7 +16,7 @@ namespace platform::gles3 {
 class Raster;
 
 /// How one sprite is made: its size, how it stretches, and the painting.
-struct SpriteSpec {
+struct SpriteRecipe {
   std::string name;
   glm::ivec2 size{1, 1};
   /// Nine-slice border in sprite pixels: left, bottom, right, top. All zero: the sprite
@@ -51,8 +51,8 @@ class SpriteAtlas {
   /// transparent padding.
   static constexpr int kAlign = 4;
 
-  /// Paints every spec (in parallel) and packs them into rows of an atlas `width` wide.
-  static SpriteAtlas Build(const std::vector<SpriteSpec>& specs, int width = 1024);
+  /// Paints every recipe (in parallel) and packs them into rows of an atlas `width` wide.
+  static SpriteAtlas Build(const std::vector<SpriteRecipe>& recipes, int width = 1024);
 
   /// The named sprite, or null.
   const SpriteFrame* Find(std::string_view name) const;

@@ -20,12 +20,12 @@ using platform::gles3::InterfaceVertex;
 /// Two sprites: "box", 32 pixels sliced 8 all round; "dot", 16 pixels, simple.
 const platform::gles3::SpriteAtlas& Sprites() {
   static const platform::gles3::SpriteAtlas atlas = [] {
-    platform::gles3::SpriteSpec box;
+    platform::gles3::SpriteRecipe box;
     box.name = "box";
     box.size = {32, 32};
     box.border = glm::vec4(8.0f);
     box.paint = [](platform::gles3::Raster& r) { r.Fill(platform::gles3::Shape::Box({1, 1}, {31, 31}, 6), glm::vec4(1)); };
-    platform::gles3::SpriteSpec dot;
+    platform::gles3::SpriteRecipe dot;
     dot.name = "dot";
     dot.size = {16, 8};
     dot.paint = [](platform::gles3::Raster& r) { r.Fill(platform::gles3::Shape::Circle({8, 4}, 3), glm::vec4(1)); };

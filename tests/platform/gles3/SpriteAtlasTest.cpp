@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gles3/MipChain.h"
 #include "platform/gles3/Raster.h"
 #include "platform/gles3/SpriteArt.h"
 
@@ -165,6 +166,23 @@ TEST(Raster, EdgesAreAntiAliasedFromTheDistance) {
   EXPECT_FLOAT_EQ(r.At(4, 4).w, 0.5f);  // the edge through the centre: half covered
   EXPECT_FLOAT_EQ(r.At(4, 4).z, 0.5f);
   EXPECT_EQ(platform::gles3::Hex("#FF800080"), glm::vec4(1.0f, 128.0f / 255.0f, 0.0f, 128.0f / 255.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MipChain, EachLevelAveragesTwoByTwoAndStopsAtOnePixel) {
+  // A 4 x 2 two-channel image: left half (10, 200), right half (30, 0).
+  const std::vector<std::uint8_t> base = {10, 200, 10, 200, 30, 0, 30, 0, 10, 200, 10, 200, 30, 0, 30, 0};
+  const auto chain = platform::gles3::MakeMipChain(base, {4, 2}, 2, 5);
+  ASSERT_EQ(chain.size(), 1u);  // 2 x 1 cannot halve again in both directions
+  EXPECT_EQ(chain[0].size, glm::ivec2(2, 1));
+  EXPECT_EQ(chain[0].pixels, (std::vector<std::uint8_t>{10, 200, 30, 0}));
+  const auto square = platform::gles3::MakeMipChain(std::vector<std::uint8_t>(16 * 16, 255), {16, 16}, 1, 3);
+  ASSERT_EQ(square.size(), 3u);
+  EXPECT_EQ(square[2].size, glm::ivec2(2, 2));
+  EXPECT_EQ(square[2].pixels, std::vector<std::uint8_t>(4, 255));
 }
 
 }  // namespace
