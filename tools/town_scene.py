@@ -267,14 +267,15 @@ def upgrade_button(name, icon):
         ]),
         ui("Upgrade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("buttonGreen"), {"type": "Button"}], [
             ui("Icon", [rect(pos=(0, 40), size=(120, 120)), image(icon, hit=False)]),
-            ui("Multiplier", [rect(pos=(0, 110), size=(190, 44)), label("1x", 34, "#FFF3B0")]),
+            ui("Multiplier", [rect(pos=(0, 92), size=(170, 44)), label("1x", 34, "#FFF3B0")]),
             ui("Price", [rect(pos=(0, -80), size=(190, 60)), label("0 $", 40)]),
         ], active=False, scale=[0, 0, 1]),
     ], active=False)
 
 
 def house_button(i):
-    return ui("Lot%d" % i, [rect(size=(220, 120)), image("buttonHouse"), {"type": "Button"},
+    return ui("Lot%d" % i, [rect(size=(220, 120)), image("buttonHouse"),
+              {"type": "Button", "disabledColor": "#C8C8C8D8"},
               {"type": "HouseButton", "priceText": "Price", "descriptionText": "Caption", "buyIcon": "BuyIcon",
                "upgradeIcon": "UpgradeIcon"}], [
         ui("BuyIcon", [rect(pos=(-70, 0), size=(70, 70)), image("iconBuy", hit=False)]),
