@@ -65,12 +65,12 @@ class MonumentTown {
   explicit MonumentTown(int stars = 0, std::optional<std::string> saved = std::nullopt, int models = 9)
       : store(Records(saved)) {
     game::RegisterComponents();
+    ResetGameStatics();
     auto settings = TestSettings();
     settings->baseStars = stars;
     settings->centerObjectPrices.assign(std::begin(kMonumentPrices), std::end(kMonumentPrices));
     settings->centerObjectPercents.assign(std::begin(kMonumentPercents), std::end(kMonumentPercents));
     game::Settings::Use(std::move(settings));
-    ResetStatics();
     scene = std::make_unique<engine::Scene>();
     scene->GetScreen() = {540, 960};
     scene->SetStore(&store);
@@ -83,15 +83,7 @@ class MonumentTown {
   }
   ~MonumentTown() {
     scene.reset();
-    game::Settings::Use(nullptr);
-    ResetStatics();
-  }
-
-  /// The statics of the monument and the tips outlive every scene.
-  static void ResetStatics() {
-    game::CentralObject::SetPercent(0);
-    game::CentralObject::SetPrice(0);
-    game::TipsManager::isFirstLoad = true;
+    ResetGameStatics();
   }
 
   template <class T>

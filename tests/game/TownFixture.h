@@ -20,6 +20,7 @@
 #include "game/ui/TipsManager.h"
 #include "game/units/Unit.h"
 #include "platform/headless/FrameDriver.h"
+#include "GameFixture.h"
 
 namespace testing_town {
 
@@ -31,9 +32,7 @@ class TownFixture {
   explicit TownFixture(engine::MemoryStore::Records saved = {}) : store(std::move(saved)) {
     game::RegisterComponents();
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
-    game::Settings::Use(nullptr);
-    game::TipsManager::isFirstLoad = true;
-    game::CentralObject::SetPercent(0);
+    ResetGameStatics();
     scene.GetScreen() = {540.0f, 960.0f};
     scene.SetStore(&store);
     engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
@@ -41,10 +40,7 @@ class TownFixture {
   }
   ~TownFixture() {
     scene.Shutdown();
-    game::Settings::Use(nullptr);
-    game::CentralObject::SetPercent(0);
-    game::Unit::OnBuyUpgrade.Clear();
-    game::Segment::OnBuyUpgrade.Clear();
+    ResetGameStatics();
   }
   TownFixture(const TownFixture&) = delete;
   TownFixture& operator=(const TownFixture&) = delete;

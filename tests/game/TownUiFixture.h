@@ -66,9 +66,7 @@ class TownUi {
   }
   ~TownUi() {
     game.scene.reset();
-    game::TipsManager::isFirstLoad = true;
-    game::Unit::OnBuyUpgrade.Clear();
-    game::Segment::OnBuyUpgrade.Clear();
+    ResetGameStatics();
   }
 
   engine::Scene& Scene() { return *game.scene; }

@@ -196,15 +196,14 @@ inline constexpr const char* kBiker = R"([{"name": "Biker", "components": [
 /// They are built in code after the start-up frame, so the map's load never sees them and a
 /// lot needs none of its look (meshes, materials, button, stars).
 ///
-/// Teardown resets the statics tests touch: the balance settings, the monument's percent and
-/// `Unit::OnBuyUpgrade`.
+/// Start and teardown put the game's statics back (`ResetGameStatics`).
 class UnitFixture {
  public:
   explicit UnitFixture(std::initializer_list<std::string_view> objects = {}, std::string_view canvasChildren = "[]") {
     RegisterTownComponents();
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
+    ResetGameStatics();
     game::Settings::Use(UnitTestSettings());
-    game::TipsManager::isFirstLoad = true;
     scene.SetStore(&store);
 
     nlohmann::json doc = nlohmann::json::parse(kTownScene);
@@ -238,9 +237,7 @@ class UnitFixture {
 
   ~UnitFixture() {
     scene.Shutdown();
-    game::Settings::Use(nullptr);
-    game::CentralObject::SetPercent(0);
-    game::Unit::OnBuyUpgrade.Clear();
+    ResetGameStatics();
   }
 
   UnitFixture(const UnitFixture&) = delete;
