@@ -21,6 +21,7 @@ namespace engine {
 
 class AudioOut;
 class KeyValueStore;
+class SaveExchange;
 
 /// Owns every world object of one running scene and runs the frame.
 ///
@@ -94,6 +95,9 @@ class Scene {
   void SetAudio(AudioOut* audio) { _audio = audio; }
   Haptics& GetHaptics() { return *_haptics; }
   void SetHaptics(Haptics* haptics) { _haptics = haptics != nullptr ? haptics : &_noHaptics; }
+  /// The platform's way to hand out and take in a save code; null where there is none.
+  SaveExchange* GetSaveExchange() const { return _saveExchange; }
+  void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }
 
   /// The engine module of type T, created on first use.
   template <class T>
@@ -151,6 +155,7 @@ class Scene {
   AudioOut* _audio = nullptr;
   NoHaptics _noHaptics;
   Haptics* _haptics = &_noHaptics;
+  SaveExchange* _saveExchange = nullptr;
 };
 
 }  // namespace engine

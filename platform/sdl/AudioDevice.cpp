@@ -19,7 +19,7 @@ AudioDevice::AudioDevice() {
     // SDL converts to whatever the device wants, so the mixer's format is fixed.
     _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   }
-  _mixer = std::make_unique<Mixer>(kRate);
+  _mixer = std::make_unique<audio::Mixer>(kRate);
   if (_device != 0) SDL_PauseAudioDevice(_device, 0);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/platform/Audio.h"
-#include "platform/sdl/Mixer.h"
+#include "platform/audio/Mixer.h"
 
 namespace platform::sdl {
 
@@ -27,7 +27,7 @@ class AudioDevice final : public engine::AudioOut {
 
   std::uint32_t _device = 0;
   bool _subsystem = false;
-  std::unique_ptr<Mixer> _mixer;
+  std::unique_ptr<audio::Mixer> _mixer;
 };
 
 }  // namespace platform::sdl

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/sdl/Mixer.h"
+#include "platform/audio/Mixer.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ float Peak(const std::vector<float>& s, std::size_t from, std::size_t to) {
 
 TEST(Mixer, TapIsAShortDecayingClick) {
   for (int rate : {44100, 48000}) {
-    const std::vector<float> tap = platform::sdl::Mixer::Tap(rate);
+    const std::vector<float> tap = platform::audio::Mixer::Tap(rate);
     const double seconds = static_cast<double>(tap.size()) / rate;
     EXPECT_GT(seconds, 0.005) << rate;
     EXPECT_LT(seconds, 0.05) << rate;
@@ -30,13 +30,13 @@ TEST(Mixer, TapIsAShortDecayingClick) {
 }
 
 TEST(Mixer, PlaysKnownClipsToTheirEnd) {
-  platform::sdl::Mixer mixer(48000);
+  platform::audio::Mixer mixer(48000);
   EXPECT_EQ(mixer.Play("boom"), 0.0f) << "unknown clips play nothing";
   EXPECT_EQ(mixer.PlayingVoices(), 0u);
   const float seconds = mixer.Play("tap");
   EXPECT_NEAR(seconds, 0.025f, 1e-3f);
   ASSERT_EQ(mixer.PlayingVoices(), 1u);
-  const std::vector<float> tap = platform::sdl::Mixer::Tap(48000);
+  const std::vector<float> tap = platform::audio::Mixer::Tap(48000);
   std::vector<float> out(tap.size() + 100, 5.0f);
   mixer.Mix(out.data(), 256);
   mixer.Mix(out.data() + 256, out.size() - 256);
@@ -46,14 +46,14 @@ TEST(Mixer, PlaysKnownClipsToTheirEnd) {
 }
 
 TEST(Mixer, OverlappingClipsSumAndClip) {
-  platform::sdl::Mixer mixer(48000);
+  platform::audio::Mixer mixer(48000);
   for (int i = 0; i < 10; ++i) mixer.Play("tap");
   std::vector<float> out(2400);
   mixer.Mix(out.data(), out.size());
   const float peak = Peak(out, 0, out.size());
   EXPECT_EQ(peak, 1.0f) << "ten taps at once clip at full scale";
   for (int i = 0; i < 40; ++i) mixer.Play("tap");
-  EXPECT_EQ(mixer.PlayingVoices(), platform::sdl::Mixer::kMaxVoices);
+  EXPECT_EQ(mixer.PlayingVoices(), platform::audio::Mixer::kMaxVoices);
 }
 
 }  // namespace

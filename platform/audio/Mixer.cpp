@@ -1,9 +1,9 @@
-#include "platform/sdl/Mixer.h"
+#include "platform/audio/Mixer.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace platform::audio {
 
 Mixer::Mixer(int sampleRate) : _sampleRate(std::max(sampleRate, 1)) { _clips["tap"] = Tap(_sampleRate); }
 
@@ -43,4 +43,4 @@ void Mixer::Mix(float* out, std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::audio

@@ -5,9 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform::sdl {
+namespace platform::audio {
 
-/// The game's sounds, synthesised at start, and the voices playing them, mixed into mono float
+/// The game's sounds, synthesised at start (no SDL here: the desktop and browser backends feed
+/// their devices from it), and the voices playing them, mixed into mono float
 /// samples. Not thread-safe: the audio device locks around `Play` and `Mix`.
 ///
 /// Clips: "tap", a click (a few milliseconds of decaying sine). Unknown clips play nothing.
@@ -38,4 +39,4 @@ class Mixer {
   std::vector<Voice> _voices;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::audio
