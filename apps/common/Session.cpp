@@ -1,6 +1,10 @@
 #include "apps/common/Session.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataError.h"
 
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
@@ -33,8 +37,16 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
     : _store(std::move(store)), _scene(std::make_unique<engine::Scene>()) {
   engine::Resources::SetRoot(options.assetDir);
   game::RegisterComponents();
-  game::Settings::Use(nullptr);
-  game::Settings::Instance();  // a bad balance asset stops the start here, with its message
+  if (options.balanceFile.empty()) {
+    game::Settings::Use(nullptr);
+    game::Settings::Instance();  // a bad balance asset stops the start here, with its message
+  } else {
+    std::ifstream in(options.balanceFile);
+    if (!in) throw engine::DataError(options.balanceFile.string() + ": cannot read the balance asset");
+    std::stringstream text;
+    text << in.rdbuf();
+    game::Settings::Use(std::make_unique<game::Settings>(game::Settings::Parse(text.str(), options.balanceFile.string())));
+  }
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
   _scene->GetScreen() = options.screen;
@@ -42,7 +54,8 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   _scene->SetAudio(options.audio);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
   game::RequirePlayableScene(*_scene, game::Settings::Instance(), options.sceneFile,
-                             engine::Resources::FileFor(game::Settings::kResourcePath).string());
+                             options.balanceFile.empty() ? engine::Resources::FileFor(game::Settings::kResourcePath).string()
+                                                         : options.balanceFile.string());
   _scene->Begin();
 }
 
