@@ -23,11 +23,11 @@ constexpr const char* kUsage = R"(usage: town-sim [options]
 Plays the town headless through its buttons and reports how the balance paces a game.
   --strategy NAME   cheapest, income-per-cost, casual or all (repeatable; default all)
   --boost S         share of the time the player holds the town, 0 to 1 (repeatable; default
-                    0 and 0.5; the casual player never holds)
+                    0; the casual player never holds)
   --seed N          seed of the game's random source and the casual player's visits (default 1)
   --hours H         game time to play (default 4)
   --minutes M       the same in minutes
-  --dt D            the simulator's frame time in seconds (default 0.1; the game's is 0.02)
+  --dt D            the simulator's frame time in seconds (default 0.02, the game's own)
   --look-every S    seconds between the casual player's visits (default 180)
   --balance FILE    play this balance asset instead of the shipped one (repeatable: each one
                     is a variant run with every strategy)
@@ -59,7 +59,7 @@ struct Options {
   std::vector<double> boosts;
   std::uint64_t seed = 1;
   double seconds = 4 * 3600.0;
-  float dt = 0.1f;
+  float dt = 0.02f;
   double lookEvery = 180.0;
   std::vector<std::filesystem::path> balances;
   std::filesystem::path assets = TOWN_ASSET_DIR;
@@ -125,7 +125,7 @@ Options ParseArgs(int argc, char** argv) {
   if (o.strategies.empty()) {
     o.strategies = {sim::Strategy::Cheapest, sim::Strategy::IncomePerCost, sim::Strategy::Casual};
   }
-  if (o.boosts.empty()) o.boosts = {0.0, 0.5};
+  if (o.boosts.empty()) o.boosts = {0.0};
   if (o.jobs == 0) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return o;
 }
