@@ -84,7 +84,6 @@ struct Town {
   explicit Town(engine::MemoryStore::Records saved) : store(std::move(saved)) {
     game::RegisterComponents();
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
-    game::Settings::Use(nullptr);
     scene.GetScreen() = {540.0f, 960.0f};
     scene.SetStore(&store);
     engine::SceneLoader::LoadFile(scene, "scenes/Town.json");

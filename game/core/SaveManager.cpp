@@ -4,6 +4,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/GameContext.h"
 #include "game/ui/TipsManager.h"
 #include "game/units/Unit.h"
 
@@ -25,7 +26,7 @@ void SaveManager::Awake() {
   _centralObjectLevel = _gameData->centralObjectLevel;
   _stars = _gameData->stars;
   _money = _gameData->money;
-  TipsManager::isFirstLoad = false;
+  GameContext::Of(GetScene()).isFirstLoad = false;
 }
 
 void SaveManager::SetAside(std::string_view key, const std::string& text) {

@@ -130,7 +130,7 @@ TEST(SpeedMeter, TextIsTheUnitsMoneyPerSecondRebuiltEveryFrame) {
   town.driver->Step();
   EXPECT_EQ(town.Text("Canvas/Meter/Text"), "0/sec");
   auto& unit = town.scene->CreateObject("Steady").AddComponent<SteadyUnit>();
-  game::UnitController::Instance()->lawnmower = &unit;
+  game::UnitController::Instance(*town.scene)->lawnmower = &unit;
   struct Case {
     float mps;
     const char* text;
