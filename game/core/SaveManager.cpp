@@ -70,6 +70,11 @@ std::optional<UnitData> SaveManager::GetUnitData(const Unit& unit) {
   return data;
 }
 
+bool SaveManager::HasUnitRecord(const Unit& unit) const {
+  const engine::KeyValueStore* store = Store();
+  return store != nullptr && store->HasKey(unit.KindName());
+}
+
 void SaveManager::SaveUnit(const Unit& unit) {
   engine::KeyValueStore* store = Store();
   if (store == nullptr) return;

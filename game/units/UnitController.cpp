@@ -48,13 +48,17 @@ void UnitController::Start() { ResetVanTimer(); }
 void UnitController::LoadData(SaveManager& saveManager) {
   Unit* const chain[] = {lawnmower, postman, biker, taxi};
   std::optional<UnitData> data[std::size(chain)];
+  bool unreadable = false;
   for (std::size_t i = 0; i < std::size(chain); ++i) {
-    if (chain[i] != nullptr) data[i] = saveManager.GetUnitData(*chain[i]);
+    if (chain[i] == nullptr) continue;
+    data[i] = saveManager.GetUnitData(*chain[i]);
+    unreadable = unreadable || (!data[i] && saveManager.HasUnitRecord(*chain[i]));
   }
-  // A later unit with a sound record was bought after every one before it: one whose record is
-  // missing or unreadable comes back bought at the first level rather than hiding the rest.
+  // A later unit with a sound record was bought after every one before it: when a record could
+  // not be read, the units before a sound one come back bought at the first level rather than
+  // hiding it. (Without an unreadable record, a chain with no lawnmower starts fresh.)
   bool later = false;
-  for (std::size_t i = std::size(chain); i-- > 0;) {
+  for (std::size_t i = std::size(chain); unreadable && i-- > 0;) {
     if (data[i]) {
       later = true;
     } else if (later && chain[i] != nullptr) {
