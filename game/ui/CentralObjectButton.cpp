@@ -106,6 +106,9 @@ void CentralObjectButton::BuyLevel() {
   // A click wired twice, or a click from code in the same frame, buys nothing more.
   if (_isCrownUpdating) return;
   _isCrownUpdating = true;
+  // Paid at the tap: the stars and the level are saved together below, so closing the game
+  // while the crown flies loses neither. The flight is the show.
+  if (CentralObject* monument = CentralObject::Instance(GetScene())) monument->PayNextLevel();
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
   if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Crown);
   const std::string text = descriptionText != nullptr ? descriptionText->Text() : std::string();
