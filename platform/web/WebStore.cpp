@@ -45,7 +45,10 @@ EM_JS(char*, town_store_read, (const char* prefixPtr), {
     if (typeof TownPage !== 'undefined') TownPage.storeUnreadable(String(e && e.message || e));
     return 0;
   }
-  return stringToNewUTF8(out);
+  const size = lengthBytesUTF8(out) + 1;
+  const ptr = _malloc(size);
+  stringToUTF8(out, ptr, size);
+  return ptr;
 });
 
 // Writes a JSON object of changes (a string per key, null to remove) all or nothing; 1 when
