@@ -60,8 +60,10 @@
     message(kind, text) { showMessage(text); },
     firstFrame(ms) {
       $('loading').style.display = 'none';
-      window.townFirstFrameMs = ms;
-      document.documentElement.dataset.firstFrame = String(ms);
+      // From the start of the page's load (fetch, compile, data, start-up, the frame itself).
+      window.townFirstFrameMs = performance.now();
+      window.townStartToFrameMs = ms;
+      document.documentElement.dataset.firstFrame = String(window.townFirstFrameMs);
     },
     stopped() { document.documentElement.dataset.stopped = '1'; },
     reload() { location.reload(); },
