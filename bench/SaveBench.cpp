@@ -156,9 +156,20 @@ class NaiveFileStore final : public engine::KeyValueStore {
     _values.insert_or_assign(std::string(key), std::string(value));
     _unsaved.emplace_back(key);
   }
+  void Remove(std::string_view key) override {
+    _values.erase(std::string(key));
+    fs::remove(_folder / std::string(key));
+  }
+  std::vector<std::string> Keys() const override {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : _values) keys.push_back(key);
+    return keys;
+  }
   void Save() override {
     for (const std::string& key : _unsaved) {
-      const std::string& value = _values.find(key)->second;
+      auto found = _values.find(key);
+      if (found == _values.end()) continue;
+      const std::string& value = found->second;
       int fd = ::open((_folder / key).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) continue;
       if (::write(fd, value.data(), value.size()) < 0) std::perror("naive store write");
