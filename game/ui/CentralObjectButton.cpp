@@ -17,6 +17,7 @@
 #include "game/monument/CentralObject.h"
 #include "game/monument/MPSController.h"
 #include "game/ui/TipsManager.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -107,6 +108,7 @@ void CentralObjectButton::BuyLevel() {
   if (_isCrownUpdating) return;
   _isCrownUpdating = true;
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
+  PlaySound(GetScene(), sound::kLevelUp);
   if (TipsManager* tips = TipsManager::Instance()) tips->HideDialogTip(TipsManager::Crown);
   const std::string text = descriptionText != nullptr ? descriptionText->Text() : std::string();
   const UIManager* ui = UIManager::Instance();
