@@ -1,7 +1,9 @@
 #include "apps/common/Session.h"
 
+#include <chrono>
 #include <cstdlib>
 
+#include "engine/anim/Animator.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/core/GameManager.h"
@@ -17,6 +19,28 @@ namespace app {
 
 namespace {
 const char* const kRecordKeys[] = {"GameData", "Lawnmower", "Postman", "Biker", "Taxi", "Van"};
+}
+
+std::optional<std::string> StoreProblem(const engine::KeyValueStore& store) {
+  const engine::KeyValueStore::OpenStatus status = store.Status();
+  switch (status.access) {
+    case engine::KeyValueStore::Access::kReady:
+      return std::nullopt;
+    case engine::KeyValueStore::Access::kInUse:
+      return "this town is already open in another copy of the game (" + status.detail + "); close that one first";
+    case engine::KeyValueStore::Access::kUnavailable:
+      break;
+  }
+  return "the save cannot be opened (" + status.detail +
+         "); the game stops so that a fresh town does not replace it, and nothing was changed";
+}
+
+std::optional<std::string> UnsavedAtExit(const engine::KeyValueStore& store) {
+  const std::optional<engine::KeyValueStore::Trouble> trouble = store.CurrentTrouble();
+  if (!trouble) return std::nullopt;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - trouble->since);
+  return "not saved: the last " + std::to_string(seconds.count()) + " s of play (" + trouble->reason +
+         "); the save holds the town as it was before then";
 }
 
 std::filesystem::path DefaultSaveDir() {
@@ -41,6 +65,7 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   if (options.haptics != nullptr) _scene->SetHaptics(options.haptics);
   _scene->SetAudio(options.audio);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
+  engine::LoadAnimatorControllers(*_scene);
   game::RequirePlayableScene(*_scene, game::Settings::Instance(), options.sceneFile,
                              engine::Resources::FileFor(game::Settings::kResourcePath).string());
   _scene->Begin();

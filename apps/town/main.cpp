@@ -133,12 +133,12 @@ TownOptions ParseArgs(int argc, char** argv) {
   return o;
 }
 
-int RunHeadless(const TownOptions& o) {
+int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> store) {
   app::SessionOptions so;
   so.assetDir = o.assets;
   so.sceneFile = o.scene;
   so.seed = o.seed;
-  app::Session session(so, std::make_unique<platform::SqliteStore>(o.saveDir));
+  app::Session session(so, std::move(store));
   platform::FrameDriver driver(session.GetScene(), o.dt);
   if (o.input) {
     std::ifstream in(*o.input);
@@ -151,6 +151,10 @@ int RunHeadless(const TownOptions& o) {
   if (o.printLayout) std::cout << app::DescribeLayout(session.GetScene()).dump() << "\n";
   session.Shutdown();
   if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
+  if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
+    std::cerr << "town: " << *unsaved << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -160,9 +164,19 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const TownOptions options = ParseArgs(argc, argv);
   try {
-    if (options.headless) return RunHeadless(options);
+    // The store first: a save folder another copy owns, or one that cannot be read, stops the
+    // start before anything is loaded or written.
+    auto store = std::make_unique<platform::SqliteStore>(options.saveDir);
+    if (const std::optional<std::string> problem = app::StoreProblem(*store)) {
+      std::cerr << "town: " << *problem << "\n";
 #if TOWN_WINDOW
-    return RunWindow(options, start);
+      if (!options.headless) ShowStartProblem(options, *problem);
+#endif
+      return 1;
+    }
+    if (options.headless) return RunHeadless(options, std::move(store));
+#if TOWN_WINDOW
+    return RunWindow(options, start, std::move(store));
 #else
     (void)start;
     std::cerr << "town: this build has no window (SDL2 or OpenGL ES were not found when it was configured); "

@@ -11,6 +11,7 @@
 
 #include "engine/core/DataError.h"
 #include "engine/core/GameTime.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Trail.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -337,16 +338,27 @@ const std::string& Animator::CurrentState() const {
   return _controller->states[static_cast<std::size_t>(_state)].first;
 }
 
+void Animator::LoadController() {
+  if (_controller || controller.empty()) return;
+  try {
+    SetController(AnimatorController::Load(controller));
+  } catch (const DataError& e) {
+    throw DataError(std::string(e.what()) + " (the animator on " + Quoted(Object().Path()) + ")");
+  }
+}
+
 void Animator::Awake() {
   if (!_controller && !controller.empty()) {
-    try {
-      SetController(AnimatorController::Load(controller));
-    } catch (const DataError& e) {
-      throw DataError(std::string(e.what()) + " (the animator on " + Quoted(Object().Path()) + ")");
-    }
+    LoadController();
     return;
   }
   ResolveTargets();
+}
+
+void LoadAnimatorControllers(Scene& scene) {
+  for (const std::unique_ptr<WorldObject>& object : scene.Objects()) {
+    for (Animator* animator : object->GetComponents<Animator>()) animator->LoadController();
+  }
 }
 
 void Animator::EnterState(int state) {

@@ -58,8 +58,8 @@ void GameManager::Update() {
 
 void GameManager::OnDestroy() {
   // A duplicate that is going away must not overwrite the real game's save, and neither may a
-  // manager that never loaded it (a scene shut down before its first frame).
-  if (IsInstance(this) && HasStarted()) SaveData();
+  // manager that never finished loading it (`SaveData` checks).
+  if (IsInstance(this)) SaveData();
 }
 
 void GameManager::AddMoney(double money) {
@@ -75,7 +75,7 @@ void GameManager::AddStars(std::int32_t count) {
 }
 
 void GameManager::SaveData() {
-  if (saveManager == nullptr) return;
+  if (saveManager == nullptr || !_loaded) return;
   const CentralObject* monument = CentralObject::Instance();
   const MapController* map = MapController::Instance();
   saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->Level() : 0,
@@ -98,6 +98,8 @@ void GameManager::LoadData() {
     AddMoney(settings.baseMoney);
     AddStars(settings.baseStars);
   }
+  _loaded = true;
+  SaveData();
 }
 
 }  // namespace game
