@@ -26,7 +26,9 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/NeighbourhoodRegistration.h"
 #include "game/stars/StarsRegistration.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/TipsRegistration.h"
+#include "game/ui/ToggleSwitch.h"
 #include "game/ui/UpgradeButton.h"
 #include "game/ui/VanButton.h"
 #include "game/units/UnitController.h"
@@ -59,6 +61,8 @@ void RegisterOnce() {
   r.Register<CentralObject>("CentralObject");
   r.Register<MPSController>("MPSController");
   r.Register<CameraController>("CameraController");
+  r.Register<SettingsPanel>("SettingsPanel");
+  r.Register<ToggleSwitch>("ToggleSwitch");
   RegisterNeighbourhoodComponents();
   RegisterStarsComponents();
   RegisterTipsComponents();
