@@ -64,7 +64,7 @@ void Town::Find() {
   }
 }
 
-const game::Settings& Town::Balance() const { return game::Settings::Instance(); }
+const game::Settings& Town::Balance() const { return game::Settings::Of(_scene); }
 game::GameManager& Town::Game() const { return *_game; }
 double Town::Money() const { return _game != nullptr ? _game->Money() : 0.0; }
 std::int32_t Town::Stars() const { return _game != nullptr ? _game->Stars() : 0; }
