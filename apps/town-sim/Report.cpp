@@ -168,7 +168,7 @@ std::string MarkdownReport(const std::vector<RunResult>& runs, int longestWaits)
     md << "| money at the end |";
     for (const RunResult& r : runs) md << " " << Format("%.4g", r.finalMoney) << " |";
     md << "\n| van's part of all income |";
-    for (const RunResult& r : runs) md << " " << Format("%.1f %%", r.earned > 0 ? 100.0 * r.vanEarned / r.earned : 0.0) << " |";
+    for (const RunResult& r : runs) md << " " << Format("%.2f %%", r.earned > 0 ? 100.0 * r.vanEarned / r.earned : 0.0) << " |";
     md << "\n";
   }
 
