@@ -21,6 +21,7 @@ WorldObject& Scene::CreateObject(std::string name, WorldObject* parent) {
   if (parent != nullptr) {
     ref._transform._parent = &parent->_transform;
     parent->_transform._children.push_back(&ref._transform);
+    ref.RefreshActiveInHierarchy();
   }
   return ref;
 }
@@ -232,6 +233,7 @@ WorldObject& Scene::CloneSubtree(const WorldObject& original, WorldObject* paren
   copy._tag = original._tag;
   copy._layer = original._layer;
   copy._activeSelf = original._activeSelf;
+  copy.RefreshActiveInHierarchy();
   copy._transform._localPosition = original._transform._localPosition;
   copy._transform._localRotation = original._transform._localRotation;
   copy._transform._localScale = original._transform._localScale;
