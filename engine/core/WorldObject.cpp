@@ -74,6 +74,7 @@ void WorldObject::BecameInactive() {
 
 void WorldObject::Attach(std::unique_ptr<Component> component) {
   component->_object = this;
+  component->_order = _scene->_nextComponentOrder++;
   Component& ref = *component;
   _components.push_back(std::move(component));
   if (_scene->HasBegun() && ActiveInHierarchy() && !_destroyPending) _scene->WakeComponent(ref);
