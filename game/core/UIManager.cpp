@@ -65,9 +65,9 @@ void UIManager::Bounce(engine::RectTransform& rect, float baseScale, float bounc
 }
 
 bool UIManager::IsPointerOverUIObject(engine::Scene& scene) {
-  const engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
+  engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
   if (events == nullptr) return false;
-  for (const engine::HitResult& hit : events->RaycastAll(scene.GetPointer().Position())) {
+  for (const engine::HitResult& hit : events->PointerHits()) {
     if (hit.layer == engine::Layers::Interface) return true;
   }
   return false;

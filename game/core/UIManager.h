@@ -59,8 +59,9 @@ class UIManager : public engine::Component, public Singleton<UIManager> {
   /// Cuts off any running tween of `rect`, sets its scale to `baseScale`, swells it to
   /// `bounceScale` over 0.1 s and back over the next 0.1 s.
   static void Bounce(engine::RectTransform& rect, float baseScale, float bounceScale);
-  /// Whether the pointer is over an interface element: a fresh hit test at the pointer through
-  /// every raycaster of the scene's event system, true as soon as a hit lies on layer 5.
+  /// Whether the pointer is over an interface element: the frame's hits under the pointer
+  /// through every raycaster of the scene's event system (taken once per frame), true as soon
+  /// as a hit lies on layer 5.
   static bool IsPointerOverUIObject(engine::Scene& scene);
 
   /// `value` rounded to one decimal, ties to even, the product by 10 formed in double first;
