@@ -57,8 +57,8 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
     : _store(std::move(store)), _scene(std::make_unique<engine::Scene>()) {
   engine::Resources::SetRoot(options.assetDir);
   game::RegisterComponents();
-  game::Settings::Use(nullptr);
-  game::Settings::Instance();  // a bad balance asset stops the start here, with its message
+  // A bad balance asset stops the start here, with its message.
+  game::Settings::Use(*_scene, game::Settings::Load());
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
   _scene->GetScreen() = options.screen;
@@ -66,7 +66,7 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   _scene->SetAudio(options.audio);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
   engine::LoadAnimatorControllers(*_scene);
-  game::RequirePlayableScene(*_scene, game::Settings::Instance(), options.sceneFile,
+  game::RequirePlayableScene(*_scene, game::Settings::Of(*_scene), options.sceneFile,
                              engine::Resources::FileFor(game::Settings::kResourcePath).string());
   _scene->Begin();
 }
@@ -89,13 +89,13 @@ nlohmann::json Session::DumpState() const {
 
 nlohmann::json Session::Summary() const {
   nlohmann::json summary = nlohmann::json::object();
-  if (const game::GameManager* gm = game::GameManager::Instance()) {
+  if (const game::GameManager* gm = game::GameManager::Instance(*_scene)) {
     summary["money"] = gm->Money();
     summary["stars"] = gm->Stars();
   }
-  if (const game::CentralObject* monument = game::CentralObject::Instance()) summary["monumentLevel"] = monument->Level();
-  if (const game::MapController* map = game::MapController::Instance()) summary["lotLevels"] = map->GetSegmentsLevels();
-  if (const game::UnitController* units = game::UnitController::Instance()) {
+  if (const game::CentralObject* monument = game::CentralObject::Instance(*_scene)) summary["monumentLevel"] = monument->Level();
+  if (const game::MapController* map = game::MapController::Instance(*_scene)) summary["lotLevels"] = map->GetSegmentsLevels();
+  if (const game::UnitController* units = game::UnitController::Instance(*_scene)) {
     nlohmann::json levels = nlohmann::json::object();
     for (const game::Unit* unit : {units->Lawnmower(), units->Postman(), units->Biker(), units->Taxi(), units->GetVan()}) {
       if (unit != nullptr) levels[std::string(unit->KindName())] = unit->Level();

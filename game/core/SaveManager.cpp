@@ -5,6 +5,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/GameContext.h"
 #include "game/ui/TipsManager.h"
 #include "game/units/Unit.h"
 
@@ -27,7 +28,7 @@ void SaveManager::Awake() {
   // Amounts below zero cannot be earned or spent into; they load as none.
   _stars = std::max(_gameData->stars, 0);
   _money = std::max(_gameData->money, 0.0);
-  TipsManager::isFirstLoad = false;
+  GameContext::Of(GetScene()).isFirstLoad = false;
 }
 
 void SaveManager::SetAside(std::string_view key, const std::string& text) {

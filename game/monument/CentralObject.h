@@ -48,13 +48,12 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
   /// The model shown now (null when `objects` is empty).
   engine::Transform* CurrentObject() const { return _currentObject; }
 
-  /// The income bonus in percent in effect now.
-  static std::int32_t Percent() { return _percent; }
-  /// The star price of the next level.
-  static std::int32_t Price() { return _price; }
-  /// Tests only: the statics outlive every scene.
-  static void SetPercent(std::int32_t percent) { _percent = percent; }
-  static void SetPrice(std::int32_t price) { _price = price; }
+  /// The income bonus in percent in effect now in `scene`'s game (0 without a monument).
+  static std::int32_t Percent(const engine::Scene& scene);
+  /// The star price of the next level in `scene`'s game.
+  static std::int32_t Price(const engine::Scene& scene);
+  /// Sets the bonus in force without a monument (tests of the units).
+  static void SetPercent(engine::Scene& scene, std::int32_t percent);
   /// The caption "+{0}%" for a percentage.
   static std::string PercentText(std::int32_t percent);
 
@@ -71,7 +70,7 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
   void ApplyLevel();
   void UpdatePrice();
   void UpdatePercent();
-  static std::int32_t GetPercent(std::int32_t level);
+  std::int32_t GetPercent(std::int32_t level) const;
   /// The model's breathing: back to scale 1, then a stretch of 0.05 in y and back, for ever.
   void Bounce();
   /// The model of `level`, the last one past the end, null when there is none.
@@ -80,8 +79,6 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
   engine::Transform* _currentObject = nullptr;
   std::int32_t _level = 0;
   std::int32_t _paidLevel = 0;
-  static inline std::int32_t _price = 0;
-  static inline std::int32_t _percent = 0;
 };
 
 }  // namespace game

@@ -91,26 +91,26 @@ void UnitController::LoadUnit(Unit* unit, const std::optional<UnitData>& data,
 }
 
 void UnitController::InitLawnmower(bool isLoad) {
-  EnableButton(lawnmowerButton, lawnmower, Settings::Instance().unlockPriceLawnmower, [this] { InitPostman(false); });
+  EnableButton(lawnmowerButton, lawnmower, Settings::Of(GetScene()).unlockPriceLawnmower, [this] { InitPostman(false); });
   if (isLoad && lawnmowerButton != nullptr) lawnmowerButton->Load();
 }
 
 void UnitController::InitPostman(bool isLoad) {
-  EnableButton(postmanButton, postman, Settings::Instance().unlockPricePostman, [this] { InitBiker(false); });
+  EnableButton(postmanButton, postman, Settings::Of(GetScene()).unlockPricePostman, [this] { InitBiker(false); });
   if (isLoad) {
     if (postmanButton != nullptr) postmanButton->Load();
-  } else if (TipsManager* tips = TipsManager::Instance()) {
+  } else if (TipsManager* tips = TipsManager::Instance(GetScene())) {
     tips->ShowSpeedTip();
   }
 }
 
 void UnitController::InitBiker(bool isLoad) {
-  EnableButton(bikerButton, biker, Settings::Instance().unlockPriceBiker, [this] { InitTaxi(false); });
+  EnableButton(bikerButton, biker, Settings::Of(GetScene()).unlockPriceBiker, [this] { InitTaxi(false); });
   if (isLoad && bikerButton != nullptr) bikerButton->Load();
 }
 
 void UnitController::InitTaxi(bool isLoad) {
-  EnableButton(taxiButton, taxi, Settings::Instance().unlockPriceTaxi, [this] {
+  EnableButton(taxiButton, taxi, Settings::Of(GetScene()).unlockPriceTaxi, [this] {
     if (newServicesText != nullptr) engine::DoScale(*newServicesText, 1.0f, 0.1f);
   });
   if (isLoad && taxiButton != nullptr) taxiButton->Load();

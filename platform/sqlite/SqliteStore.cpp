@@ -59,6 +59,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -87,6 +88,14 @@ constexpr const char* kSettings[] = {
 bool IsNotOurs(int code) {
   int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+/// The result code an integrity check reports for a page it could not read ("Page 2: unable to
+/// get the page. error code=266"), or SQLITE_OK when its report names none.
+int UnreadPageCode(const std::string& report) {
+  constexpr std::string_view kMarker = "error code=";
+  const size_t at = report.find(kMarker);
+  return at == std::string::npos ? SQLITE_OK : std::atoi(report.c_str() + at + kMarker.size());
 }
 
 fs::path WithSuffix(const fs::path& path, const char* suffix) {
@@ -217,6 +226,7 @@ SqliteStore::SqliteStore(fs::path folder) : SqliteStore(std::move(folder), Optio
 
 SqliteStore::SqliteStore(fs::path folder, Options options)
     : _folder(std::move(folder)),
+      _vfs(std::move(options.vfs)),
       _file(_folder / kFileName),
       _sync(std::make_unique<BackgroundSync>(_file, options.syncInterval)) {
   if (!Lock()) return;
@@ -354,7 +364,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
     return IsNotOurs(code) ? OpenResult::kNotOurs : OpenResult::kFailed;
   };
   int code = sqlite3_open_v2(_file.c_str(), &_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             _vfs.empty() ? nullptr : _vfs.c_str());
   if (code != SQLITE_OK) return fail(code);
   for (const char* setting : kSettings) {
     code = sqlite3_exec(_db, setting, nullptr, nullptr, nullptr);
@@ -371,6 +382,14 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
   }
   code = QueryText(_db, "PRAGMA quick_check", text);
   if (code != SQLITE_OK) return fail(code);
+  if (const int unread = UnreadPageCode(text); unread != SQLITE_OK && !IsNotOurs(unread)) {
+    // The check could not read a page (a disk error): the file may be sound, so it is no reason to
+    // set it aside.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    _lastCode = unread;
+    _lastError = "cannot read the save file (" + text + ")";
+    return OpenResult::kFailed;
+  }
   if (text != "ok") {
     std::replace(text.begin(), text.end(), '\n', ' ');
     _lastError = "damaged database (" + text + ")";

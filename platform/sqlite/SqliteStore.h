@@ -37,6 +37,9 @@ class SqliteStore final : public engine::KeyValueStore {
   struct Options {
     /// Longest time a commit waits to be synced to the device by the background thread.
     std::chrono::milliseconds syncInterval{2000};
+    /// The name of a registered SQLite VFS the file is opened through; empty for the default.
+    /// Tests name one that injects faults.
+    std::string vfs{};
   };
 
   /// Opens (or creates, with the folder) `folder/save.db`. Never throws on disk errors: see
@@ -95,6 +98,7 @@ class SqliteStore final : public engine::KeyValueStore {
   static int OnWalCommit(void* context, sqlite3* db, const char* name, int frames);
 
   std::filesystem::path _folder;
+  std::string _vfs;
   std::filesystem::path _file;
   std::map<std::string, Entry, std::less<>> _entries;
   int _unsavedCount = 0;

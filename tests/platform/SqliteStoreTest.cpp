@@ -383,6 +383,21 @@ TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
          WriteBytes(file, bytes);
        },
        "damaged"},
+      // The file header stays valid, the schema page after it does not: SQLite reports the file
+      // as corrupt at the first read instead of failing a check.
+      {"damaged header page",
+       [](const fs::path& file) {
+         {
+           SqliteStore store(file.parent_path());
+           Write(store, {{"GameData", "lost"}});
+           EXPECT_TRUE(store.CommitPending());
+         }
+         std::string bytes = ReadBytes(file);
+         ASSERT_EQ(bytes.size(), 4096u);
+         for (size_t i = 100; i < 2048; ++i) bytes[i] = static_cast<char>(0x5A ^ i);
+         WriteBytes(file, bytes);
+       },
+       "malformed"},
       {"another program's database",
        [](const fs::path& file) {
          sqlite3* db = nullptr;
