@@ -55,7 +55,25 @@ std::string UIManager::Format(std::string_view str) {
   return out;
 }
 
-void UIManager::SetText(engine::Label& text, std::string_view str) { text.SetText(Format(str)); }
+void UIManager::SetText(engine::Label& text, std::string_view str) {
+  const std::string& now = text.Text();
+  bool same = now.size() == str.size();
+  for (std::size_t i = 0; same && i < str.size(); ++i) same = now[i] == (str[i] == ',' ? '.' : str[i]);
+  if (same) return;
+  // In place: the label's buffer is reused.
+  text.text.assign(str);
+  std::replace(text.text.begin(), text.text.end(), ',', '.');
+}
+
+bool NumberText::Shows(const engine::Label& label, double value) const {
+  return _label == &label && value == _value && label.Text() == _text;
+}
+
+void NumberText::Shown(const engine::Label& label, double value) {
+  _label = &label;
+  _value = value;
+  _text = label.Text();
+}
 
 void UIManager::Bounce(engine::RectTransform& rect, float baseScale, float bounceScale) {
   engine::KillTweens(rect);
@@ -65,9 +83,9 @@ void UIManager::Bounce(engine::RectTransform& rect, float baseScale, float bounc
 }
 
 bool UIManager::IsPointerOverUIObject(engine::Scene& scene) {
-  const engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
+  engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
   if (events == nullptr) return false;
-  for (const engine::HitResult& hit : events->RaycastAll(scene.GetPointer().Position())) {
+  for (const engine::HitResult& hit : events->PointerHits()) {
     if (hit.layer == engine::Layers::Interface) return true;
   }
   return false;
@@ -92,7 +110,7 @@ void UIManager::Awake() { RegisterInstance(this); }
 
 void UIManager::Start() {
   if (!IsInstance(this)) return;
-  if (GameManager* gm = GameManager::Instance()) {
+  if (GameManager* gm = GameManager::Instance(GetScene())) {
     gm->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&UIManager::UpdateMoney>(this));
     gm->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&UIManager::UpdateStars>(this));
     _subscribed = true;
@@ -109,7 +127,7 @@ void UIManager::Update() {
 
 void UIManager::OnDestroy() {
   if (!_subscribed) return;
-  if (GameManager* gm = GameManager::Instance()) {
+  if (GameManager* gm = GameManager::Instance(GetScene())) {
     gm->OnMoneyUpdate.Remove(engine::Delegate<void()>::Bind<&UIManager::UpdateMoney>(this));
     gm->OnStarsUpdate.Remove(engine::Delegate<void()>::Bind<&UIManager::UpdateStars>(this));
   }
@@ -117,7 +135,7 @@ void UIManager::OnDestroy() {
 }
 
 void UIManager::UpdateMoney() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (moneyCounter == nullptr || gm == nullptr) return;
   SetText(*moneyCounter, ConvertDouble(gm->Money()));
   if (auto* rect = moneyCounter->GetComponent<engine::RectTransform>()) BounceCounter(*rect);
@@ -129,16 +147,16 @@ void UIManager::BounceCounter(engine::RectTransform& counter) {
 }
 
 void UIManager::UpdateStars() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (starsCounter == nullptr || gm == nullptr) return;
   SetText(*starsCounter, std::to_string(gm->Stars()));
   if (starsIcon != nullptr) Bounce(*starsIcon, 0.85f, 1.0f);
 }
 
 void UIManager::UpdateSpeed() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (speedText == nullptr || gm == nullptr) return;
-  SetText(*speedText, ConvertDouble(RoundToOneDecimal(gm->MoneyPerSec())) + "/sec");
+  _speedShown.Show(*speedText, gm->MoneyPerSec(), [](double v) { return ConvertDouble(RoundToOneDecimal(v)) + "/sec"; });
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/GameContext.h"
 
 namespace engine {
 class Label;
@@ -29,7 +31,7 @@ class StarsController;
 class Unit : public engine::Component {
  public:
   /// Raised by `Upgrade` before the level rises (the four upgradeable kinds only).
-  static inline engine::Event<> OnBuyUpgrade;
+  static engine::Event<>& OnBuyUpgrade(engine::Scene& scene) { return GameContext::Of(scene).unitBuyUpgrade; }
 
   engine::PathFollower* follower = nullptr;
   /// The visible model; scaled on spawn and followed by the zoom camera.
@@ -110,6 +112,11 @@ class Unit : public engine::Component {
 
  private:
   void UpdateTrail();
+
+  /// The pop-up text of the last income shown, formatted again only when the income changes.
+  std::string _popUpText;
+  float _popUpIncome = 0.0f;
+  bool _hasPopUpText = false;
 };
 
 }  // namespace game

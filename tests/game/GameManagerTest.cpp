@@ -124,7 +124,7 @@ TEST(GameManagerLoad, FreshGameGrantsStartingAmountsRaisingEachEventOnce) {
   EXPECT_EQ(money.calls, 1);
   EXPECT_EQ(stars.calls, 1);
   EXPECT_EQ(game.monument->Level(), 0);
-  EXPECT_TRUE(game::TipsManager::isFirstLoad);
+  EXPECT_TRUE(game::TipsManager::IsFirstLoad(*game.scene));
   EXPECT_TRUE(game.saveManager->IsData());
   EXPECT_EQ(game.saveManager->Money(), 0.0);
   EXPECT_EQ(game.store.Committed().at("GameData"),
@@ -143,7 +143,7 @@ TEST(GameManagerLoad, SavedGameRestoresAndClampsANegativeMonumentLevel) {
     game.manager->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&Counter::Hit>(&money));
     game.manager->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&Counter::Hit>(&stars));
     game.Begin();
-    EXPECT_FALSE(game::TipsManager::isFirstLoad);
+    EXPECT_FALSE(game::TipsManager::IsFirstLoad(*game.scene));
     game.Step();
     EXPECT_EQ(game.monument->Level(), c.restored);
     EXPECT_EQ(game.manager->Money(), 12.5);
@@ -211,7 +211,7 @@ TEST(GameManagerLoad, UnreadableGameRecordIsKeptAsideAndTheGameStartsFresh) {
   GameFixture game({{"GameData", broken}});
   game.Begin();
   EXPECT_FALSE(game.saveManager->IsData());
-  EXPECT_TRUE(game::TipsManager::isFirstLoad);
+  EXPECT_TRUE(game::TipsManager::IsFirstLoad(*game.scene));
   game.Step();
   EXPECT_EQ(game.manager->Money(), 100.0);
   EXPECT_EQ(game.store.Committed().at("GameData.unreadable"), broken);
@@ -241,7 +241,7 @@ TEST(GameManagerLoad, ASecondManagerDestroysItselfWithoutSaving) {
   auto& second = extra.AddComponent<game::GameManager>();
   second.saveManager = game.saveManager;
   game.Begin();
-  EXPECT_EQ(game::GameManager::Instance(), game.manager);
+  EXPECT_EQ(game::GameManager::Instance(*game.scene), game.manager);
   game.Step();
   EXPECT_EQ(game.scene->Find("Extra"), nullptr);
   EXPECT_EQ(game.manager->Money(), 100.0);

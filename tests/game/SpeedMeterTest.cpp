@@ -134,7 +134,7 @@ TEST(SpeedMeter, TextIsTheUnitsMoneyPerSecondRebuiltEveryFrame) {
   town.driver->Step();
   EXPECT_EQ(town.Text("Canvas/Meter/Text"), "0/sec");
   auto& unit = town.scene->CreateObject("Steady").AddComponent<SteadyUnit>();
-  game::UnitController::Instance()->lawnmower = &unit;
+  game::UnitController::Instance(*town.scene)->lawnmower = &unit;
   struct Case {
     float mps;
     const char* text;
@@ -188,11 +188,11 @@ TEST(SpeedMeter, FlashesAtAUnitUpgradeALotPurchaseAndTheCrownsArrival) {
          t.Get<engine::Button>("Canvas/MonumentButton").Click();
          const engine::Image& back = t.Get<engine::Image>("Canvas/SpeedMeter");
          const glm::vec4 base = back.color;
-         for (int frame = 0; frame < 200 && game::CentralObject::Instance()->Level() == 0; ++frame) {
+         for (int frame = 0; frame < 200 && game::CentralObject::Instance(t.scene)->Level() == 0; ++frame) {
            t.driver.Step();
            ExpectNearVec(back.color, base, 1e-3f, "no flash while the crown flies");
          }
-         ASSERT_EQ(game::CentralObject::Instance()->Level(), 1) << "the crown arrived";
+         ASSERT_EQ(game::CentralObject::Instance(t.scene)->Level(), 1) << "the crown arrived";
        }},
   };
   for (const Case& c : cases) {
