@@ -47,9 +47,19 @@ POSTMAN_REACH = 0.45
 VAN_X = 2.9
 LOOP_Z = 18.5
 HOUSE_LAYER = 8
-# The main view's two poses (position, Euler degrees): tall phone screens, and wider ones.
-CAMERA_NARROW = ([0, 40, -31], [58, 0, 0])
-CAMERA_WIDE = ([0, 34, -27], [56, 0, 0])
+# The main view's two poses (position, Euler degrees) and horizontal angles: phones from 9:16 to
+# 9:21 take the narrow pose, wider screens (3:4 tablets) the wide one. A far camera with a
+# narrow lens keeps the near rows from spreading past the edges, so the whole town (|x| < 12.2,
+# |z| < 19.6) fills the screen between the HUD and the button row (HUD_TOP and ROW_TOP canvas
+# units from the edges) on every shape.
+CAMERA_NARROW = ([0, 62.69, -31.33], [62, 0, 0])
+CAMERA_WIDE = ([0, 51.53, -31.75], [60, 0, 0])
+FOV_LONG_SCREEN = 24
+FOV_WIDE_SCREEN = 46
+HUD_TOP = 330
+ROW_TOP = 330
+# Units are drawn this much bigger than their paths' spacing would suggest, to read on a phone.
+UNIT_SIZE = {"Lawnmower": 1.4, "Postman": 1.35, "Biker": 1.3, "Taxi": 1.2}
 UI = 5
 
 WALL_COLOURS = ["#F6C1A6", "#A9D8E8", "#F7E3A1", "#C8E6B0", "#E8C1E0", "#F2B8B8", "#BFD4F2", "#F3D2A8"]
@@ -271,7 +281,7 @@ def lot_prefab():
     ])
 
 
-def person_prefab(shirt, legs, head_extra=None):
+def person_prefab(shirt, legs, head_extra=None, size=1.0):
     model = [
         mesh("Torso", [shirt], mesh="PersonTorso", position=[0, 1.05, 0]),
         mesh("Head", ["Skin"], mesh="PersonHead", position=[0, 1.65, 0], children=head_extra),
@@ -280,7 +290,7 @@ def person_prefab(shirt, legs, head_extra=None):
         mesh("LegL", [legs], mesh="Limb", position=[-0.14, 0.7, 0]),
         mesh("LegR", [legs], mesh="Limb", position=[0.14, 0.7, 0]),
     ]
-    return obj("Model", children=model)
+    return obj("Model", children=model, scale=[size] * 3 if size != 1.0 else None)
 
 
 def unit_button_prefab():
@@ -309,14 +319,14 @@ def unit_button(name, icon):
 
 def lot_button_prefab():
     """A lot's price button over the canvas, placed by its lot each frame."""
-    return ui("LotButton", [rect(size=(220, 120)), image("buttonHouse"),
+    return ui("LotButton", [rect(size=(200, 108)), image("buttonHouse"),
               {"type": "Button", "disabledColor": "#C8C8C8D8"},
               {"type": "HouseButton", "priceText": "Price", "descriptionText": "Caption", "buyIcon": "BuyIcon",
                "upgradeIcon": "UpgradeIcon"}], [
-        ui("BuyIcon", [rect(pos=(-70, 0), size=(70, 70)), image("iconBuy", hit=False)]),
-        ui("UpgradeIcon", [rect(pos=(-70, 0), size=(70, 70)), image("iconUpgrade", hit=False)], scale=[0, 0, 1]),
-        ui("Price", [rect(pos=(30, -8), size=(150, 60)), label("", 38)]),
-        ui("Caption", [rect(pos=(30, 80), size=(220, 60)), label("", 28, "#FFF3B0")]),
+        ui("BuyIcon", [rect(pos=(-64, 0), size=(64, 64)), image("iconBuy", hit=False)]),
+        ui("UpgradeIcon", [rect(pos=(-64, 0), size=(64, 64)), image("iconUpgrade", hit=False)], scale=[0, 0, 1]),
+        ui("Price", [rect(pos=(28, -6), size=(136, 56)), label("", 36)]),
+        ui("Caption", [rect(pos=(28, 70), size=(200, 50)), label("", 28, "#FFF3B0")]),
     ], active=False)
 
 
@@ -368,7 +378,7 @@ def unit_base(kind, extra):
 
 def make_lawnmower():
     return unit_root("Lawnmower", unit_base("Lawnmower", {"graceFX": "Grass", "mower": "Body/Mower"}),
-                     obj("Body", children=[mesh("Mower", ["Mower", "Rubber", "Metal"])]),
+                     obj("Body", children=[mesh("Mower", ["Mower", "Rubber", "Metal"], scale=[UNIT_SIZE["Lawnmower"]] * 3)]),
                      [obj("Grass", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 18, "lifetime": 0.6,
                                      "startSpeed": 1.5, "spread": 50, "size": 0.14, "color": "#5DBB4A", "gravity": 5}],
                           position=[0, 0.2, -0.6])], start=0.05)
@@ -378,29 +388,31 @@ def make_postman():
     postman = unit_root("Postman", unit_base("Postman", {"animator": "Body", "model": "Body/Model"}),
                         obj("Body", [{"type": "Animator", "controller": "Postman"},
                                      {"type": "PostmanAnimationHandler", "postman": "/Town/Units/Postman"}],
-                            [person_prefab("Uniform", "Cap", [mesh("Cap", ["Cap"], position=[0, 0.22, 0])])]),
+                            [person_prefab("Uniform", "Cap", [mesh("Cap", ["Cap"], position=[0, 0.22, 0])], UNIT_SIZE["Postman"])]),
                         start=0.3, collider_radius=0.4)
     postman["children"][0]["children"][0]["children"].append(mesh("Satchel", ["Bag"], position=[0.32, 1.0, 0]))
     return postman
 
 
 def make_biker():
-    return unit_root("Biker", unit_base("Biker", {"layer": 1 << HOUSE_LAYER, "gear": "Body/Gear", "newspaper": "/Town/Newspaper",
-                                                  "handPoint": "Body/Rider/Hand", "wheels": ["Body/FrontWheel", "Body/BackWheel"],
+    return unit_root("Biker", unit_base("Biker", {"layer": 1 << HOUSE_LAYER, "gear": "Body/Bike/Gear", "newspaper": "/Town/Newspaper",
+                                                  "handPoint": "Body/Bike/Rider/Hand",
+                                                  "wheels": ["Body/Bike/FrontWheel", "Body/Bike/BackWheel"],
                                                   "newspaperFX": "/Town/Newspaper/FX"}),
-                     obj("Body", children=[
+                     obj("Body", children=[obj("Bike", scale=[UNIT_SIZE["Biker"]] * 3, children=[
                          mesh("Frame", ["Bike"], mesh="Bike"),
                          mesh("FrontWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, 0.55]),
                          mesh("BackWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, -0.55]),
                          mesh("Gear", ["Metal"], mesh="Gear", position=[0, 0.45, 0]),
                          obj("Rider", children=[person_prefab("Shirt", "Jeans"), obj("Hand", position=[-0.45, 1.4, 0.2])],
                              position=[0, 0.05, -0.15], scale=[0.8, 0.8, 0.8]),
-                     ]), start=0.55, collider_radius=0.5)
+                     ])]), start=0.55, collider_radius=0.5)
 
 
 def make_taxi():
     return unit_root("Taxi", unit_base("Taxi", {"timerText": "/Town/TaxiTimer"}),
-                     obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"])]), start=0.8, collider_radius=0.9)
+                     obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"], scale=[UNIT_SIZE["Taxi"]] * 3)]),
+                     start=0.8, collider_radius=0.9)
 
 
 def van_size(run):
@@ -533,21 +545,28 @@ def make_town():
 
 # --- the interface, on a 1080 x 1920 reference canvas; positions from the canvas centre -------
 
+def top_rect(x, down, size):
+    """A rectangle hanging from the top edge of the screen: its centre `down` units below it."""
+    return rect(anchor_min=(0.5, 1), pos=(x, -down), size=size)
+
+
 def make_hud():
-    """Money and stars along the top, the money-per-second meter under them."""
+    """Money and stars along the top, the money-per-second meter under them. The top corners
+    beyond x = +-380 and the line under the meter (down to HUD_TOP) are left for a settings
+    button and a one-line banner."""
     return [
-        ui("Top", [rect(pos=(0, 0), size=(1080, 1920))], [
-            ui("MoneyPanel", [rect(pos=(-250, 860), size=(420, 120)), image("panel", "#00000055", hit=False)], [
-                ui("Coin", [rect(pos=(-160, 0), size=(90, 90)), image("coin", hit=False)]),
-                ui("Money", [rect(pos=(40, 0), size=(300, 100)), label("0", 64)]),
+        ui("Top", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
+            ui("MoneyPanel", [top_rect(-210, 100, (400, 120)), image("panel", "#00000055", hit=False)], [
+                ui("Coin", [rect(pos=(-150, 0), size=(90, 90)), image("coin", hit=False)]),
+                ui("Money", [rect(pos=(40, 0), size=(290, 100)), label("0", 64)]),
             ]),
-            ui("StarsPanel", [rect(pos=(300, 860), size=(300, 120)), image("panel", "#00000055", hit=False)], [
-                ui("StarIcon", [rect(pos=(-95, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
-                ui("Stars", [rect(pos=(40, 0), size=(180, 100)), label("0", 64)]),
+            ui("StarsPanel", [top_rect(225, 100, (270, 120)), image("panel", "#00000055", hit=False)], [
+                ui("StarIcon", [rect(pos=(-85, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
+                ui("Stars", [rect(pos=(40, 0), size=(170, 100)), label("0", 64)]),
             ]),
-            ui("Speed", [rect(pos=(0, 730), size=(10, 10)), label("", 1, outline=0)], active=False),
+            ui("Speed", [top_rect(0, 230, (10, 10)), label("", 1, outline=0)], active=False),
         ]),
-        ui("SpeedMeter", [rect(pos=(0, 720), size=(460, 100)), image("panel", "#2B1F4CCC", hit=False),
+        ui("SpeedMeter", [top_rect(0, 240, (460, 100)), image("panel", "#2B1F4CCC", hit=False),
                           {"type": "MPSController", "speedBack": ".", "speedOutline": "Outline", "crown": "Crown",
                            "mpsText": "Text", "crownText": "Crown/Text", "crownTextBG": "Crown/TextBG",
                            "overlay": "/Canvas/Overlay"}], [
@@ -562,12 +581,15 @@ def make_hud():
 
 
 def make_lot_buttons():
-    return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920))],
+    return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920)),
+                             {"type": "LotButtonLayout", "buttons": ["Lot%d" % i for i in range(LOTS)],
+                              "avoid": ["/Canvas/MonumentButton"], "gap": 8}],
               [{"prefab": "LotButton", "name": "Lot%d" % i} for i in range(LOTS)])
 
 
 def make_monument_button():
-    return ui("MonumentButton", [rect(size=(260, 150)), image("buttonMonument"), {"type": "Button"},
+    # Placed at the monument's foot; its pivot above its top edge hangs it just below, clear of the monument.
+    return ui("MonumentButton", [rect(pivot=(0.5, 1.15), size=(260, 150)), image("buttonMonument"), {"type": "Button"},
                                  {"type": "CentralObjectButton", "priceText": "Price", "descriptionText": "Percent",
                                   "percentBG": "PercentBG", "crown": "Image/Crown", "image": "Image"}], [
         ui("Image", [rect(pos=(-70, 10), size=(100, 100)), image("panelRound", "#FFFFFF00", hit=False)], [
@@ -588,7 +610,8 @@ def make_popups():
 
 
 def make_van_button():
-    return ui("VanButton", [rect(pos=(380, -560), size=(220, 200)), image("buttonVan"), {"type": "Button"},
+    return ui("VanButton", [rect(anchor_min=(1, 0), pivot=(1, 0), pos=(-24, ROW_TOP + 10), size=(220, 200)),
+                            image("buttonVan"), {"type": "Button"},
                             {"type": "VanButton", "timeText": "Time", "icon": "Icon", "icons": ["van%d" % i for i in range(7)]}], [
         ui("Icon", [rect(pos=(0, 25), size=(150, 110)), image("van0", hit=False)]),
         ui("Time", [rect(pos=(0, -65), size=(200, 60)), label("", 44)]),
@@ -598,7 +621,8 @@ def make_van_button():
 def make_button_row():
     """The unit buttons along the bottom edge, and the notice of new services above them."""
     return [
-        ui("NewServices", [rect(pos=(0, -560), size=(600, 80)), label("New services!", 56, "#FFF3B0")], scale=[0, 0, 1]),
+        ui("NewServices", [rect(anchor_min=(0.5, 0), pos=(0, ROW_TOP + 50), size=(600, 80)), label("New services!", 56, "#FFF3B0")],
+           scale=[0, 0, 1]),
         ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300))], [
             ui("Row", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), {"type": "HorizontalLayoutGroup", "spacing": 12}], [
                 unit_button("LawnmowerButton", "iconLawnmower"),
@@ -677,7 +701,7 @@ def make_cameras():
         obj("MainCamera", [{"type": "Camera", "isMain": True, "fieldOfView": 60, "nearClip": 1, "farClip": 250}],
             position=CAMERA_NARROW[0], rotation=CAMERA_NARROW[1]),
         obj("Cameras", [{"type": "CameraController", "cam": "/MainCamera", "virtualCamera": "Main", "backPlane": "/Backdrop",
-                         "horizontalFovLongScreen": 36, "horizontalFovWideScreen": 50,
+                         "horizontalFovLongScreen": FOV_LONG_SCREEN, "horizontalFovWideScreen": FOV_WIDE_SCREEN,
                          "widePosition": CAMERA_WIDE[0], "wideRotation": CAMERA_WIDE[1],
                          "narrowPosition": CAMERA_NARROW[0], "narrowRotation": CAMERA_NARROW[1]}], [
             obj("Main", [{"type": "VirtualCamera", "priority": 10, "fieldOfView": 60}], position=CAMERA_NARROW[0],
