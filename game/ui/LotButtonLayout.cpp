@@ -1,8 +1,10 @@
 #include "game/ui/LotButtonLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Scene.h"
 #include "engine/core/WorldObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -61,8 +63,14 @@ void LotButtonLayout::Arrange() {
     Placed& p = it->second;
     if (fresh || rect->AnchoredPosition() != p.set) p.home = rect->AnchoredPosition();
     if (rect->AnchoredPosition() != p.home) rect->SetAnchoredPosition(p.home);
-    const Box home = ScreenBox(*rect);
     const float g = gap * pixelsPerUnit;
+    Box home = ScreenBox(*rect);
+    // Inside the screen first: the near rows' buttons over the outer houses reach past the
+    // edges of narrow screens.
+    const engine::Screen& screen = GetScene().GetScreen();
+    const float shiftX = std::clamp(home.centre.x, home.half.x + g, std::max(home.half.x + g, screen.width - home.half.x - g)) -
+                         home.centre.x;
+    home.centre.x += shiftX;
     auto clear = [&](const Box& b) {
       for (const Box& t : taken) {
         if (b.Overlaps(t, g)) return false;
@@ -85,7 +93,7 @@ void LotButtonLayout::Arrange() {
         }
       }
     }
-    const glm::vec2 position = p.home + glm::vec2(0.0f, (best.centre.y - home.centre.y) / pixelsPerUnit);
+    const glm::vec2 position = p.home + glm::vec2(shiftX, best.centre.y - ScreenBox(*rect).centre.y) / pixelsPerUnit;
     if (position != rect->AnchoredPosition()) rect->SetAnchoredPosition(position);
     p.set = position;
     if (Visible(*o)) taken.push_back(best);

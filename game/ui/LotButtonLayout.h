@@ -20,8 +20,9 @@ namespace game {
 /// moved up or down, whichever is nearer, to the closest place clear of them, `gap` canvas units
 /// apart. It goes back to where its lot put it as soon as that place is clear again.
 ///
+/// A button that would reach past the left or right edge of the screen is first moved in.
 /// Rectangles are compared at their full size, whatever the pop-in scale, so a button does not
-/// jump while it grows. Buttons keep their x: lots in one column stack above one another.
+/// jump while it grows. Buttons otherwise keep their x: lots in one column stack above one another.
 class LotButtonLayout : public engine::Component {
  public:
   /// The lot buttons, in priority order (earlier ones never move for later ones).
