@@ -63,9 +63,9 @@ UNIT_SIZE = {"Lawnmower": 1.4, "Postman": 1.35, "Biker": 1.3, "Taxi": 1.2}
 UI = 5
 
 WALL_COLOURS = ["#F6C1A6", "#A9D8E8", "#F7E3A1", "#C8E6B0", "#E8C1E0", "#F2B8B8", "#BFD4F2", "#F3D2A8"]
-# Each monument model's materials (pedestal, then the rest), and each van run's body colour.
-MONUMENT_MATS = [["Stone", "Water"], ["Stone", "Marble"], ["Marble", "Gold"], ["Marble", "Gold"], ["Stone", "Gold"],
-                 ["Marble", "Gold"], ["Marble", "Gold"], ["Gold", "Marble"], ["Gold", "Marble"]]
+# The monument's materials, in the order of its models' submeshes (each model has those it has
+# parts in), and each van run's body colour.
+MONUMENT_PARTS = ["Stone", "Marble", "Gold", "Water", "Bronze"]
 VAN_COLOURS = ["Van", "Taxi", "Bike", "Coat", "Mailbox", "Gold", "StarGold"]
 
 
@@ -151,10 +151,81 @@ def make_materials():
         "Cloud": {"color": "#FFFFFF", "emission": 0.3}, "Backdrop": {"color": "#BDE6F6", "emission": 0.6},
         "Mountain": {"color": "#9CC7A4"}, "Windmill": {"color": "#F4EEE2"}, "Blade": {"color": "#E8D8B8"},
         "StarGold": {"color": "#FFD23F", "emission": 0.5, "shininess": 0.8}, "Coat": {"color": "#9B6BD6"},
+        "Bronze": {"color": "#B8864B", "shininess": 0.6}, "Meadow": {"color": "#9ED27C"}, "Wheat": {"color": "#E6D48C"},
     }
     for i, c in enumerate(WALL_COLOURS):
         materials["Wall%d" % i] = {"color": c}
     return materials
+
+
+def monument_stages():
+    """The monument's nine stages, each a sight of its own and taller than the last, on the
+    plaza (radius 2.3): a fountain basin, a stepped plinth, a colonnade, a statue, a statue
+    fountain, an obelisk among columns, a domed temple, its golden figure, and the golden spire.
+    Submeshes by material, in MONUMENT_PARTS order; a stage uses those it has parts for."""
+    def cyl(y, d, h, x=0.0, z=0.0):
+        return part("cylinder", (x, y + h / 2, z), (d, h, d))
+
+    def columns(n, r, y, h, d=0.32):
+        return [cyl(y, d, h, r * math.cos(a), r * math.sin(a)) for a in [2 * math.pi * k / n + math.pi / n for k in range(n)]]
+
+    def capitals(n, r, y):
+        return [part("box", (p_["position"][0], y + 0.1, p_["position"][2]), (0.5, 0.2, 0.5)) for p_ in columns(n, r, 0, 1)]
+
+    def figure(y, s):
+        """A standing figure of height about 2 * s, its feet at y."""
+        return [part("roundedBox", (0, y + 0.55 * s, 0), (0.5 * s, 1.1 * s, 0.35 * s)),
+                part("sphere", (0, y + 1.35 * s, 0), (0.45 * s, 0.45 * s, 0.45 * s)),
+                part("box", (0.32 * s, y + 1.2 * s, 0), (0.14 * s, 0.7 * s, 0.14 * s), (0, 0, -35)),
+                part("cone", (0, y + 1.75 * s, 0), (0.35 * s, 0.4 * s, 0.35 * s))]
+
+    def plinth(steps):
+        return [cyl(0.0, 4.2, 0.25)] + ([cyl(0.25, 3.4, 0.25)] if steps > 1 else []) + ([cyl(0.5, 2.6, 0.25)] if steps > 2 else [])
+
+    stages = [
+        # 0: a fountain basin with one spout.
+        {"Stone": [cyl(0.0, 3.6, 0.45), cyl(0.45, 0.5, 0.5)], "Water": [cyl(0.1, 3.1, 0.4), part("cone", (0, 1.25, 0), (0.5, 0.6, 0.5))]},
+        # 1: a stepped plinth and a marble block.
+        {"Stone": plinth(3), "Marble": [part("box", (0, 1.25, 0), (1.2, 1.5, 1.2)), part("box", (0, 2.05, 0), (1.5, 0.15, 1.5))]},
+        # 2: a ring of columns round the block.
+        {"Stone": plinth(3), "Marble": columns(6, 1.45, 0.75, 1.9) + capitals(6, 1.45, 2.65) +
+         [part("box", (0, 1.25, 0), (1.0, 1.0, 1.0))]},
+        # 3: a statue on a pedestal among the columns.
+        {"Stone": plinth(3) + [part("box", (0, 1.15, 0), (1.0, 0.8, 1.0))], "Marble": columns(6, 1.45, 0.75, 1.9) +
+         capitals(6, 1.45, 2.65), "Bronze": figure(1.55, 0.9)},
+        # 4: the statue over a fountain, four jets round it.
+        {"Stone": [cyl(0.0, 4.4, 0.5), part("box", (0, 1.3, 0), (1.0, 1.6, 1.0))],
+         "Water": [cyl(0.15, 3.9, 0.4)] + [part("cone", (1.3 * x, 0.9, 1.3 * z), (0.35, 0.9, 0.35)) for x in (-1, 1) for z in (-1, 1)],
+         "Bronze": figure(2.1, 1.0), "Gold": [cyl(2.05, 1.2, 0.08)]},
+        # 5: an obelisk with a gold tip among columns with gold caps.
+        {"Stone": plinth(3), "Marble": columns(8, 1.6, 0.75, 1.8) + [part("box", (0, 2.6, 0), (0.8, 3.7, 0.8))],
+         "Gold": [part("cone", (0, 4.95, 0), (0.85, 1.0, 0.85))] + [part("sphere", (p_["position"][0], 2.75, p_["position"][2]),
+                                                                          (0.4, 0.4, 0.4)) for p_ in columns(8, 1.6, 0, 1)]},
+        # 6: a domed temple over the statue.
+        {"Stone": plinth(3), "Marble": columns(8, 1.6, 0.75, 2.2) + [cyl(2.95, 3.8, 0.3), part("sphere", (0, 3.3, 0), (3.0, 2.4, 3.0))],
+         "Gold": [part("cone", (0, 4.75, 0), (0.4, 0.9, 0.4)), part("sphere", (0, 5.25, 0), (0.35, 0.35, 0.35))],
+         "Bronze": figure(0.75, 0.8)},
+        # 7: the temple with a golden figure on top and gold orbs round it.
+        {"Stone": plinth(3), "Marble": columns(8, 1.6, 0.75, 2.2) + [cyl(2.95, 3.8, 0.3), part("sphere", (0, 3.3, 0), (3.0, 2.4, 3.0))],
+         "Gold": figure(4.35, 0.9) + [part("sphere", (p_["position"][0], 3.45, p_["position"][2]), (0.4, 0.4, 0.4))
+                                      for p_ in columns(8, 1.6, 0, 1)]},
+        # 8: the golden spire: a gold dome and a tall spire over a fountain ring, stars about it.
+        {"Stone": plinth(2), "Water": [cyl(0.3, 4.0, 0.25)],
+         "Marble": columns(8, 1.5, 0.5, 2.4) + [cyl(2.9, 3.6, 0.3)],
+         "Gold": [part("sphere", (0, 3.3, 0), (2.8, 2.4, 2.8)), part("cone", (0, 5.6, 0), (0.9, 3.2, 0.9)),
+                  part("sphere", (0, 7.35, 0), (0.55, 0.55, 0.55))] +
+                 [part("sphere", (p_["position"][0], 3.35, p_["position"][2]), (0.45, 0.45, 0.45)) for p_ in columns(8, 1.5, 0, 1)]},
+    ]
+    return stages
+
+
+def monument_materials(level):
+    return [m for m in MONUMENT_PARTS if m in monument_stages()[level]]
+
+
+def monument_meshes():
+    return {"Monument%d" % level: {"submeshes": [stage[m] for m in MONUMENT_PARTS if m in stage]}
+            for level, stage in enumerate(monument_stages())}
 
 
 def make_meshes():
@@ -210,23 +281,7 @@ def make_meshes():
                                           part("box", (1.1, 0, 0), (2.2, 0.3, 0.05)), part("box", (-1.1, 0, 0), (2.2, 0.3, 0.05))]]},
     }
 
-    # Nine monument models, each a little grander than the last.
-    for level in range(9):
-        h = 1.0 + level * 0.55
-        base = [part("cylinder", (0, 0.15, 0), (3.2, 0.3, 3.2)), part("cylinder", (0, 0.45, 0), (2.4, 0.3, 2.4))]
-        top = []
-        if level == 0:
-            top = [part("cylinder", (0, 0.75, 0), (1.8, 0.2, 1.8)), part("cylinder", (0, 1.1, 0), (0.3, 0.6, 0.3))]
-        else:
-            top = [part("box", (0, 0.6 + h / 2, 0), (0.7 + level * 0.05, h, 0.7 + level * 0.05)),
-                   part("cone" if level < 5 else "sphere", (0, 0.6 + h + 0.35, 0), (0.9, 0.7, 0.9))]
-            if level >= 3:
-                top += [part("box", (x * 1.0, 0.9, z * 1.0), (0.3, 0.9, 0.3)) for x in (-1, 1) for z in (-1, 1)]
-            if level >= 6:
-                top += [part("sphere", (x * 1.0, 1.5, z * 1.0), (0.3, 0.3, 0.3)) for x in (-1, 1) for z in (-1, 1)]
-            if level == 8:
-                top += [part("cone", (0, 0.6 + h + 1.2, 0), (0.4, 1.0, 0.4))]
-        meshes["Monument%d" % level] = {"submeshes": [base, top]}
+    meshes.update(monument_meshes())
 
     # Seven vans, bigger and brighter each run.
     meshes["Van"] = {"submeshes": [[part("roundedBox", (0, 0.85, 0), (1.5, 1.3, 2.8))],
@@ -462,7 +517,7 @@ def make_passengers():
 
 def make_monument():
     models = [obj("L%d" % i, [{"type": "MeshFilter", "mesh": "Monument%d" % i},
-                              {"type": "MeshRenderer", "materials": MONUMENT_MATS[i]}], active=(i == 0))
+                              {"type": "MeshRenderer", "materials": monument_materials(i)}], active=(i == 0))
               for i in range(9)]
     return obj("Monument", [{"type": "CentralObject", "button": "/Canvas/MonumentButton",
                              "objects": ["Models/L%d" % i for i in range(9)]}], [obj("Models", children=models)])
@@ -470,7 +525,9 @@ def make_monument():
 
 def make_scenery():
     scenery = [
-        prim("Ground", "box", "GrassDark", [0, -0.45, 0], [60, 0.7, 70]),
+        # Far enough in every direction that the view, which looks down on the town, never
+        # reaches its edge: beyond the town it fades into the fog with the countryside.
+        prim("Ground", "box", "GrassDark", [0, -0.45, 50], [200, 0.7, 240]),
         prim("RoadLeft", "box", "Road", [-2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
         prim("RoadRight", "box", "Road", [2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
         prim("RoadTop", "box", "Road", [0, -0.06, LOOP_Z], [7.6, 0.1, 1.8]),
@@ -496,6 +553,27 @@ def make_scenery():
         obj("Blades", [{"type": "Rotator", "speed": 60}], [mesh("Sails", ["Blade"], mesh="WindmillBlades")],
             position=[0, 3.6, -1.0])], position=[-15, 0, 24], rotation=[0, 160, 0]))
     return obj("Scenery", children=scenery)
+
+
+def make_countryside():
+    """Fields, woods and hills round the town and beyond its far end, where the top of the view
+    fades into the distance instead of ending at the edge of the ground."""
+    rng = [0.37, 0.81, 0.13, 0.59, 0.92, 0.28, 0.66, 0.05, 0.74, 0.45, 0.19, 0.87, 0.53, 0.31, 0.98, 0.09]
+    things = [prim("Field%d" % k, "box", m, [x, -0.08, z], [w, 0.1, d], rotation=[0, r, 0], shadows=False)
+              for k, (m, x, z, w, d, r) in enumerate([("Meadow", -26, 30, 16, 12, 8), ("Wheat", 24, 34, 14, 10, -6),
+                                                      ("Grass", 30, 8, 10, 16, 3), ("Grass", -30, -4, 12, 14, -4),
+                                                      ("Meadow", 2, 44, 22, 10, 2), ("Wheat", -12, 52, 12, 8, -10)])]
+    for k, (x, z, s) in enumerate([(-20, 28, 1.4), (-23, 33, 1.1), (21, 26, 1.3), (26, 30, 1.0), (-6, 34, 1.2),
+                                   (8, 36, 1.5), (17, 40, 1.2), (-16, 42, 1.3), (-30, 18, 1.2), (31, 20, 1.4),
+                                   (-34, 40, 1.6), (36, 44, 1.5), (0, 52, 1.4), (-24, 56, 1.8), (24, 58, 1.7),
+                                   (-19, -22, 1.2), (19, -24, 1.1), (-28, 4, 1.3), (29, -8, 1.2), (12, 60, 1.6)]):
+        mesh_name = "Tree" if k % 3 else "RoundTree"
+        things.append(mesh("Wood%d" % k, ["Trunk", "Leaves" if k % 2 else "LeavesLight"], mesh=mesh_name,
+                           position=[x, 0, z], rotation=[0, int(rng[k % 16] * 360), 0], scale=[s, s * (0.9 + rng[(k + 5) % 16] * 0.4), s]))
+    for k, (x, z, w, h) in enumerate([(-40, 70, 34, 9), (-8, 78, 40, 12), (28, 72, 36, 10), (58, 60, 30, 8),
+                                      (-62, 56, 30, 8), (10, 96, 60, 16), (-44, 98, 50, 14)]):
+        things.append(prim("Hill%d" % k, "sphere", "Mountain", [x, -h * 0.35, z], [w, h, w * 0.6]))
+    return obj("Countryside", children=things)
 
 
 def make_clouds():
@@ -530,6 +608,7 @@ def make_templates():
 def make_town():
     return obj("Town", children=[
         make_scenery(),
+        make_countryside(),
         make_lots(),
         make_paths(),
         make_units(),
@@ -589,7 +668,7 @@ def make_lot_buttons():
 
 def make_monument_button():
     # Placed at the monument's foot; its pivot above its top edge hangs it just below, clear of the monument.
-    return ui("MonumentButton", [rect(pivot=(0.5, 1.15), size=(260, 150)), image("buttonMonument"), {"type": "Button"},
+    return ui("MonumentButton", [rect(pivot=(0.5, 1.6), size=(260, 150)), image("buttonMonument"), {"type": "Button"},
                                  {"type": "CentralObjectButton", "priceText": "Price", "descriptionText": "Percent",
                                   "percentBG": "PercentBG", "crown": "Image/Crown", "image": "Image"}], [
         ui("Image", [rect(pos=(-70, 10), size=(100, 100)), image("panelRound", "#FFFFFF00", hit=False)], [
