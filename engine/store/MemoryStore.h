@@ -22,9 +22,13 @@ class MemoryStore final : public KeyValueStore {
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
+  void Remove(std::string_view key) override;
+  std::vector<std::string> Keys() const override;
   void Save() override;
   bool CommitPending() override;
   void Sync() override;
+  /// Set from the first commit that fails until one succeeds.
+  std::optional<Trouble> CurrentTrouble() const override { return _trouble; }
 
   /// What a restart would read back.
   const Records& Committed() const { return _committed; }
@@ -35,13 +39,16 @@ class MemoryStore final : public KeyValueStore {
   void SetFailCommits(bool fail) { _failCommits = fail; }
 
  private:
+  /// Changes not yet committed: a value, or nothing for a removal.
+  using Changes = std::map<std::string, std::optional<std::string>, std::less<>>;
   Records _values;
-  Records _unsaved;
-  Records _pending;
+  Changes _unsaved;
+  Changes _pending;
   Records _committed;
   int64_t _commitCount = 0;
   int64_t _syncCount = 0;
   bool _failCommits = false;
+  std::optional<Trouble> _trouble;
 };
 
 }  // namespace engine
