@@ -624,6 +624,10 @@ def make_town():
 
 # --- the interface, on a 1080 x 1920 reference canvas; positions from the canvas centre -------
 
+# Moves an element anchored to an edge of the screen in by the device's safe-area inset there.
+SAFE = {"type": "SafeArea"}
+
+
 def top_rect(x, down, size):
     """A rectangle hanging from the top edge of the screen: its centre `down` units below it."""
     return rect(anchor_min=(0.5, 1), pos=(x, -down), size=size)
@@ -634,7 +638,7 @@ def make_hud():
     beyond x = +-380 and the line under the meter (down to HUD_TOP) are left for a settings
     button and a one-line banner."""
     return [
-        ui("Top", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
+        ui("Top", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), SAFE], [
             ui("MoneyPanel", [top_rect(-210, 100, (400, 120)), image("panel", "#00000055", hit=False)], [
                 ui("Coin", [rect(pos=(-150, 0), size=(90, 90)), image("coin", hit=False)]),
                 ui("Money", [rect(pos=(40, 0), size=(290, 100)), label("0", 64)]),
@@ -645,7 +649,7 @@ def make_hud():
             ]),
             ui("Speed", [top_rect(0, 230, (10, 10)), label("", 1, outline=0)], active=False),
         ]),
-        ui("SpeedMeter", [top_rect(0, 240, (460, 100)), image("panel", "#2B1F4CCC", hit=False),
+        ui("SpeedMeter", [top_rect(0, 240, (460, 100)), SAFE, image("panel", "#2B1F4CCC", hit=False),
                           {"type": "MPSController", "speedBack": ".", "speedOutline": "Outline", "crown": "Crown",
                            "mpsText": "Text", "crownText": "Crown/Text", "crownTextBG": "Crown/TextBG",
                            "overlay": "/Canvas/Overlay"}], [
@@ -689,7 +693,7 @@ def make_popups():
 
 
 def make_van_button():
-    return ui("VanButton", [rect(anchor_min=(1, 0), pivot=(1, 0), pos=(-24, ROW_TOP + 10), size=(220, 200)),
+    return ui("VanButton", [rect(anchor_min=(1, 0), pivot=(1, 0), pos=(-24, ROW_TOP + 10), size=(220, 200)), SAFE,
                             image("buttonVan"), {"type": "Button"},
                             {"type": "VanButton", "timeText": "Time", "icon": "Icon", "icons": ["van%d" % i for i in range(7)]}], [
         ui("Icon", [rect(pos=(0, 25), size=(150, 110)), image("van0", hit=False)]),
@@ -700,9 +704,10 @@ def make_van_button():
 def make_button_row():
     """The unit buttons along the bottom edge, and the notice of new services above them."""
     return [
-        ui("NewServices", [rect(anchor_min=(0.5, 0), pos=(0, ROW_TOP + 50), size=(600, 80)), label("New services!", 56, "#FFF3B0")],
+        ui("NewServices", [rect(anchor_min=(0.5, 0), pos=(0, ROW_TOP + 50), size=(600, 80)), SAFE,
+                           label("New services!", 56, "#FFF3B0")],
            scale=[0, 0, 1]),
-        ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300))], [
+        ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300)), SAFE], [
             ui("Row", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), {"type": "HorizontalLayoutGroup", "spacing": 12}], [
                 unit_button("LawnmowerButton", "iconLawnmower"),
                 unit_button("PostmanButton", "iconPostman"),

@@ -1,5 +1,6 @@
 // The town's interface over every screen shape from 9:16 to 9:21 phones and 3:4 tablets: the
 // lot buttons and the monument's button never cover one another and stay on the screen.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,49 @@ TEST(TownLayout, LotAndMonumentButtonsNeverOverlapOnAnyScreenShape) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// Interface rectangles by path, of a mid game on a 1080x2340 screen with the given insets.
+std::map<std::string, Box> Hud(float safeTop, float safeBottom) {
+  TownFixture town(Save(kStates[1]));
+  engine::Screen& screen = town.scene.GetScreen();
+  screen = {1080, 2340};
+  screen.safeTop = safeTop;
+  screen.safeBottom = safeBottom;
+  town.Begin();
+  town.driver.RunFor(1.0);
+  std::map<std::string, Box> out;
+  const nlohmann::json layout = app::DescribeLayout(town.scene);
+  for (const auto& [path, e] : layout["elements"].items()) {
+    const auto r = e["rect"].get<std::vector<float>>();
+    out[path] = {path, r[0], r[1], r[2], r[3]};
+  }
+  return out;
+}
+
+TEST(TownLayout, TheHudAndTheButtonRowKeepInsideTheSafeArea) {
+  const float top = 140, bottom = 90;
+  const auto plain = Hud(0, 0), notched = Hud(top, bottom);
+  for (const auto* layout : {&plain, &notched}) {
+    for (const char* path : {"Canvas/Top/MoneyPanel", "Canvas/Top/StarsPanel", "Canvas/SpeedMeter",
+                             "Canvas/Bottom/Row/LawnmowerButton", "Canvas/Bottom/Row/PostmanButton"}) {
+      ASSERT_TRUE(layout->count(path)) << path << " is not shown";
+    }
+  }
+  for (const char* path : {"Canvas/Top/MoneyPanel", "Canvas/Top/StarsPanel", "Canvas/SpeedMeter"}) {
+    const Box& b = notched.at(path);
+    EXPECT_LE(b.y + b.h, 2340 - top) << path;
+    EXPECT_NEAR(b.y, plain.at(path).y - top, 0.5f) << path << " moves down by the inset";
+  }
+  for (const char* path : {"Canvas/Bottom/Row/LawnmowerButton", "Canvas/Bottom/Row/PostmanButton"}) {
+    const Box& b = notched.at(path);
+    EXPECT_GE(b.y, bottom) << path;
+    EXPECT_NEAR(b.y, plain.at(path).y + bottom, 0.5f) << path << " moves up by the inset";
   }
 }
 
