@@ -45,6 +45,7 @@ constexpr const char* kUsage = R"(usage: town [options]
                       line at each screenshot, else at the end)
 window only:
   --size WxH          window size in points (default 540x960); headless, the screen in pixels
+  --safe-area T,B     pixels hidden along the top and bottom edges, as by a notch (default 0,0)
   --screenshot FILE   write a PNG after the frame whose game time first reaches --at (repeatable)
   --at SECONDS        the time of the screenshot just named
   --quit-after S      close the window after S game seconds (default: after the last screenshot)
@@ -124,6 +125,12 @@ TownOptions ParseArgs(int argc, char** argv) {
       o.printLayout = true;
     } else if (a == "--size") {
       o.size = ParseSize(next());
+    } else if (a == "--safe-area") {
+      const std::string text = next();
+      const auto comma = text.find(',');
+      if (comma == std::string::npos) UsageError("--safe-area expects TOP,BOTTOM, got \"" + text + "\"");
+      o.safeArea = {ParseNumber(a, text.substr(0, comma)), ParseNumber(a, text.substr(comma + 1))};
+      if (o.safeArea.x < 0 || o.safeArea.y < 0) UsageError("--safe-area expects insets of 0 or more");
     } else if (a == "--screenshot") {
       o.screenshots.push_back({next(), -1.0});
     } else if (a == "--at") {
@@ -161,6 +168,8 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
   so.sceneFile = o.scene;
   so.seed = o.seed;
   so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
+  so.screen.safeTop = o.safeArea.x;
+  so.screen.safeBottom = o.safeArea.y;
   auto sessionOwner = std::make_unique<app::Session>(so, std::move(store));
   platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
   sessionOwner->GetScene().SetSaveExchange(&exchange);

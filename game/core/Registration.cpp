@@ -14,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/camera/AmbientRegistration.h"
 #include "game/camera/CameraController.h"
@@ -54,6 +55,7 @@ void RegisterOnce() {
   r.Register<engine::Label>("Label");
   r.Register<engine::Button>("Button");
   r.Register<engine::HorizontalLayoutGroup>("HorizontalLayoutGroup");
+  r.Register<engine::SafeArea>("SafeArea");
   r.Register<GameManager>("GameManager");
   r.Register<SaveManager>("SaveManager");
   r.Register<UIManager>("UIManager");
