@@ -118,6 +118,9 @@
     layout: () => JSON.parse(Module.UTF8ToString(Module._town_layout())),
     state: () => JSON.parse(Module.UTF8ToString(Module._town_state())),
     time: () => Module._town_time(),
+    boosting: () => Module._town_boosting() === 1,
+    exportSave: () => Module._town_export_save(),
+    importSave: () => Module._town_import_save(),
     readFile: (path) => Array.from(Module.FS.readFile(path)),
   };
 
