@@ -77,7 +77,7 @@ class TownSaves {
     auto settings = std::make_unique<game::Settings>();
     settings->housesBuyPrices.assign(16, 10.0f);
     settings->housesUpgradePrices.assign(16, 20.0f);
-    game::Settings::Use(std::move(settings));
+    game::Settings::Use(_scene, std::move(settings));
     _scene.SetStore(&store);
     engine::WorldObject& root = _scene.CreateObject("Game");
     auto& saveManager = root.AddComponent<game::SaveManager>();
@@ -109,7 +109,6 @@ class TownSaves {
     _scene.Begin();
     _scene.Step(0.02f);
   }
-  ~TownSaves() { game::Settings::Use(nullptr); }
 
   /// The `n`th save of a game in play: money grows, units move along their paths, lots sell.
   void Save(size_t n) {

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/Town.json, the town scene.
+"""Writes the town scene: assets/scenes/Town.json (objects and prefabs) and
+assets/scenes/TownLibrary.json (the meshes and materials it draws with).
 
 The scene is designer data; this script is how its repetitive parts (sixteen lots, their
 buttons, nine monument models, seven vans) are laid out consistently. Edit the numbers here
 and run it again:  python3 tools/town_scene.py
+`--check` writes nothing and fails when the committed files differ from what it would write;
+`--out DIR` writes under another asset folder. Each part of the scene is one make_* function;
+a new part is a new function called from make_scene (world objects) or make_canvas (interface).
 
 Layout (world units; x right, y up, z away from the camera):
   - the monument stands at the origin on a plaza (|x| < 2), which global stars keep clear of;
   - a ring road runs round it: the taxi's lane at |x| = 2.5, the biker's at 3.3;
-  - sidewalks with post boxes at |x| = 4.8, the postman walking at 4.4;
+  - sidewalks with post boxes at |x| = 4.9, the postman walking a straight line at 4.4;
   - front lawns the lawnmower crosses at |x| = 6.5, houses at |x| 9.4 to 11.9;
   - sixteen lots in two columns, even indices on the left, odd on the right, from the
     bottom row (nearest the camera, z = -14) to the top (z = 14), 4 apart.
@@ -16,12 +20,18 @@ A lot's root faces the road (its local +z points at x = 0), so a passenger walki
 from the porch (local z 0.5) stops on the taxi's lane.
 """
 
+import argparse
+import difflib
 import json
 import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "assets", "scenes", "Town.json")
+ASSETS = os.path.normpath(os.path.join(HERE, "..", "assets"))
+# The files written, by their path under the asset folder.
+SCENE_FILE = "scenes/Town.json"
+LIBRARY_FILE = "scenes/TownLibrary.json"
 
 LOTS = 16
 ROWS = LOTS // 2
@@ -32,6 +42,8 @@ TAXI_X = 2.5
 BIKER_X = 3.3
 POSTMAN_X = 4.4
 MOWER_X = 6.5
+# How far ahead of his centre the postman's collider meets a box gate (its radius and half the gate).
+POSTMAN_REACH = 0.45
 VAN_X = 2.9
 LOOP_Z = 18.5
 HOUSE_LAYER = 8
@@ -41,6 +53,10 @@ CAMERA_WIDE = ([0, 34, -27], [56, 0, 0])
 UI = 5
 
 WALL_COLOURS = ["#F6C1A6", "#A9D8E8", "#F7E3A1", "#C8E6B0", "#E8C1E0", "#F2B8B8", "#BFD4F2", "#F3D2A8"]
+# Each monument model's materials (pedestal, then the rest), and each van run's body colour.
+MONUMENT_MATS = [["Stone", "Water"], ["Stone", "Marble"], ["Marble", "Gold"], ["Marble", "Gold"], ["Stone", "Gold"],
+                 ["Marble", "Gold"], ["Marble", "Gold"], ["Gold", "Marble"], ["Gold", "Marble"]]
+VAN_COLOURS = ["Van", "Taxi", "Bike", "Coat", "Mailbox", "Gold", "StarGold"]
 
 
 def obj(name, components=None, children=None, **kw):
@@ -93,114 +109,122 @@ def ui(name, components, children=None, **kw):
     return obj(name, components, children, layer=UI, **kw)
 
 
-def loop(x, z=LOOP_Z, bend=1.5):
-    """A closed rounded rectangle up the left side at -x and down the right side at +x."""
-    return [[-x, 0, -z + bend], [-x, 0, z - bend], [-x + bend * 0.6, 0, z], [x - bend * 0.6, 0, z],
-            [x, 0, z - bend], [x, 0, -z + bend], [x - bend * 0.6, 0, -z], [-x + bend * 0.6, 0, -z]]
+def loop(x, z=LOOP_Z, bend=1.5, straight=False):
+    """A closed rounded rectangle up the left side at -x and down the right side at +x. With
+    `straight`, points every 4 units keep the long sides on the line |x| = x (the spline
+    otherwise bows out between the corners, by 0.8 at x = 4.4)."""
+    def side(sign, z0, z1):
+        n = max(1, round(abs(z1 - z0) / 4.0)) if straight else 1
+        return [[sign * x, 0, round(z0 + (z1 - z0) * k / n, 4)] for k in range(n + 1)]
+    return (side(-1, -z + bend, z - bend) + [[-x + bend * 0.6, 0, z], [x - bend * 0.6, 0, z]] +
+            side(1, z - bend, -z + bend) + [[x - bend * 0.6, 0, -z], [-x + bend * 0.6, 0, -z]])
 
 
-# --- assets -----------------------------------------------------------------------------------
+# --- the library: materials and meshes ------------------------------------------------------
 
-materials = {
-    "Grass": {"color": "#8CCB6E"}, "GrassDark": {"color": "#6FB35A"}, "Dirt": {"color": "#C9A27A"},
-    "Road": {"color": "#7B8290"}, "RoadLine": {"color": "#F4F1E8"}, "Pavement": {"color": "#DADDE2"},
-    "Plaza": {"color": "#EFE6D2"}, "Wood": {"color": "#A8744F"}, "Sign": {"color": "#FFF6E0"},
-    "Roof": {"color": "#D9614C"}, "RoofGold": {"color": "#F2B33D", "shininess": 0.6},
-    "Leaves": {"color": "#4FA65A"}, "LeavesLight": {"color": "#7CC576"}, "Trunk": {"color": "#8A5A3B"},
-    "Flower": {"color": "#F28DB2"}, "FlowerYellow": {"color": "#FFD75E"}, "Water": {"color": "#7FD0F0", "shininess": 0.8},
-    "Fence": {"color": "#FFFFFF"}, "Mailbox": {"color": "#3E7BD6"}, "Window": {"color": "#BFE6FF", "emission": 0.2},
-    "Stone": {"color": "#D8D2C4"}, "Gold": {"color": "#F5C242", "shininess": 0.8, "emission": 0.1},
-    "Marble": {"color": "#F7F4EE", "shininess": 0.5}, "Mower": {"color": "#E84B3C"}, "Rubber": {"color": "#2F3237"},
-    "Metal": {"color": "#B9C2CC", "shininess": 0.7}, "Skin": {"color": "#F2C9A0"}, "Uniform": {"color": "#3A6FC4"},
-    "Cap": {"color": "#2D4F8F"}, "Shirt": {"color": "#F29E4C"}, "Jeans": {"color": "#4A5A85"},
-    "Bag": {"color": "#8B5E34"}, "Bike": {"color": "#2EB3A0"}, "Taxi": {"color": "#FFC93C"},
-    "TaxiDark": {"color": "#33312E"}, "Glass": {"color": "#9FD8F5", "shininess": 0.9},
-    "Van": {"color": "#F25F5C"}, "VanStripe": {"color": "#FFFFFF"}, "Paper": {"color": "#FAFAF2"},
-    "Cloud": {"color": "#FFFFFF", "emission": 0.3}, "Backdrop": {"color": "#BDE6F6", "emission": 0.6},
-    "Mountain": {"color": "#9CC7A4"}, "Windmill": {"color": "#F4EEE2"}, "Blade": {"color": "#E8D8B8"},
-    "StarGold": {"color": "#FFD23F", "emission": 0.5, "shininess": 0.8}, "Coat": {"color": "#9B6BD6"},
-}
-for i, c in enumerate(WALL_COLOURS):
-    materials["Wall%d" % i] = {"color": c}
+def make_materials():
+    materials = {
+        "Grass": {"color": "#8CCB6E"}, "GrassDark": {"color": "#6FB35A"}, "Dirt": {"color": "#C9A27A"},
+        "Road": {"color": "#7B8290"}, "RoadLine": {"color": "#F4F1E8"}, "Pavement": {"color": "#DADDE2"},
+        "Plaza": {"color": "#EFE6D2"}, "Wood": {"color": "#A8744F"}, "Sign": {"color": "#FFF6E0"},
+        "Roof": {"color": "#D9614C"}, "RoofGold": {"color": "#F2B33D", "shininess": 0.6},
+        "Leaves": {"color": "#4FA65A"}, "LeavesLight": {"color": "#7CC576"}, "Trunk": {"color": "#8A5A3B"},
+        "Flower": {"color": "#F28DB2"}, "FlowerYellow": {"color": "#FFD75E"}, "Water": {"color": "#7FD0F0", "shininess": 0.8},
+        "Fence": {"color": "#FFFFFF"}, "Mailbox": {"color": "#3E7BD6"}, "Window": {"color": "#BFE6FF", "emission": 0.2},
+        "Stone": {"color": "#D8D2C4"}, "Gold": {"color": "#F5C242", "shininess": 0.8, "emission": 0.1},
+        "Marble": {"color": "#F7F4EE", "shininess": 0.5}, "Mower": {"color": "#E84B3C"}, "Rubber": {"color": "#2F3237"},
+        "Metal": {"color": "#B9C2CC", "shininess": 0.7}, "Skin": {"color": "#F2C9A0"}, "Uniform": {"color": "#3A6FC4"},
+        "Cap": {"color": "#2D4F8F"}, "Shirt": {"color": "#F29E4C"}, "Jeans": {"color": "#4A5A85"},
+        "Bag": {"color": "#8B5E34"}, "Bike": {"color": "#2EB3A0"}, "Taxi": {"color": "#FFC93C"},
+        "TaxiDark": {"color": "#33312E"}, "Glass": {"color": "#9FD8F5", "shininess": 0.9},
+        "Van": {"color": "#F25F5C"}, "VanStripe": {"color": "#FFFFFF"}, "Paper": {"color": "#FAFAF2"},
+        "Cloud": {"color": "#FFFFFF", "emission": 0.3}, "Backdrop": {"color": "#BDE6F6", "emission": 0.6},
+        "Mountain": {"color": "#9CC7A4"}, "Windmill": {"color": "#F4EEE2"}, "Blade": {"color": "#E8D8B8"},
+        "StarGold": {"color": "#FFD23F", "emission": 0.5, "shininess": 0.8}, "Coat": {"color": "#9B6BD6"},
+    }
+    for i, c in enumerate(WALL_COLOURS):
+        materials["Wall%d" % i] = {"color": c}
+    return materials
 
-meshes = {
-    "LotEmpty": {"submeshes": [
-        [part("box", (0, 0.06, -1.6), (2.8, 0.12, 2.6))],
-        [part("box", (1.0, 0.6, 1.2), (0.12, 1.2, 0.12)), part("box", (1.0, 1.05, 1.2), (1.0, 0.6, 0.08))]]},
-    "LotBought": {"submeshes": [[
-        part("box", (0, 1.0, -1.65), (2.6, 2.0, 2.5)),
-        part("box", (0, 0.55, -0.38), (0.6, 1.1, 0.08)),
-        part("box", (-0.8, 1.2, -0.38), (0.5, 0.5, 0.06)), part("box", (0.8, 1.2, -0.38), (0.5, 0.5, 0.06)),
-        part("box", (0, 0.08, 0.15), (0.9, 0.16, 0.9))]]},
-    # A gable roof: two ramps back to back, the ridge along the house's width.
-    "Roof": {"submeshes": [[part("wedge", (0, 0, -0.7), (3.0, 1.1, 1.4)),
-                            part("wedge", (0, 0, 0.7), (3.0, 1.1, 1.4), (0, 180, 0))]]},
-    "Tree": {"submeshes": [[part("cylinder", (0, 0.45, 0), (0.25, 0.9, 0.25))],
-                           [part("cone", (0, 1.4, 0), (1.2, 1.4, 1.2)), part("cone", (0, 2.1, 0), (0.9, 1.1, 0.9))]]},
-    "RoundTree": {"submeshes": [[part("cylinder", (0, 0.5, 0), (0.22, 1.0, 0.22))],
-                                [part("sphere", (0, 1.45, 0), (1.3, 1.2, 1.3))]]},
-    "Mailbox": {"submeshes": [[part("box", (0, 0.45, 0), (0.1, 0.9, 0.1))],
-                              [part("roundedBox", (0, 1.0, 0), (0.35, 0.3, 0.5))]]},
-    "Fence": {"submeshes": [[part("box", (x * 0.45, 0.3, 0), (0.08, 0.6, 0.08)) for x in range(-4, 5)] +
-                            [part("box", (0, 0.45, 0), (3.7, 0.08, 0.05)), part("box", (0, 0.22, 0), (3.7, 0.08, 0.05))]]},
-    "Flowers": {"submeshes": [[part("sphere", (x * 0.35, 0.12, (x % 2) * 0.2), (0.22, 0.22, 0.22)) for x in range(-3, 4)]]},
-    "Pool": {"submeshes": [[part("box", (0, 0.05, 0), (1.6, 0.1, 1.0))], [part("box", (0, 0.08, 0), (1.4, 0.06, 0.8))]]},
-    "Chimney": {"submeshes": [[part("box", (0, 0, 0), (0.35, 0.9, 0.35))]]},
-    "Mower": {"submeshes": [[part("roundedBox", (0, 0.35, 0), (0.9, 0.4, 1.1))],
-                            [part("cylinder", (x, 0.18, z), (0.32, 0.12, 0.32), (0, 0, 90)) for x in (-0.5, 0.5) for z in (-0.4, 0.4)],
-                            [part("box", (0, 0.8, -0.6), (0.08, 0.8, 0.08), (-25, 0, 0)), part("box", (0, 1.15, -0.8), (0.6, 0.08, 0.08))]]},
-    "Car": {"submeshes": [[part("roundedBox", (0, 0.5, 0), (1.3, 0.55, 2.3)), part("roundedBox", (0, 0.95, -0.1), (1.1, 0.45, 1.2))],
-                          [part("cylinder", (x, 0.25, z), (0.45, 0.2, 0.45), (0, 0, 90)) for x in (-0.62, 0.62) for z in (-0.75, 0.75)],
-                          [part("box", (0, 0.98, -0.1), (1.12, 0.3, 1.0))],
-                          [part("box", (0, 1.25, -0.1), (0.5, 0.16, 0.3))]]},
-    "Bike": {"submeshes": [[part("box", (0, 0.55, 0), (0.08, 0.08, 1.0)), part("box", (0, 0.8, -0.2), (0.08, 0.5, 0.08)),
-                            part("box", (0, 0.95, 0.4), (0.5, 0.06, 0.06))]]},
-    "Wheel": {"submeshes": [[part("cylinder", (0, 0, 0), (0.55, 0.08, 0.55), (0, 0, 90))]]},
-    "Gear": {"submeshes": [[part("cylinder", (0, 0, 0), (0.22, 0.06, 0.22), (0, 0, 90))]]},
-    "Newspaper": {"submeshes": [[part("box", (0, 0, 0), (0.35, 0.06, 0.25))]]},
-    "PersonTorso": {"submeshes": [[part("roundedBox", (0, 0, 0), (0.55, 0.7, 0.35))]]},
-    "PersonHead": {"submeshes": [[part("sphere", (0, 0, 0), (0.42, 0.42, 0.42))]]},
-    "Limb": {"submeshes": [[part("roundedBox", (0, -0.28, 0), (0.16, 0.56, 0.16))]]},
-    "Cap": {"submeshes": [[part("cylinder", (0, 0, 0), (0.45, 0.1, 0.45)), part("box", (0, -0.02, 0.2), (0.3, 0.04, 0.2))]]},
-    "Satchel": {"submeshes": [[part("roundedBox", (0, 0, 0), (0.14, 0.35, 0.4))]]},
-    "Star": {"submeshes": [[part("sphere", (0, 0, 0), (0.45, 0.45, 0.2))] +
-                           [part("cone", (math.sin(math.radians(a)) * 0.42, math.cos(math.radians(a)) * 0.42, 0), (0.3, 0.5, 0.16), (0, 0, -a))
-                            for a in range(0, 360, 72)]]},
-    "Cloud": {"submeshes": [[part("sphere", (0, 0, 0), (2.2, 1.3, 1.6)), part("sphere", (1.2, -0.2, 0.2), (1.6, 1.0, 1.3)),
-                             part("sphere", (-1.3, -0.25, -0.1), (1.5, 0.9, 1.2))]]},
-    "Hedge": {"submeshes": [[part("roundedBox", (0, 0.35, 0), (2.6, 0.7, 0.7))]]},
-    "Lamp": {"submeshes": [[part("cylinder", (0, 1.2, 0), (0.1, 2.4, 0.1))], [part("sphere", (0, 2.5, 0), (0.35, 0.35, 0.35))]]},
-    "WindmillTower": {"submeshes": [[part("cylinder", (0, 2.0, 0), (1.2, 4.0, 1.2))], [part("cone", (0, 4.6, 0), (1.6, 1.2, 1.6))]]},
-    "WindmillBlades": {"submeshes": [[part("box", (0, 1.1, 0), (0.3, 2.2, 0.05)), part("box", (0, -1.1, 0), (0.3, 2.2, 0.05)),
-                                      part("box", (1.1, 0, 0), (2.2, 0.3, 0.05)), part("box", (-1.1, 0, 0), (2.2, 0.3, 0.05))]]},
-}
 
-# Nine monument models, each a little grander than the last.
-MONUMENT_MATS = [["Stone", "Water"], ["Stone", "Marble"], ["Marble", "Gold"], ["Marble", "Gold"], ["Stone", "Gold"],
-                 ["Marble", "Gold"], ["Marble", "Gold"], ["Gold", "Marble"], ["Gold", "Marble"]]
-for level in range(9):
-    h = 1.0 + level * 0.55
-    base = [part("cylinder", (0, 0.15, 0), (3.2, 0.3, 3.2)), part("cylinder", (0, 0.45, 0), (2.4, 0.3, 2.4))]
-    top = []
-    if level == 0:
-        top = [part("cylinder", (0, 0.75, 0), (1.8, 0.2, 1.8)), part("cylinder", (0, 1.1, 0), (0.3, 0.6, 0.3))]
-    else:
-        top = [part("box", (0, 0.6 + h / 2, 0), (0.7 + level * 0.05, h, 0.7 + level * 0.05)),
-               part("cone" if level < 5 else "sphere", (0, 0.6 + h + 0.35, 0), (0.9, 0.7, 0.9))]
-        if level >= 3:
-            top += [part("box", (x * 1.0, 0.9, z * 1.0), (0.3, 0.9, 0.3)) for x in (-1, 1) for z in (-1, 1)]
-        if level >= 6:
-            top += [part("sphere", (x * 1.0, 1.5, z * 1.0), (0.3, 0.3, 0.3)) for x in (-1, 1) for z in (-1, 1)]
-        if level == 8:
-            top += [part("cone", (0, 0.6 + h + 1.2, 0), (0.4, 1.0, 0.4))]
-    meshes["Monument%d" % level] = {"submeshes": [base, top]}
+def make_meshes():
+    meshes = {
+        "LotEmpty": {"submeshes": [
+            [part("box", (0, 0.06, -1.6), (2.8, 0.12, 2.6))],
+            [part("box", (1.0, 0.6, 1.2), (0.12, 1.2, 0.12)), part("box", (1.0, 1.05, 1.2), (1.0, 0.6, 0.08))]]},
+        "LotBought": {"submeshes": [[
+            part("box", (0, 1.0, -1.65), (2.6, 2.0, 2.5)),
+            part("box", (0, 0.55, -0.38), (0.6, 1.1, 0.08)),
+            part("box", (-0.8, 1.2, -0.38), (0.5, 0.5, 0.06)), part("box", (0.8, 1.2, -0.38), (0.5, 0.5, 0.06)),
+            part("box", (0, 0.08, 0.15), (0.9, 0.16, 0.9))]]},
+        # A gable roof: two ramps back to back, the ridge along the house's width.
+        "Roof": {"submeshes": [[part("wedge", (0, 0, -0.7), (3.0, 1.1, 1.4)),
+                                part("wedge", (0, 0, 0.7), (3.0, 1.1, 1.4), (0, 180, 0))]]},
+        "Tree": {"submeshes": [[part("cylinder", (0, 0.45, 0), (0.25, 0.9, 0.25))],
+                               [part("cone", (0, 1.4, 0), (1.2, 1.4, 1.2)), part("cone", (0, 2.1, 0), (0.9, 1.1, 0.9))]]},
+        "RoundTree": {"submeshes": [[part("cylinder", (0, 0.5, 0), (0.22, 1.0, 0.22))],
+                                    [part("sphere", (0, 1.45, 0), (1.3, 1.2, 1.3))]]},
+        "Mailbox": {"submeshes": [[part("box", (0, 0.45, 0), (0.1, 0.9, 0.1))],
+                                  [part("roundedBox", (0, 1.0, 0), (0.35, 0.3, 0.5))]]},
+        "Fence": {"submeshes": [[part("box", (x * 0.45, 0.3, 0), (0.08, 0.6, 0.08)) for x in range(-4, 5)] +
+                                [part("box", (0, 0.45, 0), (3.7, 0.08, 0.05)), part("box", (0, 0.22, 0), (3.7, 0.08, 0.05))]]},
+        "Flowers": {"submeshes": [[part("sphere", (x * 0.35, 0.12, (x % 2) * 0.2), (0.22, 0.22, 0.22)) for x in range(-3, 4)]]},
+        "Pool": {"submeshes": [[part("box", (0, 0.05, 0), (1.6, 0.1, 1.0))], [part("box", (0, 0.08, 0), (1.4, 0.06, 0.8))]]},
+        "Chimney": {"submeshes": [[part("box", (0, 0, 0), (0.35, 0.9, 0.35))]]},
+        "Mower": {"submeshes": [[part("roundedBox", (0, 0.35, 0), (0.9, 0.4, 1.1))],
+                                [part("cylinder", (x, 0.18, z), (0.32, 0.12, 0.32), (0, 0, 90)) for x in (-0.5, 0.5) for z in (-0.4, 0.4)],
+                                [part("box", (0, 0.8, -0.6), (0.08, 0.8, 0.08), (-25, 0, 0)), part("box", (0, 1.15, -0.8), (0.6, 0.08, 0.08))]]},
+        "Car": {"submeshes": [[part("roundedBox", (0, 0.5, 0), (1.3, 0.55, 2.3)), part("roundedBox", (0, 0.95, -0.1), (1.1, 0.45, 1.2))],
+                              [part("cylinder", (x, 0.25, z), (0.45, 0.2, 0.45), (0, 0, 90)) for x in (-0.62, 0.62) for z in (-0.75, 0.75)],
+                              [part("box", (0, 0.98, -0.1), (1.12, 0.3, 1.0))],
+                              [part("box", (0, 1.25, -0.1), (0.5, 0.16, 0.3))]]},
+        "Bike": {"submeshes": [[part("box", (0, 0.55, 0), (0.08, 0.08, 1.0)), part("box", (0, 0.8, -0.2), (0.08, 0.5, 0.08)),
+                                part("box", (0, 0.95, 0.4), (0.5, 0.06, 0.06))]]},
+        "Wheel": {"submeshes": [[part("cylinder", (0, 0, 0), (0.55, 0.08, 0.55), (0, 0, 90))]]},
+        "Gear": {"submeshes": [[part("cylinder", (0, 0, 0), (0.22, 0.06, 0.22), (0, 0, 90))]]},
+        "Newspaper": {"submeshes": [[part("box", (0, 0, 0), (0.35, 0.06, 0.25))]]},
+        "PersonTorso": {"submeshes": [[part("roundedBox", (0, 0, 0), (0.55, 0.7, 0.35))]]},
+        "PersonHead": {"submeshes": [[part("sphere", (0, 0, 0), (0.42, 0.42, 0.42))]]},
+        "Limb": {"submeshes": [[part("roundedBox", (0, -0.28, 0), (0.16, 0.56, 0.16))]]},
+        "Cap": {"submeshes": [[part("cylinder", (0, 0, 0), (0.45, 0.1, 0.45)), part("box", (0, -0.02, 0.2), (0.3, 0.04, 0.2))]]},
+        "Satchel": {"submeshes": [[part("roundedBox", (0, 0, 0), (0.14, 0.35, 0.4))]]},
+        "Star": {"submeshes": [[part("sphere", (0, 0, 0), (0.45, 0.45, 0.2))] +
+                               [part("cone", (math.sin(math.radians(a)) * 0.42, math.cos(math.radians(a)) * 0.42, 0), (0.3, 0.5, 0.16), (0, 0, -a))
+                                for a in range(0, 360, 72)]]},
+        "Cloud": {"submeshes": [[part("sphere", (0, 0, 0), (2.2, 1.3, 1.6)), part("sphere", (1.2, -0.2, 0.2), (1.6, 1.0, 1.3)),
+                                 part("sphere", (-1.3, -0.25, -0.1), (1.5, 0.9, 1.2))]]},
+        "Hedge": {"submeshes": [[part("roundedBox", (0, 0.35, 0), (2.6, 0.7, 0.7))]]},
+        "Lamp": {"submeshes": [[part("cylinder", (0, 1.2, 0), (0.1, 2.4, 0.1))], [part("sphere", (0, 2.5, 0), (0.35, 0.35, 0.35))]]},
+        "WindmillTower": {"submeshes": [[part("cylinder", (0, 2.0, 0), (1.2, 4.0, 1.2))], [part("cone", (0, 4.6, 0), (1.6, 1.2, 1.6))]]},
+        "WindmillBlades": {"submeshes": [[part("box", (0, 1.1, 0), (0.3, 2.2, 0.05)), part("box", (0, -1.1, 0), (0.3, 2.2, 0.05)),
+                                          part("box", (1.1, 0, 0), (2.2, 0.3, 0.05)), part("box", (-1.1, 0, 0), (2.2, 0.3, 0.05))]]},
+    }
 
-# Seven vans, bigger and brighter each run.
-VAN_COLOURS = ["Van", "Taxi", "Bike", "Coat", "Mailbox", "Gold", "StarGold"]
-meshes["Van"] = {"submeshes": [[part("roundedBox", (0, 0.85, 0), (1.5, 1.3, 2.8))],
-                               [part("cylinder", (x, 0.3, z), (0.55, 0.25, 0.55), (0, 0, 90)) for x in (-0.72, 0.72) for z in (-0.9, 0.9)],
-                               [part("box", (0, 1.15, 1.3), (1.3, 0.5, 0.25))],
-                               [part("box", (0, 0.8, 0), (1.52, 0.2, 2.2))]]}
+    # Nine monument models, each a little grander than the last.
+    for level in range(9):
+        h = 1.0 + level * 0.55
+        base = [part("cylinder", (0, 0.15, 0), (3.2, 0.3, 3.2)), part("cylinder", (0, 0.45, 0), (2.4, 0.3, 2.4))]
+        top = []
+        if level == 0:
+            top = [part("cylinder", (0, 0.75, 0), (1.8, 0.2, 1.8)), part("cylinder", (0, 1.1, 0), (0.3, 0.6, 0.3))]
+        else:
+            top = [part("box", (0, 0.6 + h / 2, 0), (0.7 + level * 0.05, h, 0.7 + level * 0.05)),
+                   part("cone" if level < 5 else "sphere", (0, 0.6 + h + 0.35, 0), (0.9, 0.7, 0.9))]
+            if level >= 3:
+                top += [part("box", (x * 1.0, 0.9, z * 1.0), (0.3, 0.9, 0.3)) for x in (-1, 1) for z in (-1, 1)]
+            if level >= 6:
+                top += [part("sphere", (x * 1.0, 1.5, z * 1.0), (0.3, 0.3, 0.3)) for x in (-1, 1) for z in (-1, 1)]
+            if level == 8:
+                top += [part("cone", (0, 0.6 + h + 1.2, 0), (0.4, 1.0, 0.4))]
+        meshes["Monument%d" % level] = {"submeshes": [base, top]}
+
+    # Seven vans, bigger and brighter each run.
+    meshes["Van"] = {"submeshes": [[part("roundedBox", (0, 0.85, 0), (1.5, 1.3, 2.8))],
+                                   [part("cylinder", (x, 0.3, z), (0.55, 0.25, 0.55), (0, 0, 90)) for x in (-0.72, 0.72) for z in (-0.9, 0.9)],
+                                   [part("box", (0, 1.15, 1.3), (1.3, 0.5, 0.25))],
+                                   [part("box", (0, 0.8, 0), (1.52, 0.2, 2.2))]]}
+    return meshes
+
 
 # --- prefabs ----------------------------------------------------------------------------------
 
@@ -209,8 +233,11 @@ def lot_prefab():
         mesh("Roof", ["Roof"], mesh="Roof", active=False, position=[0, 2.55, -1.65], scale=[0, 0, 0]),
         mesh("Mailbox", ["Wood", "Mailbox"], active=False, position=[1.3, 0, 4.1], scale=[0, 0, 0]),
         mesh("Tree", ["Trunk", "Leaves"], active=False, position=[-1.3, 0, 1.4], scale=[0, 0, 0]),
-        obj("PostBox", [{"type": "BoxCollider", "size": [0.5, 1.4, 0.5], "center": [0, 0.7, 0]}],
-            tag="Postbox", active=False, position=[1.3, 0, 4.2], scale=[0, 0, 0]),
+        # The postman's stop: a thin gate across his line (|x| = POSTMAN_X), as far past the
+        # box as his collider reaches, so that he halts level with the box, which his left turn
+        # then faces. On both sides he walks towards the lot's -x.
+        obj("PostBox", [{"type": "BoxCollider", "size": [0.1, 1.4, 1.2], "center": [0, 0.7, 0]}],
+            tag="Postbox", active=False, position=[1.3 - POSTMAN_REACH, 0, LOT_X - POSTMAN_X], scale=[0, 0, 0]),
         obj("HouseBody", [{"type": "BoxCollider", "size": [2.6, 2.0, 2.5], "center": [0, 1.0, 0]}],
             layer=HOUSE_LAYER, active=False, position=[0, 0, -1.65], scale=[0, 0, 0]),
     ]
@@ -256,8 +283,10 @@ def person_prefab(shirt, legs, head_extra=None):
     return obj("Model", children=model)
 
 
-def upgrade_button(name, icon):
-    return ui(name, [rect(size=(200, 250)), {"type": "UpgradeButton", "priceText": "Question/Price",
+def unit_button_prefab():
+    """A service unit's button in the bottom row: a question mark and price until the unit is
+    bought, then its icon, multiplier and upgrade price. Instances set the icon."""
+    return ui("UnitButton", [rect(size=(200, 250)), {"type": "UpgradeButton", "priceText": "Question/Price",
               "descriptionText": "Upgrade/Multiplier", "mainImage": "Upgrade", "enabledIcon": "buttonGreen",
               "disabledIcon": "buttonGrey", "buttonRect": "Upgrade", "questionRect": "Question",
               "upgradePriceText": "Upgrade/Price"}], [
@@ -266,15 +295,21 @@ def upgrade_button(name, icon):
             ui("Price", [rect(pos=(0, -80), size=(190, 60)), label("0 $", 40)]),
         ]),
         ui("Upgrade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("buttonGreen"), {"type": "Button"}], [
-            ui("Icon", [rect(pos=(0, 40), size=(120, 120)), image(icon, hit=False)]),
+            ui("Icon", [rect(pos=(0, 40), size=(120, 120)), image("", hit=False)]),
             ui("Multiplier", [rect(pos=(0, 92), size=(170, 44)), label("1x", 34, "#FFF3B0")]),
             ui("Price", [rect(pos=(0, -80), size=(190, 60)), label("0 $", 40)]),
         ], active=False, scale=[0, 0, 1]),
     ], active=False)
 
 
-def house_button(i):
-    return ui("Lot%d" % i, [rect(size=(220, 120)), image("buttonHouse"),
+def unit_button(name, icon):
+    return {"prefab": "UnitButton", "name": name,
+            "overrides": [{"path": "Upgrade/Icon", "components": {"Image": {"sprite": icon}}}]}
+
+
+def lot_button_prefab():
+    """A lot's price button over the canvas, placed by its lot each frame."""
+    return ui("LotButton", [rect(size=(220, 120)), image("buttonHouse"),
               {"type": "Button", "disabledColor": "#C8C8C8D8"},
               {"type": "HouseButton", "priceText": "Price", "descriptionText": "Caption", "buyIcon": "BuyIcon",
                "upgradeIcon": "UpgradeIcon"}], [
@@ -285,22 +320,30 @@ def house_button(i):
     ], active=False)
 
 
-# --- the scene --------------------------------------------------------------------------------
+def make_prefabs():
+    return {"Lot": lot_prefab(), "LotButton": lot_button_prefab(), "UnitButton": unit_button_prefab()}
 
-lots = []
-for i in range(LOTS):
-    row, side = i // 2, (-1 if i % 2 == 0 else 1)
-    lots.append({"prefab": "Lot", "name": "Lot%d" % i, "position": [side * LOT_X, 0, ROW_Z0 + ROW_STEP * row],
-                 "rotation": [0, 90 if side < 0 else -90, 0],
-                 "overrides": [{"path": ".", "components": {"Segment": {"boughtMaterial": "Wall%d" % (i % len(WALL_COLOURS))}}}]})
 
-paths = [
-    obj("Lawnmower", [{"type": "SplinePath", "points": loop(MOWER_X, 18.0, 2.0)}]),
-    obj("Postman", [{"type": "SplinePath", "points": loop(POSTMAN_X, 17.4, 1.6)}]),
-    obj("Biker", [{"type": "SplinePath", "points": loop(BIKER_X, LOOP_Z, 1.6)}]),
-    obj("Taxi", [{"type": "SplinePath", "points": loop(TAXI_X, LOOP_Z + 0.6, 1.6)}]),
-    obj("Van", [{"type": "SplinePath", "points": loop(VAN_X, LOOP_Z + 0.3, 1.6)}]),
-]
+# --- the town ---------------------------------------------------------------------------------
+
+def make_lots():
+    lots = []
+    for i in range(LOTS):
+        row, side = i // 2, (-1 if i % 2 == 0 else 1)
+        lots.append({"prefab": "Lot", "name": "Lot%d" % i, "position": [side * LOT_X, 0, ROW_Z0 + ROW_STEP * row],
+                     "rotation": [0, 90 if side < 0 else -90, 0],
+                     "overrides": [{"path": ".", "components": {"Segment": {"boughtMaterial": "Wall%d" % (i % len(WALL_COLOURS))}}}]})
+    return obj("Lots", children=lots)
+
+
+def make_paths():
+    return obj("Paths", children=[
+        obj("Lawnmower", [{"type": "SplinePath", "points": loop(MOWER_X, 18.0, 2.0)}]),
+        obj("Postman", [{"type": "SplinePath", "points": loop(POSTMAN_X, 17.4, 1.6, straight=True)}]),
+        obj("Biker", [{"type": "SplinePath", "points": loop(BIKER_X, LOOP_Z, 1.6)}]),
+        obj("Taxi", [{"type": "SplinePath", "points": loop(TAXI_X, LOOP_Z + 0.6, 1.6)}]),
+        obj("Van", [{"type": "SplinePath", "points": loop(VAN_X, LOOP_Z + 0.3, 1.6)}]),
+    ])
 
 
 def unit_root(name, kind_component, body, extra_children=(), start=0.0, active=False, collider_radius=0.6):
@@ -323,156 +366,210 @@ def unit_base(kind, extra):
     return c
 
 
-lawnmower = unit_root("Lawnmower", unit_base("Lawnmower", {"graceFX": "Grass", "mower": "Body/Mower"}),
-                      obj("Body", children=[mesh("Mower", ["Mower", "Rubber", "Metal"])]),
-                      [obj("Grass", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 18, "lifetime": 0.6,
-                                      "startSpeed": 1.5, "spread": 50, "size": 0.14, "color": "#5DBB4A", "gravity": 5}],
-                           position=[0, 0.2, -0.6])], start=0.05)
-postman = unit_root("Postman", unit_base("Postman", {"animator": "Body", "model": "Body/Model"}),
-                    obj("Body", [{"type": "Animator", "controller": "Postman"},
-                                 {"type": "PostmanAnimationHandler", "postman": "/Town/Units/Postman"}],
-                        [person_prefab("Uniform", "Cap", [mesh("Cap", ["Cap"], position=[0, 0.22, 0])])]),
-                    start=0.3, collider_radius=0.4)
-postman["children"][0]["children"][0]["children"].append(mesh("Satchel", ["Bag"], position=[0.32, 1.0, 0]))
-biker = unit_root("Biker", unit_base("Biker", {"layer": 1 << HOUSE_LAYER, "gear": "Body/Gear", "newspaper": "/Town/Newspaper",
-                                               "handPoint": "Body/Rider/Hand", "wheels": ["Body/FrontWheel", "Body/BackWheel"],
-                                               "newspaperFX": "/Town/Newspaper/FX"}),
-                  obj("Body", children=[
-                      mesh("Frame", ["Bike"], mesh="Bike"),
-                      mesh("FrontWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, 0.55]),
-                      mesh("BackWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, -0.55]),
-                      mesh("Gear", ["Metal"], mesh="Gear", position=[0, 0.45, 0]),
-                      obj("Rider", children=[person_prefab("Shirt", "Jeans"), obj("Hand", position=[-0.45, 1.4, 0.2])],
-                          position=[0, 0.05, -0.15], scale=[0.8, 0.8, 0.8]),
-                  ]), start=0.55, collider_radius=0.5)
-taxi = unit_root("Taxi", unit_base("Taxi", {"timerText": "/Town/TaxiTimer"}),
-                 obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"])]), start=0.8, collider_radius=0.9)
-van_models = [obj("V%d" % i, [{"type": "MeshFilter", "mesh": "Van"},
-                              {"type": "MeshRenderer", "materials": [VAN_COLOURS[i], "Rubber", "Glass", "VanStripe"]}],
-                  active=False, scale=[1 + 0.06 * i, 1 + 0.06 * i, 1 + 0.06 * i]) for i in range(7)]
-van = obj("Van", [
-    {"type": "Rigidbody"},
-    {"type": "PathFollower", "path": "/Town/Paths/Van", "startPosition": 0.15},
-    {"type": "Van", "follower": ".", "body": "Models/V0", "fx": "LevelFX", "trail": "Trail", "starsController": "Stars",
-     "forceFX": "ForceFX", "texts": ["/Canvas/Popups/Van0", "/Canvas/Popups/Van1", "/Canvas/Popups/Van2"],
-     "vanModels": ["Models/V%d" % i for i in range(7)]},
-], [obj("Models", children=van_models),
-    obj("LevelFX", [{"type": "ParticleEffect", "rate": 0, "burst": 30, "lifetime": 1.0, "startSpeed": 5, "spread": 70,
-                     "size": 0.3, "color": "#FFE066", "gravity": 4, "blend": "Additive"}], position=[0, 1, 0]),
-    obj("Trail", [{"type": "Trail", "width": 0.5, "color": "#FFD23F99"}], position=[0, 0.4, 0]),
-    obj("ForceFX", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 30, "lifetime": 0.4, "startSpeed": 3,
-                     "spread": 30, "size": 0.2, "color": "#FFFFFF", "blend": "Additive"}], active=False, position=[0, 0.6, -1.5]),
-    obj("Stars", [{"type": "StarsController", "starPrefab": "/Templates/Star", "targetPoint": "..", "isGlobal": False}])],
-    active=False)
+def make_lawnmower():
+    return unit_root("Lawnmower", unit_base("Lawnmower", {"graceFX": "Grass", "mower": "Body/Mower"}),
+                     obj("Body", children=[mesh("Mower", ["Mower", "Rubber", "Metal"])]),
+                     [obj("Grass", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 18, "lifetime": 0.6,
+                                     "startSpeed": 1.5, "spread": 50, "size": 0.14, "color": "#5DBB4A", "gravity": 5}],
+                          position=[0, 0.2, -0.6])], start=0.05)
 
-passengers = []
-for i, (shirt, legs) in enumerate([("Coat", "Jeans"), ("Shirt", "Uniform")]):
-    passengers.append(obj("P%d" % i, [
+
+def make_postman():
+    postman = unit_root("Postman", unit_base("Postman", {"animator": "Body", "model": "Body/Model"}),
+                        obj("Body", [{"type": "Animator", "controller": "Postman"},
+                                     {"type": "PostmanAnimationHandler", "postman": "/Town/Units/Postman"}],
+                            [person_prefab("Uniform", "Cap", [mesh("Cap", ["Cap"], position=[0, 0.22, 0])])]),
+                        start=0.3, collider_radius=0.4)
+    postman["children"][0]["children"][0]["children"].append(mesh("Satchel", ["Bag"], position=[0.32, 1.0, 0]))
+    return postman
+
+
+def make_biker():
+    return unit_root("Biker", unit_base("Biker", {"layer": 1 << HOUSE_LAYER, "gear": "Body/Gear", "newspaper": "/Town/Newspaper",
+                                                  "handPoint": "Body/Rider/Hand", "wheels": ["Body/FrontWheel", "Body/BackWheel"],
+                                                  "newspaperFX": "/Town/Newspaper/FX"}),
+                     obj("Body", children=[
+                         mesh("Frame", ["Bike"], mesh="Bike"),
+                         mesh("FrontWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, 0.55]),
+                         mesh("BackWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, -0.55]),
+                         mesh("Gear", ["Metal"], mesh="Gear", position=[0, 0.45, 0]),
+                         obj("Rider", children=[person_prefab("Shirt", "Jeans"), obj("Hand", position=[-0.45, 1.4, 0.2])],
+                             position=[0, 0.05, -0.15], scale=[0.8, 0.8, 0.8]),
+                     ]), start=0.55, collider_radius=0.5)
+
+
+def make_taxi():
+    return unit_root("Taxi", unit_base("Taxi", {"timerText": "/Town/TaxiTimer"}),
+                     obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"])]), start=0.8, collider_radius=0.9)
+
+
+def van_size(run):
+    """The van's size on each run: bigger every time."""
+    return round(1 + 0.06 * run, 2)
+
+
+def make_van():
+    # Each run's van grows in to scale 1 and bounces from there; its size lives in the shell under it.
+    van_models = [obj("V%d" % i, children=[
+        mesh("Shell", [VAN_COLOURS[i], "Rubber", "Glass", "VanStripe"], mesh="Van", scale=[van_size(i)] * 3)],
+        active=False) for i in range(7)]
+    return obj("Van", [
         {"type": "Rigidbody"},
-        {"type": "SphereCollider", "radius": 0.6, "center": [0, 0.8, 0], "enabled": False},
-        {"type": "Animator", "controller": "Passenger"},
-        {"type": "Passenger", "animator": ".", "collider": ".", "fx": "FX"},
-    ], [person_prefab(shirt, legs),
-        obj("FX", [{"type": "ParticleEffect", "rate": 0, "burst": 10, "lifetime": 0.6, "startSpeed": 2, "spread": 80,
-                    "size": 0.2, "color": "#FFFFFF"}], position=[0, 1, 0])],
-        tag="Passenger", active=False, scale=[0, 0, 0]))
+        {"type": "PathFollower", "path": "/Town/Paths/Van", "startPosition": 0.15},
+        {"type": "Van", "follower": ".", "body": "Models/V0", "fx": "LevelFX", "trail": "Trail", "starsController": "Stars",
+         "forceFX": "ForceFX", "texts": ["/Canvas/Popups/Van0", "/Canvas/Popups/Van1", "/Canvas/Popups/Van2"],
+         "vanModels": ["Models/V%d" % i for i in range(7)]},
+    ], [obj("Models", children=van_models),
+        obj("LevelFX", [{"type": "ParticleEffect", "rate": 0, "burst": 30, "lifetime": 1.0, "startSpeed": 5, "spread": 70,
+                        "size": 0.3, "color": "#FFE066", "gravity": 4, "blend": "Additive"}], position=[0, 1, 0]),
+        obj("Trail", [{"type": "Trail", "width": 0.5, "color": "#FFD23F99"}], position=[0, 0.4, 0]),
+        obj("ForceFX", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 30, "lifetime": 0.4, "startSpeed": 3,
+                         "spread": 30, "size": 0.2, "color": "#FFFFFF", "blend": "Additive"}], active=False, position=[0, 0.6, -1.5]),
+        obj("Stars", [{"type": "StarsController", "starPrefab": "/Templates/Star", "targetPoint": "..", "isGlobal": False}])],
+        active=False)
 
-monument_models = [obj("L%d" % i, [{"type": "MeshFilter", "mesh": "Monument%d" % i},
-                                   {"type": "MeshRenderer", "materials": MONUMENT_MATS[i]}], active=(i == 0))
-                   for i in range(9)]
 
-scenery = [
-    prim("Ground", "box", "GrassDark", [0, -0.45, 0], [60, 0.7, 70]),
-    prim("RoadLeft", "box", "Road", [-2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
-    prim("RoadRight", "box", "Road", [2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
-    prim("RoadTop", "box", "Road", [0, -0.06, LOOP_Z], [7.6, 0.1, 1.8]),
-    prim("RoadBottom", "box", "Road", [0, -0.06, -LOOP_Z], [7.6, 0.1, 1.8]),
-    prim("Median", "box", "Grass", [0, -0.065, 0], [4.0, 0.1, 2 * LOOP_Z - 2]),
-    prim("Plaza", "cylinder", "Plaza", [0, -0.04, 0], [4.6, 0.1, 4.6]),
-]
-for z in (-13.0, -7.0, 7.0, 13.0):
-    scenery.append(mesh("Bed%d" % int(z + 20), ["Flower"], mesh="Flowers", position=[0, 0, z], scale=[1.0, 1.2, 1.6]))
-    scenery.append(mesh("Hedge%d" % int(z + 20), ["Leaves"], mesh="Hedge", position=[0, 0, z + (1.6 if z > 0 else -1.6)]))
-for z in range(-16, 17, 8):
-    for x in (-1.7, 1.7):
-        scenery.append(mesh("Lamp%d_%d" % (z + 16, int(x > 0)), ["Metal", "Window"], mesh="Lamp", position=[x, 0, z + 4]))
-for z in range(-16, 17, 4):
-    scenery.append(prim("LineL%d" % (z + 16), "box", "RoadLine", [-2.9, -0.005, z], [0.08, 0.02, 1.4]))
-    scenery.append(prim("LineR%d" % (z + 16), "box", "RoadLine", [2.9, -0.005, z], [0.08, 0.02, 1.4]))
-for k, (x, z, s) in enumerate([(-15, -10, 1.2), (15, -6, 1.0), (-16, 6, 1.3), (16, 12, 1.1), (-14, 20, 1.0),
-                               (14, -20, 1.2), (-8, 23, 1.0), (9, 24, 1.3), (0, -24, 1.1)]):
-    scenery.append(mesh("Tree%d" % k, ["Trunk", "Leaves" if k % 2 else "LeavesLight"], mesh="Tree" if k % 3 else "RoundTree",
-                        position=[x, 0, z], scale=[s, s, s]))
-scenery.append(obj("Windmill", children=[
-    mesh("Tower", ["Windmill", "Roof"], mesh="WindmillTower"),
-    obj("Blades", [{"type": "Rotator", "speed": 60}], [mesh("Sails", ["Blade"], mesh="WindmillBlades")],
-        position=[0, 3.6, -1.0])], position=[-15, 0, 24], rotation=[0, 160, 0]))
+def make_units():
+    return obj("Units", children=[make_lawnmower(), make_postman(), make_biker(), make_taxi(), make_van()])
 
-# A slow ring of clouds beyond the far end of the town, drifting across the top of the view.
-clouds = obj("Clouds", [{"type": "CloudContainer", "speed": 2}],
-             [obj("Cloud%d" % k, [{"type": "Cloud"}], [mesh("Puff", ["Cloud"], mesh="Cloud", shadows=False)],
-                  position=[math.cos(a) * 20, 4 + (k % 3) * 1.5, math.sin(a) * 12], scale=[2.4, 2.4, 2.4])
-              for k, a in enumerate([i * math.pi / 4 for i in range(8)])], position=[0, 0, 52])
 
-global_points = [(-6, -8), (6, -2), (-6, 4), (6, 10), (-6, 14), (6, -14)]
-stars = obj("Stars", [{"type": "StarsController", "starPrefab": "/Templates/Star", "isGlobal": True,
-                       "globalPoints": ["GP%d" % i for i in range(len(global_points))]}],
-            [obj("GP%d" % i, position=[x, 0, z]) for i, (x, z) in enumerate(global_points)], position=[0, 6, 0])
+def make_passengers():
+    passengers = []
+    for i, (shirt, legs) in enumerate([("Coat", "Jeans"), ("Shirt", "Uniform")]):
+        passengers.append(obj("P%d" % i, [
+            {"type": "Rigidbody"},
+            {"type": "SphereCollider", "radius": 0.6, "center": [0, 0.8, 0], "enabled": False},
+            {"type": "Animator", "controller": "Passenger"},
+            {"type": "Passenger", "animator": ".", "collider": ".", "fx": "FX"},
+        ], [person_prefab(shirt, legs),
+            obj("FX", [{"type": "ParticleEffect", "rate": 0, "burst": 10, "lifetime": 0.6, "startSpeed": 2, "spread": 80,
+                        "size": 0.2, "color": "#FFFFFF"}], position=[0, 1, 0])],
+            tag="Passenger", active=False, scale=[0, 0, 0]))
+    return obj("Passengers", children=passengers)
 
-star_template = obj("Star", [
-    {"type": "Rigidbody"},
-    {"type": "SphereCollider", "radius": 1.0},
-    {"type": "Star", "fx": "Sparkle"},
-], [obj("Model", [{"type": "StarAnimation"}, {"type": "MeshFilter", "mesh": "Star"},
-                  {"type": "MeshRenderer", "materials": ["StarGold"]}], scale=[1.9, 1.9, 1.9]),
-    obj("Sparkle", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 6, "lifetime": 0.8, "startSpeed": 0.6,
-                     "spread": 180, "size": 0.2, "color": "#FFF6C8", "blend": "Additive", "shape": "Sphere",
-                     "shapeSize": [1.2, 1.2, 1.2]}], active=False)],
-    active=False)
 
-town = obj("Town", children=[
-    obj("Scenery", children=scenery),
-    obj("Lots", children=lots),
-    obj("Paths", children=paths),
-    obj("Units", children=[lawnmower, postman, biker, taxi, van]),
-    obj("Passengers", children=passengers),
-    obj("Newspaper", [{"type": "MeshFilter", "mesh": "Newspaper"}, {"type": "MeshRenderer", "materials": ["Paper"]}],
-        [obj("FX", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 20, "lifetime": 0.3, "startSpeed": 0.3,
-                     "spread": 180, "size": 0.12, "color": "#FFFFFF"}], active=False)], scale=[0, 0, 0]),
-    obj("TaxiTimer", [label("", 1.2, "#FFFFFF", outline=0.12)], position=[0, 3.2, 0], scale=[0, 0, 0]),
-    obj("Monument", [{"type": "CentralObject", "button": "/Canvas/MonumentButton",
-                      "objects": ["Models/L%d" % i for i in range(9)]}], [obj("Models", children=monument_models)]),
-    stars,
-])
+def make_monument():
+    models = [obj("L%d" % i, [{"type": "MeshFilter", "mesh": "Monument%d" % i},
+                              {"type": "MeshRenderer", "materials": MONUMENT_MATS[i]}], active=(i == 0))
+              for i in range(9)]
+    return obj("Monument", [{"type": "CentralObject", "button": "/Canvas/MonumentButton",
+                             "objects": ["Models/L%d" % i for i in range(9)]}], [obj("Models", children=models)])
 
-# The interface, on a 1080 x 1920 reference canvas; positions from the canvas centre.
-canvas_children = [
-    ui("Top", [rect(pos=(0, 0), size=(1080, 1920))], [
-        ui("MoneyPanel", [rect(pos=(-250, 860), size=(420, 120)), image("panel", "#00000055", hit=False)], [
-            ui("Coin", [rect(pos=(-160, 0), size=(90, 90)), image("coin", hit=False)]),
-            ui("Money", [rect(pos=(40, 0), size=(300, 100)), label("0", 64)]),
+
+def make_scenery():
+    scenery = [
+        prim("Ground", "box", "GrassDark", [0, -0.45, 0], [60, 0.7, 70]),
+        prim("RoadLeft", "box", "Road", [-2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
+        prim("RoadRight", "box", "Road", [2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
+        prim("RoadTop", "box", "Road", [0, -0.06, LOOP_Z], [7.6, 0.1, 1.8]),
+        prim("RoadBottom", "box", "Road", [0, -0.06, -LOOP_Z], [7.6, 0.1, 1.8]),
+        prim("Median", "box", "Grass", [0, -0.065, 0], [4.0, 0.1, 2 * LOOP_Z - 2]),
+        prim("Plaza", "cylinder", "Plaza", [0, -0.04, 0], [4.6, 0.1, 4.6]),
+    ]
+    for z in (-13.0, -7.0, 7.0, 13.0):
+        scenery.append(mesh("Bed%d" % int(z + 20), ["Flower"], mesh="Flowers", position=[0, 0, z], scale=[1.0, 1.2, 1.6]))
+        scenery.append(mesh("Hedge%d" % int(z + 20), ["Leaves"], mesh="Hedge", position=[0, 0, z + (1.6 if z > 0 else -1.6)]))
+    for z in range(-16, 17, 8):
+        for x in (-1.7, 1.7):
+            scenery.append(mesh("Lamp%d_%d" % (z + 16, int(x > 0)), ["Metal", "Window"], mesh="Lamp", position=[x, 0, z + 4]))
+    for z in range(-16, 17, 4):
+        scenery.append(prim("LineL%d" % (z + 16), "box", "RoadLine", [-2.9, -0.005, z], [0.08, 0.02, 1.4]))
+        scenery.append(prim("LineR%d" % (z + 16), "box", "RoadLine", [2.9, -0.005, z], [0.08, 0.02, 1.4]))
+    for k, (x, z, s) in enumerate([(-15, -10, 1.2), (15, -6, 1.0), (-16, 6, 1.3), (16, 12, 1.1), (-14, 20, 1.0),
+                                   (14, -20, 1.2), (-8, 23, 1.0), (9, 24, 1.3), (0, -24, 1.1)]):
+        scenery.append(mesh("Tree%d" % k, ["Trunk", "Leaves" if k % 2 else "LeavesLight"], mesh="Tree" if k % 3 else "RoundTree",
+                            position=[x, 0, z], scale=[s, s, s]))
+    scenery.append(obj("Windmill", children=[
+        mesh("Tower", ["Windmill", "Roof"], mesh="WindmillTower"),
+        obj("Blades", [{"type": "Rotator", "speed": 60}], [mesh("Sails", ["Blade"], mesh="WindmillBlades")],
+            position=[0, 3.6, -1.0])], position=[-15, 0, 24], rotation=[0, 160, 0]))
+    return obj("Scenery", children=scenery)
+
+
+def make_clouds():
+    """A slow ring of clouds beyond the far end of the town, drifting across the top of the view."""
+    return obj("Clouds", [{"type": "CloudContainer", "speed": 2}],
+               [obj("Cloud%d" % k, [{"type": "Cloud"}], [mesh("Puff", ["Cloud"], mesh="Cloud", shadows=False)],
+                    position=[math.cos(a) * 20, 4 + (k % 3) * 1.5, math.sin(a) * 12], scale=[2.4, 2.4, 2.4])
+                for k, a in enumerate([i * math.pi / 4 for i in range(8)])], position=[0, 0, 52])
+
+
+def make_global_stars():
+    points = [(-6, -8), (6, -2), (-6, 4), (6, 10), (-6, 14), (6, -14)]
+    return obj("Stars", [{"type": "StarsController", "starPrefab": "/Templates/Star", "isGlobal": True,
+                          "globalPoints": ["GP%d" % i for i in range(len(points))]}],
+               [obj("GP%d" % i, position=[x, 0, z]) for i, (x, z) in enumerate(points)], position=[0, 6, 0])
+
+
+def make_templates():
+    star = obj("Star", [
+        {"type": "Rigidbody"},
+        {"type": "SphereCollider", "radius": 1.0},
+        {"type": "Star", "fx": "Sparkle"},
+    ], [obj("Model", [{"type": "StarAnimation"}, {"type": "MeshFilter", "mesh": "Star"},
+                      {"type": "MeshRenderer", "materials": ["StarGold"]}], scale=[1.9, 1.9, 1.9]),
+        obj("Sparkle", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 6, "lifetime": 0.8, "startSpeed": 0.6,
+                         "spread": 180, "size": 0.2, "color": "#FFF6C8", "blend": "Additive", "shape": "Sphere",
+                         "shapeSize": [1.2, 1.2, 1.2]}], active=False)],
+        active=False)
+    return obj("Templates", children=[star], active=True)
+
+
+def make_town():
+    return obj("Town", children=[
+        make_scenery(),
+        make_lots(),
+        make_paths(),
+        make_units(),
+        make_passengers(),
+        obj("Newspaper", [{"type": "MeshFilter", "mesh": "Newspaper"}, {"type": "MeshRenderer", "materials": ["Paper"]}],
+            [obj("FX", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 20, "lifetime": 0.3, "startSpeed": 0.3,
+                         "spread": 180, "size": 0.12, "color": "#FFFFFF"}], active=False)], scale=[0, 0, 0]),
+        obj("TaxiTimer", [label("", 1.2, "#FFFFFF", outline=0.12)], position=[0, 3.2, 0], scale=[0, 0, 0]),
+        make_monument(),
+        make_global_stars(),
+    ])
+
+
+# --- the interface, on a 1080 x 1920 reference canvas; positions from the canvas centre -------
+
+def make_hud():
+    """Money and stars along the top, the money-per-second meter under them."""
+    return [
+        ui("Top", [rect(pos=(0, 0), size=(1080, 1920))], [
+            ui("MoneyPanel", [rect(pos=(-250, 860), size=(420, 120)), image("panel", "#00000055", hit=False)], [
+                ui("Coin", [rect(pos=(-160, 0), size=(90, 90)), image("coin", hit=False)]),
+                ui("Money", [rect(pos=(40, 0), size=(300, 100)), label("0", 64)]),
+            ]),
+            ui("StarsPanel", [rect(pos=(300, 860), size=(300, 120)), image("panel", "#00000055", hit=False)], [
+                ui("StarIcon", [rect(pos=(-95, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
+                ui("Stars", [rect(pos=(40, 0), size=(180, 100)), label("0", 64)]),
+            ]),
+            ui("Speed", [rect(pos=(0, 730), size=(10, 10)), label("", 1, outline=0)], active=False),
         ]),
-        ui("StarsPanel", [rect(pos=(300, 860), size=(300, 120)), image("panel", "#00000055", hit=False)], [
-            ui("StarIcon", [rect(pos=(-95, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
-            ui("Stars", [rect(pos=(40, 0), size=(180, 100)), label("0", 64)]),
+        ui("SpeedMeter", [rect(pos=(0, 720), size=(460, 100)), image("panel", "#2B1F4CCC", hit=False),
+                          {"type": "MPSController", "speedBack": ".", "speedOutline": "Outline", "crown": "Crown",
+                           "mpsText": "Text", "crownText": "Crown/Text", "crownTextBG": "Crown/TextBG",
+                           "overlay": "/Canvas/Overlay"}], [
+            ui("Outline", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(10, 10)), image("panelOutline", "#FFFFFF66", hit=False)]),
+            ui("Text", [rect(pos=(0, 0), size=(420, 90)), label("0/sec", 56, "#FFFFFF")]),
+            ui("Crown", [rect(pos=(-260, 10), size=(120, 110)), image("crown", hit=False)], [
+                ui("TextBG", [rect(pos=(3, -53), size=(150, 50)), label("", 36, "#3A2A55", outline=0)]),
+                ui("Text", [rect(pos=(0, -50), size=(150, 50)), label("", 36, "#FFF3B0")]),
+            ], active=False),
         ]),
-        ui("Speed", [rect(pos=(0, 730), size=(10, 10)), label("", 1, outline=0)], active=False),
-    ]),
-    ui("SpeedMeter", [rect(pos=(0, 720), size=(460, 100)), image("panel", "#2B1F4CCC", hit=False),
-                      {"type": "MPSController", "speedBack": ".", "speedOutline": "Outline", "crown": "Crown",
-                       "mpsText": "Text", "crownText": "Crown/Text", "crownTextBG": "Crown/TextBG",
-                       "overlay": "/Canvas/Overlay"}], [
-        ui("Outline", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(10, 10)), image("panelOutline", "#FFFFFF66", hit=False)]),
-        ui("Text", [rect(pos=(0, 0), size=(420, 90)), label("0/sec", 56, "#FFFFFF")]),
-        ui("Crown", [rect(pos=(-260, 10), size=(120, 110)), image("crown", hit=False)], [
-            ui("TextBG", [rect(pos=(3, -53), size=(150, 50)), label("", 36, "#3A2A55", outline=0)]),
-            ui("Text", [rect(pos=(0, -50), size=(150, 50)), label("", 36, "#FFF3B0")]),
-        ], active=False),
-    ]),
-    ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920))], [house_button(i) for i in range(LOTS)]),
-    ui("MonumentButton", [rect(size=(260, 150)), image("buttonMonument"), {"type": "Button"},
-                          {"type": "CentralObjectButton", "priceText": "Price", "descriptionText": "Percent",
-                           "percentBG": "PercentBG", "crown": "Image/Crown", "image": "Image"}], [
+    ]
+
+
+def make_lot_buttons():
+    return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920))],
+              [{"prefab": "LotButton", "name": "Lot%d" % i} for i in range(LOTS)])
+
+
+def make_monument_button():
+    return ui("MonumentButton", [rect(size=(260, 150)), image("buttonMonument"), {"type": "Button"},
+                                 {"type": "CentralObjectButton", "priceText": "Price", "descriptionText": "Percent",
+                                  "percentBG": "PercentBG", "crown": "Image/Crown", "image": "Image"}], [
         ui("Image", [rect(pos=(-70, 10), size=(100, 100)), image("panelRound", "#FFFFFF00", hit=False)], [
             ui("Crown", [rect(size=(100, 90)), image("crown", hit=False)]),
         ]),
@@ -481,36 +578,55 @@ canvas_children = [
         ui("Price", [rect(pos=(30, -40), size=(120, 50)), label("", 36)], [
             ui("StarIcon", [rect(pos=(-80, 0), size=(44, 44)), image("star", hit=False)]),
         ]),
-    ]),
-    ui("Popups", [rect(size=(1080, 1920))], [
+    ])
+
+
+def make_popups():
+    return ui("Popups", [rect(size=(1080, 1920))], [
         ui(n, [rect(size=(300, 80)), label("", 54, "#B8FF7A")], active=False)
-        for n in ["Lawnmower", "Postman", "Biker", "Taxi", "Van0", "Van1", "Van2"]]),
-    ui("VanButton", [rect(pos=(380, -560), size=(220, 200)), image("buttonVan"), {"type": "Button"},
-                     {"type": "VanButton", "timeText": "Time", "icon": "Icon", "icons": ["van%d" % i for i in range(7)]}], [
+        for n in ["Lawnmower", "Postman", "Biker", "Taxi", "Van0", "Van1", "Van2"]])
+
+
+def make_van_button():
+    return ui("VanButton", [rect(pos=(380, -560), size=(220, 200)), image("buttonVan"), {"type": "Button"},
+                            {"type": "VanButton", "timeText": "Time", "icon": "Icon", "icons": ["van%d" % i for i in range(7)]}], [
         ui("Icon", [rect(pos=(0, 25), size=(150, 110)), image("van0", hit=False)]),
         ui("Time", [rect(pos=(0, -65), size=(200, 60)), label("", 44)]),
-    ], scale=[0, 0, 1]),
-    ui("NewServices", [rect(pos=(0, -560), size=(600, 80)), label("New services!", 56, "#FFF3B0")], scale=[0, 0, 1]),
-    ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300))], [
-        ui("Row", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), {"type": "HorizontalLayoutGroup", "spacing": 12}], [
-            upgrade_button("LawnmowerButton", "iconLawnmower"),
-            upgrade_button("PostmanButton", "iconPostman"),
-            upgrade_button("BikerButton", "iconBiker"),
-            upgrade_button("TaxiButton", "iconTaxi"),
-        ]),
-    ], scale=[0.9, 0.9, 1]),
-    ui("Tips", [rect(size=(1080, 1920)), {"type": "TipsManager", "speedTip": "SpeedTip", "dialogTip": "Dialog",
-                                          "dialogText": "Dialog/Text"}], [
+    ], scale=[0, 0, 1])
+
+
+def make_button_row():
+    """The unit buttons along the bottom edge, and the notice of new services above them."""
+    return [
+        ui("NewServices", [rect(pos=(0, -560), size=(600, 80)), label("New services!", 56, "#FFF3B0")], scale=[0, 0, 1]),
+        ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300))], [
+            ui("Row", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), {"type": "HorizontalLayoutGroup", "spacing": 12}], [
+                unit_button("LawnmowerButton", "iconLawnmower"),
+                unit_button("PostmanButton", "iconPostman"),
+                unit_button("BikerButton", "iconBiker"),
+                unit_button("TaxiButton", "iconTaxi"),
+            ]),
+        ], scale=[0.9, 0.9, 1]),
+    ]
+
+
+def make_tips():
+    return ui("Tips", [rect(size=(1080, 1920)), {"type": "TipsManager", "speedTip": "SpeedTip", "dialogTip": "Dialog",
+                                                 "dialogText": "Dialog/Text"}], [
         ui("SpeedTip", [rect(pos=(0, -250), size=(620, 260)), image("tipSpeed", hit=False)], [
             ui("Text", [rect(pos=(0, -90), size=(600, 70)), label("Hold to speed up!", 48)]),
         ], active=False),
         ui("Dialog", [rect(pivot=(0.5, 0), size=(520, 200)), image("bubble", hit=False)], [
             ui("Text", [rect(pos=(0, 10), size=(480, 160)), label("", 38, "#3A2A55", outline=0)]),
         ], active=False, scale=[0, 0, 1]),
-    ]),
-    ui("Overlay", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
-                   {"type": "Overlay", "background": "Back", "overlay": "Panel", "crownPoint": "CrownPoint",
-                    "shine": ["Panel/Shine0", "Panel/Shine1"]}], [
+    ])
+
+
+def make_overlay():
+    """The monument level-up hand-over of the crown, over everything."""
+    return ui("Overlay", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                          {"type": "Overlay", "background": "Back", "overlay": "Panel", "crownPoint": "CrownPoint",
+                           "shine": ["Panel/Shine0", "Panel/Shine1"]}], [
         ui("Back", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030AA", hit=False)], active=False),
         ui("Panel", [rect(pos=(0, 200), size=(700, 700))], [
             ui("Shine0", [rect(size=(700, 700)), image("shine", "#FFF3B080", hit=False)]),
@@ -518,16 +634,30 @@ canvas_children = [
             ui("Title", [rect(pos=(0, -300), size=(700, 90)), label("Monument upgraded!", 60, "#FFF3B0")]),
         ], scale=[0, 0, 1]),
         ui("CrownPoint", [rect(pos=(0, 200), size=(10, 10))]),
-    ]),
-    ui("Hand", [rect(size=(160, 160)), image("handUp", hit=False), {"type": "AudioSource", "clip": "tap"},
-                {"type": "GamePlayHand", "isCreative": False, "handUp": "handUp", "handDown": "handDown"}]),
-]
+    ])
 
-scene = {
-    "materials": materials,
-    "meshes": meshes,
-    "prefabs": {"Lot": lot_prefab()},
-    "objects": [
+
+def make_hand():
+    return ui("Hand", [rect(size=(160, 160)), image("handUp", hit=False), {"type": "AudioSource", "clip": "tap"},
+                       {"type": "GamePlayHand", "isCreative": False, "handUp": "handUp", "handDown": "handDown"}])
+
+
+def make_canvas():
+    """The interface; children later in the list draw over earlier ones."""
+    children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
+                make_button_row() + [make_tips(), make_overlay(), make_hand()])
+    return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
+                                                       "matchWidthOrHeight": 0.5},
+                          {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",
+                           "speedText": "Top/Speed", "mainCamera": "/MainCamera", "mainCanvas": ".",
+                           "starsRect": "Top/StarsPanel", "starsIcon": "Top/StarsPanel/StarIcon", "mpsController": "SpeedMeter",
+                           "buttonsLayout": "Bottom/Row"}], children, layer=UI)
+
+
+# --- the scene's roots ------------------------------------------------------------------------
+
+def make_controllers():
+    return [
         obj("Game", [{"type": "SaveManager"},
                      {"type": "GameManager", "cameraController": "/Cameras", "saveManager": ".", "backgroundForceFX": "/ForceFX"}]),
         obj("Map", [{"type": "MapController", "segments": ["/Town/Lots/Lot%d" % i for i in range(LOTS)],
@@ -539,6 +669,11 @@ scene = {
                        "bikerButton": "/Canvas/Bottom/Row/BikerButton", "taxiButton": "/Canvas/Bottom/Row/TaxiButton",
                        "vanButton": "/Canvas/VanButton", "layout": "/Canvas/Bottom/Row", "newServicesText": "/Canvas/NewServices",
                        "zoomCamera": "/Cameras/Zoom", "zoomPoint": "/Cameras/ZoomPoint", "buttons": "/Canvas/Bottom"}]),
+    ]
+
+
+def make_cameras():
+    return [
         obj("MainCamera", [{"type": "Camera", "isMain": True, "fieldOfView": 60, "nearClip": 1, "farClip": 250}],
             position=CAMERA_NARROW[0], rotation=CAMERA_NARROW[1]),
         obj("Cameras", [{"type": "CameraController", "cam": "/MainCamera", "virtualCamera": "Main", "backPlane": "/Backdrop",
@@ -551,24 +686,107 @@ scene = {
             obj("Zoom", [{"type": "VirtualCamera", "priority": 9, "fieldOfView": 38, "follow": "/Cameras/ZoomPoint",
                           "lookAt": "/Cameras/ZoomPoint", "followOffset": [0, 9, -10]}]),
         ]),
-        obj("Backdrop", children=[prim("Sky", "plane", "Backdrop", [0, 0, 0], [10, 1, 10], shadows=False)],
-            position=[0, -30, 70], rotation=[-38, 0, 0]),
-        obj("ForceFX", [{"type": "ParticleEffect", "rate": 60, "lifetime": 0.5, "startSpeed": 30, "spread": 8, "size": 0.25,
-                         "color": "#FFFFFFAA", "shape": "Box", "shapeSize": [40, 1, 40], "blend": "Additive"}],
-            position=[0, 20, 40], rotation=[-128, 0, 0]),
-        obj("Templates", children=[star_template], active=True),
-        town,
-        clouds,
-        obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
-                                                    "matchWidthOrHeight": 0.5},
-                       {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",
-                        "speedText": "Top/Speed", "mainCamera": "/MainCamera", "mainCanvas": ".",
-                        "starsRect": "Top/StarsPanel", "starsIcon": "Top/StarsPanel/StarIcon", "mpsController": "SpeedMeter",
-                        "buttonsLayout": "Bottom/Row"}], canvas_children, layer=UI),
-    ],
-}
+    ]
 
-with open(OUT, "w") as f:
-    json.dump(scene, f, indent=1)
-    f.write("\n")
-print("wrote", os.path.relpath(OUT))
+
+def make_backdrop():
+    return obj("Backdrop", children=[prim("Sky", "plane", "Backdrop", [0, 0, 0], [10, 1, 10], shadows=False)],
+               position=[0, -30, 70], rotation=[-38, 0, 0])
+
+
+def make_force_fx():
+    """The streaks across the whole view while the boost is held."""
+    return obj("ForceFX", [{"type": "ParticleEffect", "rate": 60, "lifetime": 0.5, "startSpeed": 30, "spread": 8, "size": 0.25,
+                            "color": "#FFFFFFAA", "shape": "Box", "shapeSize": [40, 1, 40], "blend": "Additive"}],
+               position=[0, 20, 40], rotation=[-128, 0, 0])
+
+
+def make_library():
+    return {"materials": make_materials(), "meshes": make_meshes()}
+
+
+def make_scene():
+    return {
+        "libraries": [LIBRARY_FILE],
+        "prefabs": make_prefabs(),
+        "objects": make_controllers() + make_cameras() +
+                   [make_backdrop(), make_force_fx(), make_templates(), make_town(), make_clouds(), make_canvas()],
+    }
+
+
+# --- writing ----------------------------------------------------------------------------------
+
+WIDTH = 120
+
+
+def encode(value, indent=0):
+    """JSON with one line per value that fits in WIDTH columns (so every number array is one
+    line), and one line per member or element otherwise."""
+    flat = json.dumps(value, separators=(", ", ": "))
+    if not isinstance(value, (dict, list)) or not value or indent + len(flat) <= WIDTH:
+        return flat
+    if isinstance(value, list) and all(not isinstance(v, (dict, list)) for v in value):
+        return flat
+    inner = " " * (indent + 1)
+    if isinstance(value, dict) and all(not isinstance(v, dict) and not (isinstance(v, list) and any(
+            isinstance(e, (dict, list)) for e in v)) for v in value.values()):
+        # A flat record (a component's fields): its members packed into lines of WIDTH.
+        lines, line = [], "{"
+        for k, v in value.items():
+            member = json.dumps(k) + ": " + json.dumps(v, separators=(", ", ": "))
+            if len(line) > 1 and indent + len(line) + len(member) + 2 > WIDTH:
+                lines.append(line + ",")
+                line = inner
+            elif len(line) > 1:
+                line += ", "
+            line += member
+        return "\n".join(lines + [line + "}"])
+    if isinstance(value, list):
+        items = [inner + encode(v, indent + 1) for v in value]
+        return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
+    items = []
+    for k, v in value.items():
+        items.append(inner + json.dumps(k) + ": " + encode(v, indent + 1))
+    return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+
+
+def outputs():
+    """Each file the tool writes, by its path under the asset folder, with its text."""
+    return {SCENE_FILE: encode(make_scene()) + "\n", LIBRARY_FILE: encode(make_library()) + "\n"}
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes the town scene and its library of meshes and materials.")
+    parser.add_argument("--out", default=ASSETS, help="the asset folder to write into (default: the source tree's)")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail when the files under --out differ from what would be written")
+    args = parser.parse_args()
+    stale = []
+    for name, text in outputs().items():
+        path = os.path.join(args.out, name)
+        if args.check:
+            try:
+                with open(path) as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != text:
+                stale.append(name)
+                if current is not None:
+                    diff = difflib.unified_diff(current.splitlines(), text.splitlines(), name, "generated", n=1, lineterm="")
+                    for line in list(diff)[:40]:
+                        print(line)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        print("wrote", os.path.relpath(path))
+    if stale:
+        print("town_scene: out of date: %s (run python3 tools/town_scene.py and commit the result)" % ", ".join(stale),
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,7 +1,13 @@
 #include "apps/common/Session.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
+#include "engine/core/DataError.h"
+
+#include "engine/anim/Animator.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/core/GameManager.h"
@@ -19,6 +25,28 @@ namespace {
 const char* const kRecordKeys[] = {"GameData", "Lawnmower", "Postman", "Biker", "Taxi", "Van"};
 }
 
+std::optional<std::string> StoreProblem(const engine::KeyValueStore& store) {
+  const engine::KeyValueStore::OpenStatus status = store.Status();
+  switch (status.access) {
+    case engine::KeyValueStore::Access::kReady:
+      return std::nullopt;
+    case engine::KeyValueStore::Access::kInUse:
+      return "this town is already open in another copy of the game (" + status.detail + "); close that one first";
+    case engine::KeyValueStore::Access::kUnavailable:
+      break;
+  }
+  return "the save cannot be opened (" + status.detail +
+         "); the game stops so that a fresh town does not replace it, and nothing was changed";
+}
+
+std::optional<std::string> UnsavedAtExit(const engine::KeyValueStore& store) {
+  const std::optional<engine::KeyValueStore::Trouble> trouble = store.CurrentTrouble();
+  if (!trouble) return std::nullopt;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - trouble->since);
+  return "not saved: the last " + std::to_string(seconds.count()) + " s of play (" + trouble->reason +
+         "); the save holds the town as it was before then";
+}
+
 std::filesystem::path DefaultSaveDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
     return std::filesystem::path(xdg) / "tiny-town";
@@ -33,16 +61,26 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
     : _store(std::move(store)), _scene(std::make_unique<engine::Scene>()) {
   engine::Resources::SetRoot(options.assetDir);
   game::RegisterComponents();
-  game::Settings::Use(nullptr);
-  game::Settings::Instance();  // a bad balance asset stops the start here, with its message
+  // A bad balance asset stops the start here, with its message.
+  if (options.balanceFile.empty()) {
+    game::Settings::Use(*_scene, game::Settings::Load());
+  } else {
+    std::ifstream in(options.balanceFile);
+    if (!in) throw engine::DataError(options.balanceFile.string() + ": cannot read the balance asset");
+    std::stringstream text;
+    text << in.rdbuf();
+    game::Settings::Use(*_scene, std::make_unique<game::Settings>(game::Settings::Parse(text.str(), options.balanceFile.string())));
+  }
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
   _scene->GetScreen() = options.screen;
   if (options.haptics != nullptr) _scene->SetHaptics(options.haptics);
   _scene->SetAudio(options.audio);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
-  game::RequirePlayableScene(*_scene, game::Settings::Instance(), options.sceneFile,
-                             engine::Resources::FileFor(game::Settings::kResourcePath).string());
+  engine::LoadAnimatorControllers(*_scene);
+  game::RequirePlayableScene(*_scene, game::Settings::Of(*_scene), options.sceneFile,
+                             options.balanceFile.empty() ? engine::Resources::FileFor(game::Settings::kResourcePath).string()
+                                                         : options.balanceFile.string());
   _scene->Begin();
 }
 
@@ -64,13 +102,13 @@ nlohmann::json Session::DumpState() const {
 
 nlohmann::json Session::Summary() const {
   nlohmann::json summary = nlohmann::json::object();
-  if (const game::GameManager* gm = game::GameManager::Instance()) {
+  if (const game::GameManager* gm = game::GameManager::Instance(*_scene)) {
     summary["money"] = gm->Money();
     summary["stars"] = gm->Stars();
   }
-  if (const game::CentralObject* monument = game::CentralObject::Instance()) summary["monumentLevel"] = monument->Level();
-  if (const game::MapController* map = game::MapController::Instance()) summary["lotLevels"] = map->GetSegmentsLevels();
-  if (const game::UnitController* units = game::UnitController::Instance()) {
+  if (const game::CentralObject* monument = game::CentralObject::Instance(*_scene)) summary["monumentLevel"] = monument->Level();
+  if (const game::MapController* map = game::MapController::Instance(*_scene)) summary["lotLevels"] = map->GetSegmentsLevels();
+  if (const game::UnitController* units = game::UnitController::Instance(*_scene)) {
     nlohmann::json levels = nlohmann::json::object();
     for (const game::Unit* unit : {units->Lawnmower(), units->Postman(), units->Biker(), units->Taxi(), units->GetVan()}) {
       if (unit != nullptr) levels[std::string(unit->KindName())] = unit->Level();

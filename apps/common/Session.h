@@ -22,6 +22,8 @@ struct SessionOptions {
   std::filesystem::path assetDir;
   std::string sceneFile = "scenes/Town.json";
   std::uint64_t seed = 1;
+  /// A balance asset to play instead of the asset folder's (a designer's variant); empty for none.
+  std::filesystem::path balanceFile;
   /// The drawable size in pixels the scene wakes with (the canvas and camera fit to it).
   engine::Screen screen;
   /// The platform's haptics and sound, set before the scene wakes; null for none. They must
@@ -51,6 +53,14 @@ class Session {
   std::unique_ptr<engine::KeyValueStore> _store;
   std::unique_ptr<engine::Scene> _scene;
 };
+
+/// Why the game must not start on `store`, in one line for the player (no program name), or
+/// nothing when it is ready: another copy owns it, or it could not be read (a fresh game would
+/// replace the save it holds).
+std::optional<std::string> StoreProblem(const engine::KeyValueStore& store);
+/// What was not saved, in one line for the player, when the store still fails to commit at exit;
+/// nothing when everything reached it.
+std::optional<std::string> UnsavedAtExit(const engine::KeyValueStore& store);
 
 /// The save folder of the user: $XDG_DATA_HOME/tiny-town, or ~/.local/share/tiny-town.
 std::filesystem::path DefaultSaveDir();

@@ -236,7 +236,8 @@ EMSCRIPTEN_KEEPALIVE void town_import_save() {
 }
 /// Whether a held finger boosts the town now.
 EMSCRIPTEN_KEEPALIVE int town_boosting() {
-  const game::GameManager* gm = game::GameManager::Instance();
+  if (gGame == nullptr || !gGame->session) return 0;
+  const game::GameManager* gm = game::GameManager::Instance(gGame->session->GetScene());
   return gm != nullptr && gm->IsForced() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE double town_time() {
@@ -281,6 +282,10 @@ int main(int argc, char** argv) {
   });
   auto store = std::make_unique<platform::web::WebStore>();
   g->store = store.get();
+  if (const std::optional<std::string> problem = app::StoreProblem(*store)) {
+    town_page_message("error", ("Tiny Town cannot start: " + *problem + ".").c_str());
+    return 1;
+  }
   app::SessionOptions so;
   so.assetDir = "/assets";
   so.screen = {static_cast<float>(g->drawable.x), static_cast<float>(g->drawable.y)};

@@ -16,7 +16,6 @@
 #include "platform/sdl/FrameLoop.h"
 #include "platform/sdl/RumbleHaptics.h"
 #include "platform/sdl/Window.h"
-#include "platform/sqlite/SqliteStore.h"
 
 namespace {
 
@@ -28,9 +27,16 @@ std::vector<platform::TimedPointerEvent> ReadScript(const std::filesystem::path&
   return platform::ParsePointerScript(text.str(), file.string());
 }
 
+bool Automated(const TownOptions& o) { return o.input || !o.screenshots.empty() || o.quitAfter; }
+
 }  // namespace
 
-int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start) {
+void ShowStartProblem(const TownOptions& options, const std::string& problem) {
+  if (!Automated(options)) platform::sdl::ShowMessage("Tiny Town", problem);
+}
+
+int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
+              std::unique_ptr<engine::KeyValueStore> store) {
   app::AutomationOptions automationOptions;
   if (o.input) automationOptions.script = ReadScript(*o.input);
   automationOptions.screenshots = o.screenshots;
@@ -47,8 +53,8 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start)
   // The scene loads on a worker while the window and its context open (both take tens of
   // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
   // `get`. Sound and haptics join before the first frame (no creation hook plays them).
-  std::future<std::unique_ptr<app::Session>> loading = std::async(std::launch::async, [&so, &o] {
-    return std::make_unique<app::Session>(so, std::make_unique<platform::SqliteStore>(o.saveDir));
+  std::future<std::unique_ptr<app::Session>> loading = std::async(std::launch::async, [&so, &store] {
+    return std::make_unique<app::Session>(so, std::move(store));
   });
 
   // Declared before the window and the session, so they go after both (the session's destroy
@@ -114,5 +120,10 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start)
   if (o.printLayout && o.screenshots.empty()) printLayout("");
   session.Shutdown();
   if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
+  if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
+    std::cerr << "town: " << *unsaved << "\n";
+    if (!Automated(o)) platform::sdl::ShowMessage("Tiny Town", *unsaved);
+    return 1;
+  }
   return automation.Failed() ? 1 : 0;
 }

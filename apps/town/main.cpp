@@ -143,13 +143,13 @@ TownOptions ParseArgs(int argc, char** argv) {
   return o;
 }
 
-int RunHeadless(const TownOptions& o) {
+int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> store) {
   app::SessionOptions so;
   so.assetDir = o.assets;
   so.sceneFile = o.scene;
   so.seed = o.seed;
   so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
-  auto sessionOwner = std::make_unique<app::Session>(so, std::make_unique<platform::SqliteStore>(o.saveDir));
+  auto sessionOwner = std::make_unique<app::Session>(so, std::move(store));
   platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
   sessionOwner->GetScene().SetSaveExchange(&exchange);
   if (o.importSave) {
@@ -158,10 +158,16 @@ int RunHeadless(const TownOptions& o) {
       std::cerr << "town: " << exchange.Error() << "\n";
       return 1;
     }
-    // The town in memory is the old save: it goes without saving, and the new one loads.
+    // The town in memory is the old save: it goes without saving, and the new one loads from
+    // the store reopened (closing the old one gives up the folder's lock first).
     sessionOwner->GetScene().SetStore(nullptr);
     sessionOwner.reset();
-    sessionOwner = std::make_unique<app::Session>(so, std::make_unique<platform::SqliteStore>(o.saveDir));
+    auto reopened = std::make_unique<platform::SqliteStore>(o.saveDir);
+    if (const std::optional<std::string> problem = app::StoreProblem(*reopened)) {
+      std::cerr << "town: " << *problem << "\n";
+      return 1;
+    }
+    sessionOwner = std::make_unique<app::Session>(so, std::move(reopened));
     sessionOwner->GetScene().SetSaveExchange(&exchange);
   }
   app::Session& session = *sessionOwner;
@@ -184,6 +190,10 @@ int RunHeadless(const TownOptions& o) {
     }
   }
   if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
+  if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
+    std::cerr << "town: " << *unsaved << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -193,9 +203,19 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const TownOptions options = ParseArgs(argc, argv);
   try {
-    if (options.headless) return RunHeadless(options);
+    // The store first: a save folder another copy owns, or one that cannot be read, stops the
+    // start before anything is loaded or written.
+    auto store = std::make_unique<platform::SqliteStore>(options.saveDir);
+    if (const std::optional<std::string> problem = app::StoreProblem(*store)) {
+      std::cerr << "town: " << *problem << "\n";
 #if TOWN_WINDOW
-    return RunWindow(options, start);
+      if (!options.headless) ShowStartProblem(options, *problem);
+#endif
+      return 1;
+    }
+    if (options.headless) return RunHeadless(options, std::move(store));
+#if TOWN_WINDOW
+    return RunWindow(options, start, std::move(store));
 #else
     (void)start;
     std::cerr << "town: this build has no window (SDL2 or OpenGL ES were not found when it was configured); "

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <mutex>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/DataError.h"
 #include "engine/core/GameTime.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Trail.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -280,7 +282,10 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& name) {
+  // Shared by every scene of the process, which may load on several threads.
+  static std::mutex mutex;
   static std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> cache;
+  const std::lock_guard lock(mutex);
   const std::filesystem::path relative = std::filesystem::path("animators") / (name + ".json");
   const std::string file = (Resources::Root() / relative).string();
   if (const auto it = cache.find(file); it != cache.end()) return it->second;
@@ -337,16 +342,27 @@ const std::string& Animator::CurrentState() const {
   return _controller->states[static_cast<std::size_t>(_state)].first;
 }
 
+void Animator::LoadController() {
+  if (_controller || controller.empty()) return;
+  try {
+    SetController(AnimatorController::Load(controller));
+  } catch (const DataError& e) {
+    throw DataError(std::string(e.what()) + " (the animator on " + Quoted(Object().Path()) + ")");
+  }
+}
+
 void Animator::Awake() {
   if (!_controller && !controller.empty()) {
-    try {
-      SetController(AnimatorController::Load(controller));
-    } catch (const DataError& e) {
-      throw DataError(std::string(e.what()) + " (the animator on " + Quoted(Object().Path()) + ")");
-    }
+    LoadController();
     return;
   }
   ResolveTargets();
+}
+
+void LoadAnimatorControllers(Scene& scene) {
+  for (const std::unique_ptr<WorldObject>& object : scene.Objects()) {
+    for (Animator* animator : object->GetComponents<Animator>()) animator->LoadController();
+  }
 }
 
 void Animator::EnterState(int state) {

@@ -115,6 +115,9 @@ class Animator : public Component {
 
   /// Starts `c` from its first state with every parameter false.
   void SetController(std::shared_ptr<const AnimatorController> c);
+  /// Loads the named controller now, unless one is set; bad data throws `DataError` naming the
+  /// file and this animator's object.
+  void LoadController();
   const AnimatorController* Controller() const { return _controller.get(); }
 
   void SetBool(std::string_view name, bool value);
@@ -162,6 +165,10 @@ class Animator : public Component {
   /// Per state, per channel: the posed object; empty where the target is missing.
   std::vector<std::vector<Handle<WorldObject>>> _targets;
 };
+
+/// Loads the controller of every animator in `scene`, on active objects and inactive ones alike,
+/// so that a bad animator asset stops the start instead of a frame in the middle of play.
+void LoadAnimatorControllers(Scene& scene);
 
 /// Registers "Animator" and, with it, the unit streak "Trail" (engine/render/Trail.h).
 void RegisterAnimationComponents();

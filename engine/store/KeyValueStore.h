@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,41 @@ namespace engine {
 /// of the game: a backend may defer the actual write until `CommitPending`, which the frame loop
 /// calls once at the end of every frame (and the shutdown path calls once more). A backend never
 /// blocks the calling thread on a disk. All calls come from one thread, the frame thread.
+///
+/// Ownership rules every backend keeps:
+/// - One owner at a time. A store held by another running copy of the game opens as `kInUse`:
+///   it reads nothing and never writes, and the app stops before the game starts.
+/// - A backend writes only into the store it read at open. One it could not open or read opens
+///   as `kUnavailable` and never writes either, so a fresh game can never replace a save it did
+///   not see; the app says so and stops.
+/// - Once open, a failing commit (a full disk) keeps the data pending and retries the same store
+///   at every commit; `Trouble` says why and since when, so the game can tell the player while it
+///   lasts and the app can say at exit what was not saved.
 class KeyValueStore {
  public:
+  enum class Access {
+    kReady,
+    kInUse,
+    kUnavailable,
+  };
+  struct OpenStatus {
+    Access access = Access::kReady;
+    /// For `kInUse` and `kUnavailable`: where and why, in words for the player.
+    std::string detail;
+  };
+  struct Trouble {
+    /// Why commits fail, in words for the player ("the disk is full").
+    std::string reason;
+    /// The first failed commit since the last one that succeeded: play since then is unsaved.
+    std::chrono::steady_clock::time_point since;
+  };
+
   virtual ~KeyValueStore() = default;
+
+  /// How opening went; fixed for the store's life.
+  virtual OpenStatus Status() const { return {}; }
+  /// Nothing while commits succeed (and while nothing is pending).
+  virtual std::optional<Trouble> CurrentTrouble() const { return std::nullopt; }
 
   virtual bool HasKey(std::string_view key) const = 0;
   /// The value under `key`, or nothing when the key is absent.

@@ -53,7 +53,11 @@ void MemoryStore::Save() {
 
 bool MemoryStore::CommitPending() {
   if (_pending.empty()) return true;
-  if (_failCommits) return false;
+  if (_failCommits) {
+    if (!_trouble) _trouble = Trouble{"commits are failing on purpose", std::chrono::steady_clock::now()};
+    return false;
+  }
+  _trouble.reset();
   for (auto& [key, value] : _pending) {
     if (value) {
       Assign(_committed, key, *value);

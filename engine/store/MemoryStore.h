@@ -27,6 +27,8 @@ class MemoryStore final : public KeyValueStore {
   void Save() override;
   bool CommitPending() override;
   void Sync() override;
+  /// Set from the first commit that fails until one succeeds.
+  std::optional<Trouble> CurrentTrouble() const override { return _trouble; }
 
   /// What a restart would read back.
   const Records& Committed() const { return _committed; }
@@ -46,6 +48,7 @@ class MemoryStore final : public KeyValueStore {
   int64_t _commitCount = 0;
   int64_t _syncCount = 0;
   bool _failCommits = false;
+  std::optional<Trouble> _trouble;
 };
 
 }  // namespace engine

@@ -53,8 +53,11 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   void AddMoney(double money);
   /// Adds a signed number of stars, raises `OnStarsUpdate`, saves.
   void AddStars(std::int32_t count);
-  /// Writes the game record, then the record of every bought unit.
+  /// Writes the game record, then the record of every bought unit. Writes nothing until the
+  /// saved game has finished loading: a start that fails half-way leaves the save as it was.
   void SaveData();
+  /// The saved game (or a fresh one) has been loaded; saves go through from now on.
+  bool IsLoaded() const { return _loaded; }
 
  protected:
   void Awake() override;
@@ -71,6 +74,7 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   std::int32_t _stars = 0;
   double _moneyPerSec = 0.0;
   bool _isForceFXEnabled = false;
+  bool _loaded = false;
   float _godraysTime = 0.0f;
 };
 

@@ -1,5 +1,7 @@
 #include "game/core/Registration.h"
 
+#include <mutex>
+
 #include "engine/camera/Camera.h"
 #include "engine/anim/Animator.h"
 #include "engine/path/PathFollower.h"
@@ -24,7 +26,9 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/NeighbourhoodRegistration.h"
 #include "game/stars/StarsRegistration.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/TipsRegistration.h"
+#include "game/ui/ToggleSwitch.h"
 #include "game/ui/UpgradeButton.h"
 #include "game/ui/VanButton.h"
 #include "game/units/UnitController.h"
@@ -32,7 +36,9 @@
 
 namespace game {
 
-void RegisterComponents() {
+namespace {
+
+void RegisterOnce() {
   engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
   engine::RegisterCameraComponents();
   engine::RegisterPhysicsComponents();
@@ -55,6 +61,8 @@ void RegisterComponents() {
   r.Register<CentralObject>("CentralObject");
   r.Register<MPSController>("MPSController");
   r.Register<CameraController>("CameraController");
+  r.Register<SettingsPanel>("SettingsPanel");
+  r.Register<ToggleSwitch>("ToggleSwitch");
   RegisterNeighbourhoodComponents();
   RegisterStarsComponents();
   RegisterTipsComponents();
@@ -63,6 +71,14 @@ void RegisterComponents() {
   RegisterUnitComponents();
   r.Register<UpgradeButton>("UpgradeButton");
   r.Register<VanButton>("VanButton");
+}
+
+}  // namespace
+
+void RegisterComponents() {
+  // Once per process: towns loading on several threads all call it.
+  static std::once_flag once;
+  std::call_once(once, RegisterOnce);
 }
 
 }  // namespace game

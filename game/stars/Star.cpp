@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 #include "game/ui/TipsManager.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -25,7 +26,7 @@ void Star::Start() {
 void Star::Update() { Timer(); }
 
 void Star::OnTap() {
-  if (TipsManager* tips = TipsManager::Instance()) tips->HideDialogTip(TipsManager::Star);
+  if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Star);
   PickUpStar();
 }
 
@@ -38,16 +39,17 @@ void Star::Timer() {
 }
 
 void Star::PickUpStar() {
+  PlaySound(GetScene(), sound::kStar);
   engine::KillTweens(*_transform);
   engine::DoMove(*_transform, _worldPoint, 0.5f);
   engine::DoScale(*_transform, 0.0f, 0.3f).SetDelay(0.2f).OnComplete([this] {
-    if (GameManager* gm = GameManager::Instance()) gm->AddStars(1);
+    if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddStars(1);
     GetScene().Destroy(Object());
   });
 }
 
 void Star::SetCounterPoint() {
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   const engine::Camera* cam = ui != nullptr ? ui->Camera() : nullptr;
   const engine::RectTransform* canvas = ui != nullptr ? ui->Canvas() : nullptr;
   const float h = canvas != nullptr ? canvas->Size().y : 0.0f;

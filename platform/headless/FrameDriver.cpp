@@ -43,7 +43,10 @@ std::vector<TimedPointerEvent> ParsePointerScript(std::string_view text, const s
   return out;
 }
 
-FrameDriver::FrameDriver(engine::Scene& scene, float dt) : _scene(scene), _dt(dt) { _scene.SetHaptics(&_haptics); }
+FrameDriver::FrameDriver(engine::Scene& scene, float dt) : _scene(scene), _dt(dt) {
+  _scene.SetHaptics(&_haptics);
+  _scene.SetAudio(&_audio);
+}
 
 void FrameDriver::FeedScript(std::vector<engine::PointerEvent>& events) {
   while (_scriptNext < _script.size() && _script[_scriptNext].time <= _scene.Time() + _dt * 0.5) {

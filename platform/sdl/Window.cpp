@@ -78,4 +78,8 @@ std::string Window::DriverName() const {
   return name != nullptr ? name : "";
 }
 
+bool ShowMessage(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 }  // namespace platform::sdl

@@ -48,4 +48,8 @@ class Window {
   bool _vsync = false;
 };
 
+/// A modal message box that waits for the player (an error icon, one OK button); works before
+/// any window exists. Returns false when no box could be shown (no display).
+bool ShowMessage(const std::string& title, const std::string& text);
+
 }  // namespace platform::sdl

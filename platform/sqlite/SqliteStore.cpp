@@ -51,6 +51,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -72,6 +74,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kFileName = "save.db";
+constexpr const char* kLockName = "save.lock";
 
 // In this order: the locking mode before the first access so the WAL index never goes to a -shm
 // file; the page size before the file is created (an existing file keeps its own).
@@ -85,6 +88,14 @@ constexpr const char* kSettings[] = {
 bool IsNotOurs(int code) {
   int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+/// The result code an integrity check reports for a page it could not read ("Page 2: unable to
+/// get the page. error code=266"), or SQLITE_OK when its report names none.
+int UnreadPageCode(const std::string& report) {
+  constexpr std::string_view kMarker = "error code=";
+  const size_t at = report.find(kMarker);
+  return at == std::string::npos ? SQLITE_OK : std::atoi(report.c_str() + at + kMarker.size());
 }
 
 fs::path WithSuffix(const fs::path& path, const char* suffix) {
@@ -215,9 +226,16 @@ SqliteStore::SqliteStore(fs::path folder) : SqliteStore(std::move(folder), Optio
 
 SqliteStore::SqliteStore(fs::path folder, Options options)
     : _folder(std::move(folder)),
+      _vfs(std::move(options.vfs)),
       _file(_folder / kFileName),
       _sync(std::make_unique<BackgroundSync>(_file, options.syncInterval)) {
-  Open();
+  if (!Lock()) return;
+  if (!Open()) {
+    _status = {Access::kUnavailable, _file.string() + ": " + _lastError};
+    // Whatever a failed open read is not what the file holds: nothing of it may be written back.
+    _entries.clear();
+    _pending = false;
+  }
 }
 
 SqliteStore::~SqliteStore() {
@@ -225,6 +243,32 @@ SqliteStore::~SqliteStore() {
   _sync->SyncNow();
   _sync.reset();
   Close();
+  if (_lockFd >= 0) ::close(_lockFd);  // Last: the folder is ours until the files are closed.
+}
+
+bool SqliteStore::Lock() {
+  std::error_code error;
+  fs::create_directories(_folder, error);
+  if (error) {
+    _status = {Access::kUnavailable, _folder.string() + ": cannot create the save folder: " + error.message()};
+    return false;
+  }
+  const fs::path lockFile = _folder / kLockName;
+  _lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (_lockFd < 0) {
+    _status = {Access::kUnavailable, lockFile.string() + ": " + std::strerror(errno)};
+    return false;
+  }
+  if (::flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(_lockFd);
+    _lockFd = -1;
+    _status = code == EWOULDBLOCK
+                  ? OpenStatus{Access::kInUse, _folder.string() + " is in use by another copy of the game"}
+                  : OpenStatus{Access::kUnavailable, lockFile.string() + ": cannot lock: " + std::strerror(code)};
+    return false;
+  }
+  return true;
 }
 
 bool SqliteStore::HasKey(std::string_view key) const {
@@ -284,29 +328,45 @@ void SqliteStore::Save() {
 }
 
 bool SqliteStore::CommitPending() {
+  if (_status.access != Access::kReady) return false;
   if (!_pending) return true;
-  if (_db == nullptr && !Open()) return false;
-  if (!WritePending()) {
+  const bool written = (_db != nullptr || Open()) && WritePending();
+  if (!written) {
     // Whatever state the failure left the connection in, a fresh one at the next commit
     // starts from what the file holds.
     Report(_lastError);
     Close();
+    if (!_trouble) _trouble = Trouble{PlayerReason(), Clock::now()};
     return false;
   }
+  if (_reported) std::fprintf(stderr, "save store: %s: saving works again\n", _file.c_str());
   _pending = false;
   _reported = false;
+  _trouble.reset();
   return true;
+}
+
+std::string SqliteStore::PlayerReason() const {
+  switch (_lastCode & 0xff) {
+    case SQLITE_FULL:
+      return "the disk is full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+      return "the save file cannot be written";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "the save file is locked by another program";
+    case SQLITE_IOERR:
+      return "the disk reported an error";
+    default:
+      return _lastError;
+  }
 }
 
 void SqliteStore::Sync() { _sync->SyncNow(); }
 
 bool SqliteStore::Open() {
-  std::error_code error;
-  fs::create_directories(_folder, error);
-  if (error) {
-    Report("cannot create the save folder: " + error.message());
-    return false;
-  }
   OpenResult result = TryOpen();
   if (result == OpenResult::kNotOurs) {
     std::string why = _lastError;
@@ -315,7 +375,6 @@ bool SqliteStore::Open() {
     result = TryOpen();
   }
   if (result != OpenResult::kOpen) {
-    Report(_lastError);
     Close();
     return false;
   }
@@ -325,11 +384,13 @@ bool SqliteStore::Open() {
 
 SqliteStore::OpenResult SqliteStore::TryOpen() {
   auto fail = [this](int code) {
+    _lastCode = code;
     _lastError = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
     return IsNotOurs(code) ? OpenResult::kNotOurs : OpenResult::kFailed;
   };
   int code = sqlite3_open_v2(_file.c_str(), &_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             _vfs.empty() ? nullptr : _vfs.c_str());
   if (code != SQLITE_OK) return fail(code);
   for (const char* setting : kSettings) {
     code = sqlite3_exec(_db, setting, nullptr, nullptr, nullptr);
@@ -346,6 +407,14 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
   }
   code = QueryText(_db, "PRAGMA quick_check", text);
   if (code != SQLITE_OK) return fail(code);
+  if (const int unread = UnreadPageCode(text); unread != SQLITE_OK && !IsNotOurs(unread)) {
+    // The check could not read a page (a disk error): the file may be sound, so it is no reason to
+    // set it aside.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    _lastCode = unread;
+    _lastError = "cannot read the save file (" + text + ")";
+    return OpenResult::kFailed;
+  }
   if (text != "ok") {
     std::replace(text.begin(), text.end(), '\n', ' ');
     _lastError = "damaged database (" + text + ")";
@@ -452,7 +521,7 @@ bool SqliteStore::MoveAside(const std::string& why) {
   if (fs::exists(wal, error)) fs::rename(wal, WithSuffix(aside, "-wal"), error);
   if (!error) fs::rename(_file, aside, error);
   if (error) {
-    Report(why + "; cannot move it aside: " + error.message());
+    _lastError = why + "; cannot move it aside: " + error.message();
     return false;
   }
   std::fprintf(stderr, "save store: %s: %s; moved it to %s and started a new save file\n", _file.c_str(),
@@ -470,6 +539,7 @@ bool SqliteStore::WritePending() {
   if (!any) return true;
 
   auto fail = [this] {
+    _lastCode = sqlite3_extended_errcode(_db);
     _lastError = sqlite3_errmsg(_db);
     if (!sqlite3_get_autocommit(_db)) StepOnce(_rollback);
     return false;
@@ -525,7 +595,7 @@ void SqliteStore::Close() {
 void SqliteStore::Report(const std::string& message) {
   if (_reported) return;
   _reported = true;
-  std::fprintf(stderr, "save store: %s: %s (keeping saves in memory, retrying at the next commit)\n",
+  std::fprintf(stderr, "save store: %s: %s (keeping saves in memory, retrying at every commit)\n",
                _file.c_str(), message.c_str());
 }
 

@@ -21,8 +21,16 @@ namespace platform {
 /// `CommitPending` writes every key saved since the last commit in one transaction, which
 /// reaches the operating system before the call returns (a crash of the game loses nothing
 /// committed); a background thread makes commits durable against power loss at most
-/// `Options::syncInterval` later. When the file cannot be opened or written, the store reports
-/// once on standard error, keeps the data pending in memory and tries again at the next commit.
+/// `Options::syncInterval` later.
+///
+/// Ownership: the store holds an `flock` on `save.lock` in the folder from open to destruction,
+/// on a descriptor of its own, so closing any other descriptor of the folder's files (the
+/// background sync opens them by path) cannot release it. A second store on the same folder, in
+/// this process or another, opens as `kInUse`. A store whose file cannot be opened and read opens
+/// as `kUnavailable`. Either reads nothing and never touches the files.
+///
+/// Once open, a commit that fails (a full disk) is reported once on standard error; the data
+/// stays pending in memory, `CurrentTrouble` says why, and every commit retries the same file.
 ///
 /// Not thread-safe: every call comes from the frame thread.
 class SqliteStore final : public engine::KeyValueStore {
@@ -30,10 +38,13 @@ class SqliteStore final : public engine::KeyValueStore {
   struct Options {
     /// Longest time a commit waits to be synced to the device by the background thread.
     std::chrono::milliseconds syncInterval{2000};
+    /// The name of a registered SQLite VFS the file is opened through; empty for the default.
+    /// Tests name one that injects faults.
+    std::string vfs{};
   };
 
-  /// Opens (or creates, with the folder) `folder/save.db`. Never throws on disk errors: a store
-  /// that cannot open its file starts empty in memory and retries at the next commit.
+  /// Opens (or creates, with the folder) `folder/save.db`. Never throws on disk errors: see
+  /// `Status`.
   explicit SqliteStore(std::filesystem::path folder);
   SqliteStore(std::filesystem::path folder, Options options);
   /// Commits what is pending, syncs and stops the background thread.
@@ -51,6 +62,8 @@ class SqliteStore final : public engine::KeyValueStore {
   bool CommitPending() override;
   /// Syncs the database files to the device now, on the calling thread.
   void Sync() override;
+  OpenStatus Status() const override { return _status; }
+  std::optional<Trouble> CurrentTrouble() const override { return _trouble; }
 
   const std::filesystem::path& FilePath() const { return _file; }
   /// Whether the database file is open; false while the store runs in memory after an error.
@@ -72,6 +85,8 @@ class SqliteStore final : public engine::KeyValueStore {
   enum class OpenResult { kOpen, kFailed, kNotOurs };
   class BackgroundSync;
 
+  /// Takes the folder's lock; false (with `_status` set) when it cannot be had.
+  bool Lock();
   bool Open();
   OpenResult TryOpen();
   /// Prepares the statements of a commit; returns an SQLite result code.
@@ -84,9 +99,12 @@ class SqliteStore final : public engine::KeyValueStore {
   void Close();
   /// Reports a failure on standard error, once until the next success.
   void Report(const std::string& message);
+  /// The player's words for the last failure.
+  std::string PlayerReason() const;
   static int OnWalCommit(void* context, sqlite3* db, const char* name, int frames);
 
   std::filesystem::path _folder;
+  std::string _vfs;
   std::filesystem::path _file;
   std::map<std::string, Entry, std::less<>> _entries;
   int _unsavedCount = 0;
@@ -98,6 +116,11 @@ class SqliteStore final : public engine::KeyValueStore {
   /// Frames in the WAL after the last commit: the pages it wrote.
   int _walFrames = 0;
   std::string _lastError;
+  int _lastCode = 0;
+  OpenStatus _status;
+  std::optional<Trouble> _trouble;
+  /// The descriptor of `save.lock` that holds the folder's lock; -1 without it.
+  int _lockFd = -1;
   sqlite3* _db = nullptr;
   sqlite3_stmt* _begin = nullptr;
   sqlite3_stmt* _upsert = nullptr;

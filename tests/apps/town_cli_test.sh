@@ -10,13 +10,37 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A fresh save folder: the run grants the starting money and saves it.
-"$town" --headless --seconds 0.5 --save-dir "$work/save" --dump-state > "$work/first.json"
-grep -q '"GameData"' "$work/first.json" || fail "no game record after a fresh run: $(cat "$work/first.json")"
-# The second run on the same folder finds exactly what the first one dumped.
-"$town" --headless --seconds 0.5 --save-dir "$work/save" --dump-state > "$work/second.json"
+"$town" --headless --seconds 0.5 --save-dir "$work/fresh" --dump-state > "$work/fresh.json"
+grep -q '"GameData"' "$work/fresh.json" || fail "no game record after a fresh run: $(cat "$work/fresh.json")"
+fresh_record=$(grep '"GameData"' "$work/fresh.json")
+
+# A run that makes progress: a tap on the lawnmower's button (where this build lays it out) buys
+# it with part of the starting money.
+"$town" --headless --seconds 0.1 --save-dir "$work/layout" --print-layout > "$work/layout.json"
+rect=$(grep -o '"Canvas/Bottom/Row/LawnmowerButton/Question":{[^}]*}' "$work/layout.json" | sed 's/.*"rect":\[\([^]]*\)\].*/\1/')
+[ -n "$rect" ] || fail "the layout names no lawnmower button: $(head -c 300 "$work/layout.json")"
+IFS=, read -r x y w h <<< "$rect"
+cx=$(awk "BEGIN { print $x + $w / 2 }")
+cy=$(awk "BEGIN { print $y + $h / 2 }")
+printf '1.0 down %s %s\n1.05 up %s %s\n' "$cx" "$cy" "$cx" "$cy" > "$work/buy.txt"
+"$town" --headless --seconds 4 --save-dir "$work/save" --input "$work/buy.txt" --dump-state > "$work/first.json"
 first_record=$(grep '"GameData"' "$work/first.json")
+first_mower=$(grep '"Lawnmower": "' "$work/first.json") || fail "the tap bought no lawnmower: $(cat "$work/first.json")"
+[ "$first_record" != "$fresh_record" ] || fail "the purchase left the game record as a fresh game's: $first_record"
+
+# The next run on the same folder starts from that progress: the same game record (nothing earns
+# before a lot is bought) and the lawnmower at its level, a little further along its path.
+"$town" --headless --seconds 0.5 --save-dir "$work/save" --dump-state > "$work/second.json"
 second_record=$(grep '"GameData"' "$work/second.json")
-[ "$first_record" = "$second_record" ] || fail "the second run changed the record: $first_record vs $second_record"
+[ "$first_record" = "$second_record" ] || fail "the game record was not restored: $first_record vs $second_record"
+second_mower=$(grep '"Lawnmower": "' "$work/second.json") || fail "the lawnmower was not restored: $(cat "$work/second.json")"
+level() { sed 's/.*level[^0-9]*\([0-9]*\).*/\1/' <<< "$1"; }
+position() { sed 's/.*position[^0-9]*\([0-9.e-]*\).*/\1/' <<< "$1"; }
+[ "$(level "$first_mower")" = 1 ] && [ "$(level "$second_mower")" = 1 ] ||
+  fail "lawnmower levels: $first_mower then $second_mower"
+awk "BEGIN { exit !($(position "$second_mower") > $(position "$first_mower")) }" ||
+  fail "the lawnmower did not go on from where it was: $first_mower then $second_mower"
+grep -q '"Lawnmower": 1' "$work/second.json" || fail "the summary lost the lawnmower: $(cat "$work/second.json")"
 
 # A balance asset without a field: no start, one message, non-zero exit.
 cp -r "$assets" "$work/assets"

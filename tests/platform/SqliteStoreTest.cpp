@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,11 +232,17 @@ TEST_F(SqliteStoreTest, CommitIsAllOrNothing) {
       full.rlim_cur = 4096;
       setrlimit(RLIMIT_FSIZE, &full);
       int result = 0;
+      if (store.CurrentTrouble()) result |= 4;
       if (store.CommitPending()) result |= 1;
+      const auto trouble = store.CurrentTrouble();
+      if (!trouble || trouble->reason.empty()) result |= 4;
       if (store.CommitPending()) result |= 1;
+      // The trouble dates from the first failure, not the latest retry.
+      if (!store.CurrentTrouble() || store.CurrentTrouble()->since != trouble->since) result |= 4;
       if (spaceComesBack) {
         setrlimit(RLIMIT_FSIZE, &limit);
         if (!store.CommitPending()) result |= 2;
+        if (store.CurrentTrouble()) result |= 4;
       }
       _exit(result);  // No destructor: the game dies here.
     }
@@ -250,59 +257,108 @@ TEST_F(SqliteStoreTest, CommitIsAllOrNothing) {
   }
 }
 
-/// Checks that `store` keeps running in memory while it cannot write, reports one line naming
-/// its file and `reason`, and writes everything once `clear` removed the cause.
-void ExpectReportedOnceThenRetried(SqliteStore& store, const std::string& reason, const std::function<void()>& clear) {
-  EXPECT_FALSE(store.IsOpen());
-  Write(store, {{"GameData", "a"}});
-  EXPECT_EQ(store.GetString("GameData"), "a");
-  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(store.CommitPending());
-  Write(store, {{"GameData", "b"}, {"Van", "b"}});
-  EXPECT_FALSE(store.CommitPending());
-  std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(store.FilePath().string()), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(reason), std::string::npos) << lines[0];
+// A store that could not read its file must never write into it, not even once the cause is
+// gone: the file may hold a save this run never saw, and the game's fresh start would replace it.
+TEST_F(SqliteStoreTest, StoreThatCannotBeOpenedNeverWritesEvenOnceTheCauseIsGone) {
+  struct Case {
+    const char* name;
+    const char* reason;
+    bool needsNonRoot;
+  };
+  const Case cases[] = {
+      {"folder blocked by a file", "Not a directory", false},
+      {"save.db is a folder", "unable to open", false},
+      {"file locked by another program", "locked", false},
+      {"file read-only", "readonly", true},
+  };
+  const Records saved = {{"GameData", R"({"money":155.0})"}, {"Postman", R"({"position":0.5,"level":5})"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && geteuid() == 0) continue;  // Permissions do not stop root.
+    fs::remove_all(_root);
+    fs::create_directories(_root);
+    _folder = _root / "save";
+    std::function<void()> clear;
+    sqlite3* other = nullptr;
+    const std::string name = c.name;
+    if (name == "folder blocked by a file") {
+      WriteBytes(_root / "blocker", "a file where a folder should be");
+      _folder = _root / "blocker" / "save";
+      clear = [this] { fs::remove(_root / "blocker"); };
+    } else if (name == "save.db is a folder") {
+      fs::create_directories(File());
+      clear = [this] { fs::remove(File()); };
+    } else {
+      {
+        SqliteStore store(_folder);
+        Write(store, saved);
+        ASSERT_TRUE(store.CommitPending());
+      }
+      if (name == "file locked by another program") {
+        ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(other);
+        clear = [&other] { sqlite3_close(std::exchange(other, nullptr)); };
+      } else {
+        fs::permissions(File(), fs::perms::owner_read);
+        clear = [this] { fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write); };
+      }
+    }
 
-  clear();
-  EXPECT_TRUE(store.CommitPending());
-  EXPECT_TRUE(store.IsOpen());
+    testing::internal::CaptureStderr();
+    {
+      SqliteStore store(_folder);
+      EXPECT_EQ(store.Status().access, SqliteStore::Access::kUnavailable);
+      EXPECT_NE(store.Status().detail.find(c.reason), std::string::npos) << store.Status().detail;
+      EXPECT_FALSE(store.HasKey("Postman")) << "a store that failed to open reads nothing";
+      Write(store, {{"GameData", R"({"money":0.0})"}});
+      EXPECT_FALSE(store.CommitPending());
+      clear();
+      Write(store, {{"GameData", R"({"money":80.0})"}, {"Van", "b"}});
+      for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(store.CommitPending());
+      store.Sync();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the app tells the player, not the store";
+    if (fs::is_regular_file(File())) {
+      EXPECT_EQ(FileRecords(File()), saved) << "the save the game never read is untouched";
+    } else {
+      EXPECT_FALSE(fs::exists(File())) << "nothing was created";
+    }
+  }
 }
 
-TEST_F(SqliteStoreTest, FolderThatCannotBeCreatedIsReportedOnceAndRetried) {
-  WriteBytes(_folder.parent_path() / "blocker", "a file where a folder should be");
-  _folder = _folder.parent_path() / "blocker" / "save";
-  testing::internal::CaptureStderr();
+// The folder stays owned for the store's life, although the background sync opens and closes
+// the database files by path (which drops every POSIX lock this process holds on them).
+TEST_F(SqliteStoreTest, OneOwnerPerFolderForTheStoresLife) {
+  const Records saved = {{"GameData", "the real game"}, {"Lawnmower", R"({"position":0.5,"level":3})"}};
+  auto secondCopy = [this] {
+    SqliteStore second(_folder);
+    int result = second.Status().access == SqliteStore::Access::kInUse ? 0 : 1;
+    if (second.Status().detail.find(_folder.string()) == std::string::npos) result |= 2;
+    if (second.HasKey("GameData")) result |= 4;
+    Write(second, {{"GameData", "a fresh game"}});
+    if (second.CommitPending()) result |= 8;
+    return result;
+  };
   {
-    SqliteStore store(_folder);
-    ExpectReportedOnceThenRetried(store, "Not a directory", [this] { fs::remove(_folder.parent_path()); });
+    SqliteStore first(_folder, SqliteStore::Options{std::chrono::milliseconds(1)});
+    Write(first, saved);
+    ASSERT_TRUE(first.CommitPending());
+    first.Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the background sync ran too
+    EXPECT_EQ(secondCopy(), 0) << "a second store in this process";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(secondCopy());
+    EXPECT_EQ(WaitForChild(child), 0) << "a second store in another process";
+    Write(first, {{"GameData", "the real game, later"}});
+    EXPECT_TRUE(first.CommitPending());
   }
-  EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "b"}, {"Van", "b"}}));
-}
-
-TEST_F(SqliteStoreTest, FileLockedByAnotherConnectionIsReportedOnceAndRetried) {
-  {
-    SqliteStore store(_folder);
-    Write(store, {{"GameData", "old"}, {"Postman", "old"}});
-    ASSERT_TRUE(store.CommitPending());
-  }
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(other);
-
-  testing::internal::CaptureStderr();
-  {
-    SqliteStore store(_folder);
-    EXPECT_FALSE(store.HasKey("Postman"));
-    ExpectReportedOnceThenRetried(store, "locked", [&] {
-      sqlite3_close(other);
-      EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "old"}, {"Postman", "old"}}));
-    });
-    // Keys the game had not set come from the file once it opens.
-    EXPECT_EQ(store.GetString("Postman"), "old");
-  }
-  EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "b"}, {"Postman", "old"}, {"Van", "b"}}));
+  EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "the real game, later"}, {"Lawnmower", saved.at("Lawnmower")}}));
+  SqliteStore after(_folder);
+  EXPECT_EQ(after.Status().access, SqliteStore::Access::kReady) << "closing the store frees the folder";
+  EXPECT_EQ(after.GetString("GameData"), "the real game, later");
 }
 
 TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
@@ -327,6 +383,21 @@ TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
          WriteBytes(file, bytes);
        },
        "damaged"},
+      // The file header stays valid, the schema page after it does not: SQLite reports the file
+      // as corrupt at the first read instead of failing a check.
+      {"damaged header page",
+       [](const fs::path& file) {
+         {
+           SqliteStore store(file.parent_path());
+           Write(store, {{"GameData", "lost"}});
+           EXPECT_TRUE(store.CommitPending());
+         }
+         std::string bytes = ReadBytes(file);
+         ASSERT_EQ(bytes.size(), 4096u);
+         for (size_t i = 100; i < 2048; ++i) bytes[i] = static_cast<char>(0x5A ^ i);
+         WriteBytes(file, bytes);
+       },
+       "malformed"},
       {"another program's database",
        [](const fs::path& file) {
          sqlite3* db = nullptr;

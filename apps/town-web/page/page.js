@@ -76,11 +76,6 @@
       n.style.display = 'block';
     },
     storeRecovered() { $('store-note').style.display = 'none'; },
-    storeUnreadable(why) {
-      const n = $('store-note');
-      n.textContent = 'This browser does not let the game read its storage (' + why + '): this visit will not be saved.';
-      n.style.display = 'block';
-    },
     offerExport(code) { openOverlay('export', code); },
     requestImport() { openOverlay('import', ''); },
     refuseImport(message) { error.textContent = message; },

@@ -23,11 +23,14 @@ const SpriteAtlas& Town() {
 
 int Alpha(const char* sprite, int x, int y) { return Town().SpritePixel(sprite, x, y).w; }
 
-/// Every sprite name the town scene gives an image, plus those the game's code switches to.
+/// Every sprite name the town scene and its library give an image, plus those the game's code
+/// switches to.
 std::set<std::string> SceneSpriteNames() {
-  std::ifstream in(std::string(TOWN_ASSET_DIR) + "/scenes/Town.json");
   std::stringstream text;
-  text << in.rdbuf();
+  for (const char* file : {"/scenes/Town.json", "/scenes/TownLibrary.json"}) {
+    std::ifstream in(std::string(TOWN_ASSET_DIR) + file);
+    text << in.rdbuf();
+  }
   const std::string s = text.str();
   std::set<std::string> names;
   const std::regex sprite("\"sprite\": \"([a-zA-Z0-9]+)\"");

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# What the town binary does to a real save in the situations a player runs into: a second copy on
+# the same folder, a save it cannot open, a bad asset found at start. In each the save holds the
+# town exactly as before, and the player gets one line and a non-zero exit.
+set -euo pipefail
+town="$1"
+assets="$2"
+work="$(mktemp -d)"
+first_pid=""
+cleanup() {
+  [ -n "$first_pid" ] && kill "$first_pid" 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The records of a save file, one "key|value" a line, read with a connection of their own.
+records() {
+  python3 - "$1" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for key, value in db.execute("SELECT key, value FROM kv ORDER BY key"):
+    print(f"{key}|{value}")
+EOF
+}
+
+# A save with progress: money 155, monument level 2, seven lots, three units.
+make_save() {
+  mkdir -p "$1"
+  python3 - "$1/save.db" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID")
+db.executemany("INSERT INTO kv VALUES(?, ?)", [
+    ("GameData", '{"money":155.0,"stars":3,"centralObjectLevel":2,"segmentsLevels":[1,1,2,1,1,1,1,0,0,0,0,0,0,0,0,0]}'),
+    ("Lawnmower", '{"position":0.25,"level":4}'),
+    ("Postman", '{"position":0.5,"level":2}'),
+    ("Biker", '{"position":0.75,"level":1}'),
+])
+db.commit()
+EOF
+}
+
+expect_one_line() {  # file, text it must hold, what was run
+  grep -q "$2" "$1" || fail "$3: message: $(cat "$1")"
+  [ "$(wc -l < "$1")" -eq 1 ] || fail "$3: expected one line: $(cat "$1")"
+}
+
+# --- a second copy on the same folder --------------------------------------------------------
+make_save "$work/shared"
+before=$(records "$work/shared/save.db")
+# The first copy plays on (headless runs faster than real time) until it is killed.
+"$town" --headless --seconds 1000000 --save-dir "$work/shared" > /dev/null 2> "$work/first.err" &
+first_pid=$!
+for _ in $(seq 50); do [ -e "$work/shared/save.lock" ] && break; sleep 0.1; done
+sleep 2.5  # past the first copy's background sync, which closes the files it opened by path
+if "$town" --headless --seconds 1 --save-dir "$work/shared" --dump-state > "$work/second.json" 2> "$work/second.err"; then
+  fail "a second copy on a folder in use started"
+fi
+expect_one_line "$work/second.err" "this town is already open" "a second copy"
+[ ! -s "$work/second.json" ] || fail "the second copy dumped a state: $(cat "$work/second.json")"
+sleep 2.5  # the second copy's commits would have landed by now
+kill -KILL "$first_pid"
+wait "$first_pid" 2>/dev/null || true
+first_pid=""
+python3 - "$work/shared/save.db" <<'EOF' || fail "the file does not hold the first copy's game: $(records "$work/shared/save.db")"
+import json, sqlite3, sys
+stored = dict(sqlite3.connect(sys.argv[1]).execute("SELECT key, value FROM kv"))
+game = json.loads(stored["GameData"])
+assert game["centralObjectLevel"] == 2 and game["segmentsLevels"][:7] == [1, 1, 2, 1, 1, 1, 1], game
+assert json.loads(stored["Lawnmower"])["level"] == 4, stored
+EOF
+
+# --- a save that cannot be opened -------------------------------------------------------------
+# save.db is a folder.
+mkdir -p "$work/folder/save.db"
+if "$town" --headless --seconds 0.5 --save-dir "$work/folder" 2> "$work/err.txt"; then
+  fail "a save that is a folder started a game"
+fi
+expect_one_line "$work/err.txt" "the save cannot be opened" "save.db a folder"
+[ -d "$work/folder/save.db" ] && [ -z "$(ls -A "$work/folder/save.db")" ] || fail "save.db a folder was changed"
+
+# The file locked by another program for the whole run; once it lets go the file is as it was.
+make_save "$work/locked"
+before=$(records "$work/locked/save.db")
+python3 - "$work/locked/save.db" "$work/locked/release" <<'EOF' &
+import os, sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("PRAGMA locking_mode=EXCLUSIVE")
+db.execute("BEGIN EXCLUSIVE")
+open(sys.argv[2] + ".held", "w").close()
+for _ in range(100):
+    if os.path.exists(sys.argv[2]): break
+    time.sleep(0.1)
+db.execute("ROLLBACK")
+EOF
+holder=$!
+for _ in $(seq 50); do [ -e "$work/locked/release.held" ] && break; sleep 0.1; done
+if "$town" --headless --seconds 3 --save-dir "$work/locked" 2> "$work/err.txt"; then
+  fail "a locked save started a game"
+fi
+touch "$work/locked/release"
+wait "$holder"
+expect_one_line "$work/err.txt" "the save cannot be opened" "a locked save"
+[ "$(records "$work/locked/save.db")" = "$before" ] || fail "the locked save changed: $(records "$work/locked/save.db")"
+
+# A read-only file (permissions do not stop root).
+if [ "$(id -u)" -ne 0 ]; then
+  make_save "$work/readonly"
+  before=$(records "$work/readonly/save.db")
+  chmod a-w "$work/readonly/save.db" "$work/readonly"
+  if "$town" --headless --seconds 0.5 --save-dir "$work/readonly" 2> "$work/err.txt"; then
+    fail "a read-only save started a game"
+  fi
+  expect_one_line "$work/err.txt" "the save cannot be opened" "a read-only save"
+  chmod u+w "$work/readonly/save.db" "$work/readonly"
+  [ "$(records "$work/readonly/save.db")" = "$before" ] || fail "the read-only save changed"
+fi
+
+# --- a bad asset found at start ---------------------------------------------------------------
+for case in "missing Postman" "garbage Passenger"; do
+  rm -rf "$work/assets" "$work/bad"
+  cp -r "$assets" "$work/assets"
+  case "$case" in
+    "missing Postman") rm "$work/assets/animators/Postman.json"; expected="Postman.json" ;;
+    "garbage Passenger") echo '{"states": 7' > "$work/assets/animators/Passenger.json"; expected="Passenger.json" ;;
+  esac
+  make_save "$work/bad"
+  before=$(records "$work/bad/save.db")
+  if "$town" --headless --seconds 2 --save-dir "$work/bad" --assets "$work/assets" 2> "$work/err.txt"; then
+    fail "$case: the game started"
+  fi
+  expect_one_line "$work/err.txt" "$expected" "$case"
+  [ "$(records "$work/bad/save.db")" = "$before" ] || fail "$case: the save changed: $(records "$work/bad/save.db")"
+done
+
+echo "town save checks passed"
