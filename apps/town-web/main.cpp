@@ -240,6 +240,8 @@ EMSCRIPTEN_KEEPALIVE int town_boosting() {
   const game::GameManager* gm = game::GameManager::Instance(gGame->session->GetScene());
   return gm != nullptr && gm->IsForced() ? 1 : 0;
 }
+/// The page is going away (pagehide): everything saved goes to the store now.
+EMSCRIPTEN_KEEPALIVE void town_commit() { OnUnload(0, nullptr, nullptr); }
 EMSCRIPTEN_KEEPALIVE double town_time() {
   return gGame != nullptr && gGame->session ? gGame->session->GetScene().Time() : 0.0;
 }

@@ -268,6 +268,37 @@ test('a save exported as a code restores the game in a fresh profile; a damaged 
   await fresh.close();
 });
 
+test('once loaded, the game starts offline from the worker\'s cache', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const cached = await page.evaluate(() => navigator.serviceWorker.ready
+    .then(() => caches.keys()).then((keys) => caches.open(keys[0])).then((c) => c.keys()).then((r) => r.length));
+  assert.ok(cached >= 8, `the worker keeps the files (${cached})`);
+  await context.setOffline(true);
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.money, 80);
+  await context.close();
+});
+
+test('a lost graphics context is said on the page and the game comes back from its save', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  await page.evaluate(() => {
+    window.__lose = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.__lose.loseContext();
+  });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('message')).display !== 'none', null, { timeout: 5000 });
+  assert.match(await page.textContent('#message'), /graphics were lost/);
+  await Promise.all([page.waitForNavigation(), page.evaluate(() => window.__lose.restoreContext())]);
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 1);
+  await context.close();
+});
+
 function runTown(args) {
   return execFileSync(TOWN, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
 }

@@ -100,6 +100,9 @@
     audioStop() { if (audioNode) audioNode.disconnect(); },
   };
 
+  // Phones may end a hidden page without these; the game also commits when the page is hidden.
+  window.addEventListener('pagehide', () => { if (window.Module && Module._town_commit) Module._town_commit(); });
+
   // Browsers keep audio suspended until the player touches the page.
   const resume = () => { if (audioContext && audioContext.state !== 'running') audioContext.resume(); };
   for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
