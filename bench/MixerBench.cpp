@@ -21,7 +21,6 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
 #include "game/core/Registration.h"
-#include "game/core/Settings.h"
 #include "platform/audio/Mixer.h"
 #include "platform/headless/FrameDriver.h"
 
@@ -60,7 +59,6 @@ std::vector<std::pair<double, std::string>> PlayAMinute(int bought, int upgraded
                                                         bool boost) {
   game::RegisterComponents();
   engine::Resources::SetRoot(TOWN_ASSET_DIR);
-  game::Settings::Use(nullptr);
   engine::MemoryStore::Records records = {
       {"GameData", R"({"money":100.0,"stars":0,"centralObjectLevel":1,"segmentsLevels":[)" + Levels(bought, upgraded) +
                        "]}"}};
@@ -90,7 +88,6 @@ std::vector<std::pair<double, std::string>> PlayAMinute(int bought, int upgraded
     for (auto& [t, clip] : audio.played) minute.emplace_back(t - start, clip);
     scene.Shutdown();
   }
-  game::Settings::Use(nullptr);
   return minute;
 }
 

@@ -77,7 +77,7 @@ class TownSaves {
     auto settings = std::make_unique<game::Settings>();
     settings->housesBuyPrices.assign(16, 10.0f);
     settings->housesUpgradePrices.assign(16, 20.0f);
-    game::Settings::Use(std::move(settings));
+    game::Settings::Use(_scene, std::move(settings));
     _scene.SetStore(&store);
     engine::WorldObject& root = _scene.CreateObject("Game");
     auto& saveManager = root.AddComponent<game::SaveManager>();
@@ -109,7 +109,6 @@ class TownSaves {
     _scene.Begin();
     _scene.Step(0.02f);
   }
-  ~TownSaves() { game::Settings::Use(nullptr); }
 
   /// The `n`th save of a game in play: money grows, units move along their paths, lots sell.
   void Save(size_t n) {
@@ -157,9 +156,20 @@ class NaiveFileStore final : public engine::KeyValueStore {
     _values.insert_or_assign(std::string(key), std::string(value));
     _unsaved.emplace_back(key);
   }
+  void Remove(std::string_view key) override {
+    _values.erase(std::string(key));
+    fs::remove(_folder / std::string(key));
+  }
+  std::vector<std::string> Keys() const override {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : _values) keys.push_back(key);
+    return keys;
+  }
   void Save() override {
     for (const std::string& key : _unsaved) {
-      const std::string& value = _values.find(key)->second;
+      auto found = _values.find(key);
+      if (found == _values.end()) continue;
+      const std::string& value = found->second;
       int fd = ::open((_folder / key).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) continue;
       if (::write(fd, value.data(), value.size()) < 0) std::perror("naive store write");

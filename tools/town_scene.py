@@ -12,7 +12,7 @@ a new part is a new function called from make_scene (world objects) or make_canv
 Layout (world units; x right, y up, z away from the camera):
   - the monument stands at the origin on a plaza (|x| < 2), which global stars keep clear of;
   - a ring road runs round it: the taxi's lane at |x| = 2.5, the biker's at 3.3;
-  - sidewalks with post boxes at |x| = 4.8, the postman walking at 4.4;
+  - sidewalks with post boxes at |x| = 4.9, the postman walking a straight line at 4.4;
   - front lawns the lawnmower crosses at |x| = 6.5, houses at |x| 9.4 to 11.9;
   - sixteen lots in two columns, even indices on the left, odd on the right, from the
     bottom row (nearest the camera, z = -14) to the top (z = 14), 4 apart.
@@ -42,6 +42,8 @@ TAXI_X = 2.5
 BIKER_X = 3.3
 POSTMAN_X = 4.4
 MOWER_X = 6.5
+# How far ahead of his centre the postman's collider meets a box gate (its radius and half the gate).
+POSTMAN_REACH = 0.45
 VAN_X = 2.9
 LOOP_Z = 18.5
 HOUSE_LAYER = 8
@@ -107,10 +109,15 @@ def ui(name, components, children=None, **kw):
     return obj(name, components, children, layer=UI, **kw)
 
 
-def loop(x, z=LOOP_Z, bend=1.5):
-    """A closed rounded rectangle up the left side at -x and down the right side at +x."""
-    return [[-x, 0, -z + bend], [-x, 0, z - bend], [-x + bend * 0.6, 0, z], [x - bend * 0.6, 0, z],
-            [x, 0, z - bend], [x, 0, -z + bend], [x - bend * 0.6, 0, -z], [-x + bend * 0.6, 0, -z]]
+def loop(x, z=LOOP_Z, bend=1.5, straight=False):
+    """A closed rounded rectangle up the left side at -x and down the right side at +x. With
+    `straight`, points every 4 units keep the long sides on the line |x| = x (the spline
+    otherwise bows out between the corners, by 0.8 at x = 4.4)."""
+    def side(sign, z0, z1):
+        n = max(1, round(abs(z1 - z0) / 4.0)) if straight else 1
+        return [[sign * x, 0, round(z0 + (z1 - z0) * k / n, 4)] for k in range(n + 1)]
+    return (side(-1, -z + bend, z - bend) + [[-x + bend * 0.6, 0, z], [x - bend * 0.6, 0, z]] +
+            side(1, z - bend, -z + bend) + [[x - bend * 0.6, 0, -z], [-x + bend * 0.6, 0, -z]])
 
 
 # --- the library: materials and meshes ------------------------------------------------------
@@ -226,8 +233,11 @@ def lot_prefab():
         mesh("Roof", ["Roof"], mesh="Roof", active=False, position=[0, 2.55, -1.65], scale=[0, 0, 0]),
         mesh("Mailbox", ["Wood", "Mailbox"], active=False, position=[1.3, 0, 4.1], scale=[0, 0, 0]),
         mesh("Tree", ["Trunk", "Leaves"], active=False, position=[-1.3, 0, 1.4], scale=[0, 0, 0]),
-        obj("PostBox", [{"type": "BoxCollider", "size": [0.5, 1.4, 0.5], "center": [0, 0.7, 0]}],
-            tag="Postbox", active=False, position=[1.3, 0, 4.2], scale=[0, 0, 0]),
+        # The postman's stop: a thin gate across his line (|x| = POSTMAN_X), as far past the
+        # box as his collider reaches, so that he halts level with the box, which his left turn
+        # then faces. On both sides he walks towards the lot's -x.
+        obj("PostBox", [{"type": "BoxCollider", "size": [0.1, 1.4, 1.2], "center": [0, 0.7, 0]}],
+            tag="Postbox", active=False, position=[1.3 - POSTMAN_REACH, 0, LOT_X - POSTMAN_X], scale=[0, 0, 0]),
         obj("HouseBody", [{"type": "BoxCollider", "size": [2.6, 2.0, 2.5], "center": [0, 1.0, 0]}],
             layer=HOUSE_LAYER, active=False, position=[0, 0, -1.65], scale=[0, 0, 0]),
     ]
@@ -329,7 +339,7 @@ def make_lots():
 def make_paths():
     return obj("Paths", children=[
         obj("Lawnmower", [{"type": "SplinePath", "points": loop(MOWER_X, 18.0, 2.0)}]),
-        obj("Postman", [{"type": "SplinePath", "points": loop(POSTMAN_X, 17.4, 1.6)}]),
+        obj("Postman", [{"type": "SplinePath", "points": loop(POSTMAN_X, 17.4, 1.6, straight=True)}]),
         obj("Biker", [{"type": "SplinePath", "points": loop(BIKER_X, LOOP_Z, 1.6)}]),
         obj("Taxi", [{"type": "SplinePath", "points": loop(TAXI_X, LOOP_Z + 0.6, 1.6)}]),
         obj("Van", [{"type": "SplinePath", "points": loop(VAN_X, LOOP_Z + 0.3, 1.6)}]),
@@ -393,10 +403,16 @@ def make_taxi():
                      obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"])]), start=0.8, collider_radius=0.9)
 
 
+def van_size(run):
+    """The van's size on each run: bigger every time."""
+    return round(1 + 0.06 * run, 2)
+
+
 def make_van():
-    van_models = [obj("V%d" % i, [{"type": "MeshFilter", "mesh": "Van"},
-                                  {"type": "MeshRenderer", "materials": [VAN_COLOURS[i], "Rubber", "Glass", "VanStripe"]}],
-                      active=False, scale=[1 + 0.06 * i, 1 + 0.06 * i, 1 + 0.06 * i]) for i in range(7)]
+    # Each run's van grows in to scale 1 and bounces from there; its size lives in the shell under it.
+    van_models = [obj("V%d" % i, children=[
+        mesh("Shell", [VAN_COLOURS[i], "Rubber", "Glass", "VanStripe"], mesh="Van", scale=[van_size(i)] * 3)],
+        active=False) for i in range(7)]
     return obj("Van", [
         {"type": "Rigidbody"},
         {"type": "PathFollower", "path": "/Town/Paths/Van", "startPosition": 0.15},

@@ -2,6 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataError.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/resources/Resources.h"
@@ -57,8 +61,16 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
     : _store(std::move(store)), _scene(std::make_unique<engine::Scene>()) {
   engine::Resources::SetRoot(options.assetDir);
   game::RegisterComponents();
-  game::Settings::Use(nullptr);
-  game::Settings::Instance();  // a bad balance asset stops the start here, with its message
+  // A bad balance asset stops the start here, with its message.
+  if (options.balanceFile.empty()) {
+    game::Settings::Use(*_scene, game::Settings::Load());
+  } else {
+    std::ifstream in(options.balanceFile);
+    if (!in) throw engine::DataError(options.balanceFile.string() + ": cannot read the balance asset");
+    std::stringstream text;
+    text << in.rdbuf();
+    game::Settings::Use(*_scene, std::make_unique<game::Settings>(game::Settings::Parse(text.str(), options.balanceFile.string())));
+  }
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
   _scene->GetScreen() = options.screen;
@@ -66,8 +78,9 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   _scene->SetAudio(options.audio);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
   engine::LoadAnimatorControllers(*_scene);
-  game::RequirePlayableScene(*_scene, game::Settings::Instance(), options.sceneFile,
-                             engine::Resources::FileFor(game::Settings::kResourcePath).string());
+  game::RequirePlayableScene(*_scene, game::Settings::Of(*_scene), options.sceneFile,
+                             options.balanceFile.empty() ? engine::Resources::FileFor(game::Settings::kResourcePath).string()
+                                                         : options.balanceFile.string());
   _scene->Begin();
 }
 
@@ -89,13 +102,13 @@ nlohmann::json Session::DumpState() const {
 
 nlohmann::json Session::Summary() const {
   nlohmann::json summary = nlohmann::json::object();
-  if (const game::GameManager* gm = game::GameManager::Instance()) {
+  if (const game::GameManager* gm = game::GameManager::Instance(*_scene)) {
     summary["money"] = gm->Money();
     summary["stars"] = gm->Stars();
   }
-  if (const game::CentralObject* monument = game::CentralObject::Instance()) summary["monumentLevel"] = monument->Level();
-  if (const game::MapController* map = game::MapController::Instance()) summary["lotLevels"] = map->GetSegmentsLevels();
-  if (const game::UnitController* units = game::UnitController::Instance()) {
+  if (const game::CentralObject* monument = game::CentralObject::Instance(*_scene)) summary["monumentLevel"] = monument->Level();
+  if (const game::MapController* map = game::MapController::Instance(*_scene)) summary["lotLevels"] = map->GetSegmentsLevels();
+  if (const game::UnitController* units = game::UnitController::Instance(*_scene)) {
     nlohmann::json levels = nlohmann::json::object();
     for (const game::Unit* unit : {units->Lawnmower(), units->Postman(), units->Biker(), units->Taxi(), units->GetVan()}) {
       if (unit != nullptr) levels[std::string(unit->KindName())] = unit->Level();

@@ -22,6 +22,8 @@ struct TownOptions {
   std::filesystem::path assets;
   std::string scene = "scenes/Town.json";
   bool dumpState = false;
+  std::optional<std::filesystem::path> exportSave;
+  std::optional<std::filesystem::path> importSave;
   std::uint64_t seed = 1;
   /// Window size in screen points.
   glm::ivec2 size{540, 960};

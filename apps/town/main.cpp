@@ -12,6 +12,8 @@
 #include "apps/common/Session.h"
 #include "apps/town/TownOptions.h"
 #include "engine/core/DataError.h"
+#include "game/core/SaveTransfer.h"
+#include "platform/headless/FileSaveExchange.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/sqlite/SqliteStore.h"
 #if TOWN_WINDOW
@@ -32,10 +34,13 @@ constexpr const char* kUsage = R"(usage: town [options]
   --scene FILE        the scene, under the asset folder or absolute (default scenes/Town.json)
   --dump-state        print the store's records and a state summary as JSON at exit
   --seed N            seed of the random source (default 1)
+  --export-save FILE  headless: write the save code of the records at exit to FILE
+  --import-save FILE  headless: before the run, replace the save with the code in FILE (the
+                      old save is kept aside); a code that is not a save stops with its reason
   --print-layout      print the interface rectangles and units' screen positions as JSON (one
                       line at each screenshot, else at the end)
 window only:
-  --size WxH          window size in points (default 540x960)
+  --size WxH          window size in points (default 540x960); headless, the screen in pixels
   --screenshot FILE   write a PNG after the frame whose game time first reaches --at (repeatable)
   --at SECONDS        the time of the screenshot just named
   --quit-after S      close the window after S game seconds (default: after the last screenshot)
@@ -99,6 +104,10 @@ TownOptions ParseArgs(int argc, char** argv) {
       o.dumpState = true;
     } else if (a == "--seed") {
       o.seed = static_cast<std::uint64_t>(ParseNumber(a, next()));
+    } else if (a == "--export-save") {
+      o.exportSave = next();
+    } else if (a == "--import-save") {
+      o.importSave = next();
     } else if (a == "--print-layout") {
       o.printLayout = true;
     } else if (a == "--size") {
@@ -126,6 +135,7 @@ TownOptions ParseArgs(int argc, char** argv) {
   for (const auto& s : o.screenshots) {
     if (s.at < 0.0) UsageError("--screenshot " + s.file.string() + " needs --at SECONDS");
   }
+  if (!o.headless && (o.exportSave || o.importSave)) UsageError("--export-save and --import-save are for --headless");
   if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame || o.noInterface)) {
     UsageError("--screenshot, --quit-after, --report-first-frame and --no-interface need the window (no --headless)");
   }
@@ -138,7 +148,29 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
   so.assetDir = o.assets;
   so.sceneFile = o.scene;
   so.seed = o.seed;
-  app::Session session(so, std::move(store));
+  so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
+  auto sessionOwner = std::make_unique<app::Session>(so, std::move(store));
+  platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
+  sessionOwner->GetScene().SetSaveExchange(&exchange);
+  if (o.importSave) {
+    game::ImportSave(sessionOwner->GetScene());
+    if (!exchange.ReloadRequested()) {
+      std::cerr << "town: " << exchange.Error() << "\n";
+      return 1;
+    }
+    // The town in memory is the old save: it goes without saving, and the new one loads from
+    // the store reopened (closing the old one gives up the folder's lock first).
+    sessionOwner->GetScene().SetStore(nullptr);
+    sessionOwner.reset();
+    auto reopened = std::make_unique<platform::SqliteStore>(o.saveDir);
+    if (const std::optional<std::string> problem = app::StoreProblem(*reopened)) {
+      std::cerr << "town: " << *problem << "\n";
+      return 1;
+    }
+    sessionOwner = std::make_unique<app::Session>(so, std::move(reopened));
+    sessionOwner->GetScene().SetSaveExchange(&exchange);
+  }
+  app::Session& session = *sessionOwner;
   platform::FrameDriver driver(session.GetScene(), o.dt);
   if (o.input) {
     std::ifstream in(*o.input);
@@ -150,6 +182,13 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
   driver.RunFor(o.seconds);
   if (o.printLayout) std::cout << app::DescribeLayout(session.GetScene()).dump() << "\n";
   session.Shutdown();
+  if (o.exportSave) {
+    game::ExportSave(session.GetScene());
+    if (!exchange.Error().empty()) {
+      std::cerr << "town: " << exchange.Error() << "\n";
+      return 1;
+    }
+  }
   if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
   if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
     std::cerr << "town: " << *unsaved << "\n";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <mutex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -281,7 +282,10 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& name) {
+  // Shared by every scene of the process, which may load on several threads.
+  static std::mutex mutex;
   static std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> cache;
+  const std::lock_guard lock(mutex);
   const std::filesystem::path relative = std::filesystem::path("animators") / (name + ".json");
   const std::string file = (Resources::Root() / relative).string();
   if (const auto it = cache.find(file); it != cache.end()) return it->second;

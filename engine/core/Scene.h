@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/core/SceneState.h"
 #include "engine/core/SceneSystem.h"
 #include "engine/core/Screen.h"
 #include "engine/core/WorldObject.h"
@@ -114,6 +117,24 @@ class Scene {
     AddSystem(std::type_index(typeid(T)), std::move(owned));
     return ref;
   }
+  /// The scene's state of type T (a `SceneState`), made on first use.
+  template <class T>
+  T& State() {
+    if (T* found = FindState<T>()) return *found;
+    auto owned = std::make_unique<T>();
+    T& ref = *owned;
+    _states.emplace_back(std::type_index(typeid(T)), std::move(owned));
+    return ref;
+  }
+  /// The scene's state of type T, or null before its first use.
+  template <class T>
+  T* FindState() const {
+    for (const auto& [type, state] : _states) {
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(state.get());
+    }
+    return nullptr;
+  }
+
   template <class T>
   T* FindSystem() const {
     auto it = _systemsByType.find(std::type_index(typeid(T)));
@@ -137,6 +158,8 @@ class Scene {
   WorldObject& CloneSubtree(const WorldObject& original, WorldObject* parent,
                             std::unordered_map<const WorldObject*, WorldObject*>& map);
 
+  // First, so that it goes last: destroy hooks at shutdown still read it.
+  std::vector<std::pair<std::type_index, std::unique_ptr<SceneState>>> _states;
   std::vector<std::unique_ptr<WorldObject>> _objects;
   std::vector<WorldObject*> _pendingDestroy;
   std::vector<std::unique_ptr<SceneSystem>> _systems;

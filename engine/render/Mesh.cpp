@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace engine {
@@ -35,7 +36,10 @@ bool ShapeFromName(std::string_view name, Shape& shape) {
 }
 
 std::shared_ptr<const Mesh> Mesh::Primitive(Shape shape) {
+  // Shared by every scene of the process, which may load on several threads.
+  static std::mutex mutex;
   static std::array<std::shared_ptr<const Mesh>, kShapes.size()> cache;
+  const std::lock_guard lock(mutex);
   auto& slot = cache[static_cast<std::size_t>(shape)];
   if (!slot) {
     auto mesh = std::make_shared<Mesh>();

@@ -45,7 +45,7 @@ void CameraController::Start() {
 }
 
 float CameraController::CalcVerticalFov(float aspectRatio) {
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   const float p = ui != nullptr ? ui->CameraFOVPercent() : UIManager::FovPercentForAspect(aspectRatio);
   const float t = std::clamp(p, 0.0f, 1.0f);
   const float h = horizontalFovLongScreen + (horizontalFovWideScreen - horizontalFovLongScreen) * t;

@@ -76,25 +76,25 @@ void GameManager::AddStars(std::int32_t count) {
 
 void GameManager::SaveData() {
   if (saveManager == nullptr || !_loaded) return;
-  const CentralObject* monument = CentralObject::Instance();
-  const MapController* map = MapController::Instance();
-  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->Level() : 0,
+  const CentralObject* monument = CentralObject::Instance(GetScene());
+  const MapController* map = MapController::Instance(GetScene());
+  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->PaidLevel() : 0,
                             map != nullptr ? map->GetSegmentsLevels() : std::vector<std::int32_t>{});
-  if (UnitController* units = UnitController::Instance()) units->SaveData(*saveManager);
+  if (UnitController* units = UnitController::Instance(GetScene())) units->SaveData(*saveManager);
 }
 
 void GameManager::LoadData() {
   if (saveManager == nullptr) return;
-  if (MapController* map = MapController::Instance()) map->LoadData(*saveManager);
-  if (UnitController* units = UnitController::Instance()) units->LoadData(*saveManager);
-  CentralObject* monument = CentralObject::Instance();
+  if (MapController* map = MapController::Instance(GetScene())) map->LoadData(*saveManager);
+  if (UnitController* units = UnitController::Instance(GetScene())) units->LoadData(*saveManager);
+  CentralObject* monument = CentralObject::Instance(GetScene());
   if (saveManager->IsData()) {
     if (monument != nullptr) monument->LoadData(std::max(saveManager->CentralObjectLevel(), 0));
     AddMoney(saveManager->Money());
     AddStars(saveManager->Stars());
   } else {
     if (monument != nullptr) monument->Init();
-    const Settings& settings = Settings::Instance();
+    const Settings& settings = Settings::Of(GetScene());
     AddMoney(settings.baseMoney);
     AddStars(settings.baseStars);
   }

@@ -1,5 +1,7 @@
 #include "game/core/Registration.h"
 
+#include <mutex>
+
 #include "engine/camera/Camera.h"
 #include "engine/anim/Animator.h"
 #include "engine/path/PathFollower.h"
@@ -34,7 +36,9 @@
 
 namespace game {
 
-void RegisterComponents() {
+namespace {
+
+void RegisterOnce() {
   engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
   engine::RegisterCameraComponents();
   engine::RegisterPhysicsComponents();
@@ -67,6 +71,14 @@ void RegisterComponents() {
   RegisterUnitComponents();
   r.Register<UpgradeButton>("UpgradeButton");
   r.Register<VanButton>("VanButton");
+}
+
+}  // namespace
+
+void RegisterComponents() {
+  // Once per process: towns loading on several threads all call it.
+  static std::once_flag once;
+  std::call_once(once, RegisterOnce);
 }
 
 }  // namespace game

@@ -7,15 +7,11 @@
 
 #include "engine/core/DataError.h"
 #include "engine/resources/Resources.h"
+#include "game/core/GameContext.h"
 
 namespace game {
 
 namespace {
-
-std::unique_ptr<Settings>& Cached() {
-  static std::unique_ptr<Settings> cached;
-  return cached;
-}
 
 using nlohmann::json;
 
@@ -124,18 +120,22 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   return s;
 }
 
-const Settings& Settings::Instance() {
-  std::unique_ptr<Settings>& cached = Cached();
-  if (!cached) {
-    const std::string file = engine::Resources::FileFor(kResourcePath).string();
-    const std::optional<std::string> text = engine::Resources::LoadText(kResourcePath);
-    if (!text) throw engine::DataError(file + ": the balance asset is missing or unreadable");
-    cached = std::make_unique<Settings>(Parse(*text, file));
-  }
-  return *cached;
+std::unique_ptr<Settings> Settings::Load() {
+  const std::string file = engine::Resources::FileFor(kResourcePath).string();
+  const std::optional<std::string> text = engine::Resources::LoadText(kResourcePath);
+  if (!text) throw engine::DataError(file + ": the balance asset is missing or unreadable");
+  return std::make_unique<Settings>(Parse(*text, file));
 }
 
-void Settings::Use(std::unique_ptr<Settings> settings) { Cached() = std::move(settings); }
+const Settings& Settings::Of(engine::Scene& scene) {
+  std::unique_ptr<Settings>& settings = GameContext::Of(scene).settings;
+  if (!settings) settings = Load();
+  return *settings;
+}
+
+void Settings::Use(engine::Scene& scene, std::unique_ptr<Settings> settings) {
+  GameContext::Of(scene).settings = std::move(settings);
+}
 
 double Settings::Mod(float i, std::int32_t level) {
   const float factor = i * static_cast<float>(level) + 1.0f;

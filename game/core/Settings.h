@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+class Scene;
+}
+
 namespace game {
 
 /// Every balance number of the game, loaded read-only from the balance asset "Data/Settings".
@@ -46,11 +50,15 @@ class Settings {
   /// The resource path of the balance asset.
   static constexpr std::string_view kResourcePath = "Data/Settings";
 
-  /// The loaded balance asset. Loads it on first use; a missing or bad asset throws
-  /// `engine::DataError` naming the file and the field (the game does not start without it).
-  static const Settings& Instance();
-  /// Replaces the cached instance (tests, tools). Null drops it, so the next use loads again.
-  static void Use(std::unique_ptr<Settings> settings);
+  /// The balance of `scene`'s game (kept in its `GameContext`). Loads the asset on first use; a
+  /// missing or bad asset throws `engine::DataError` naming the file and the field (the game does
+  /// not start without it).
+  static const Settings& Of(engine::Scene& scene);
+  /// Gives `scene`'s game its balance (tests, tools, a session that loaded it already). Null
+  /// drops it, so the next use loads the asset again.
+  static void Use(engine::Scene& scene, std::unique_ptr<Settings> settings);
+  /// Reads and parses the balance asset; throws `engine::DataError` like `Of`.
+  static std::unique_ptr<Settings> Load();
   /// Parses balance JSON; every field is required and type-checked.
   static Settings Parse(std::string_view text, const std::string& fileName);
 

@@ -1,37 +1,40 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/core/Component.h"
 #include "engine/core/Scene.h"
+#include "game/core/GameContext.h"
 
 namespace game {
 
 /// The registration rule of the game's few singletons (`GameManager`, `UIManager`, ...): the
-/// first live instance registers in its creation hook; a second one destroys its own object.
-/// `Instance()` reads null once the registered object is destroyed, and stays readable during
-/// the destroy hooks at shutdown, so the last save can still reach every singleton.
+/// first live instance in a scene registers in its creation hook, in that scene's
+/// `GameContext`; a second one destroys its own object. `Instance(scene)` reads null once the
+/// registered object is destroyed, and stays readable during the destroy hooks at shutdown, so
+/// the last save can still reach every singleton.
 template <class T>
 class Singleton {
  public:
-  static T* Instance() { return _life.expired() ? nullptr : _instance; }
+  static T* Instance(const engine::Scene& scene) {
+    GameContext* context = GameContext::Find(scene);
+    if (context == nullptr) return nullptr;
+    const auto& r = context->Registered<T>();
+    return r.life.expired() ? nullptr : r.instance;
+  }
 
  protected:
   /// Call first in the creation hook; false means this object is a duplicate and is going away.
   bool RegisterInstance(T* self) {
-    if (T* existing = Instance(); existing != nullptr && existing != self) {
-      self->GetScene().Destroy(self->Object());
+    engine::Scene& scene = self->GetScene();
+    if (T* existing = Instance(scene); existing != nullptr && existing != self) {
+      scene.Destroy(self->Object());
       return false;
     }
-    _instance = self;
-    _life = self->Object().Life();
+    auto& r = GameContext::Of(scene).template Registered<T>();
+    r.instance = self;
+    r.life = self->Object().Life();
     return true;
   }
-  bool IsInstance(const T* self) const { return Instance() == self; }
-
- private:
-  static inline T* _instance = nullptr;
-  static inline std::weak_ptr<engine::LifeToken> _life;
+  bool IsInstance(const T* self) const { return Instance(self->GetScene()) == self; }
 };
 
 }  // namespace game

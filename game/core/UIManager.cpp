@@ -92,7 +92,7 @@ void UIManager::Awake() { RegisterInstance(this); }
 
 void UIManager::Start() {
   if (!IsInstance(this)) return;
-  if (GameManager* gm = GameManager::Instance()) {
+  if (GameManager* gm = GameManager::Instance(GetScene())) {
     gm->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&UIManager::UpdateMoney>(this));
     gm->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&UIManager::UpdateStars>(this));
     _subscribed = true;
@@ -109,7 +109,7 @@ void UIManager::Update() {
 
 void UIManager::OnDestroy() {
   if (!_subscribed) return;
-  if (GameManager* gm = GameManager::Instance()) {
+  if (GameManager* gm = GameManager::Instance(GetScene())) {
     gm->OnMoneyUpdate.Remove(engine::Delegate<void()>::Bind<&UIManager::UpdateMoney>(this));
     gm->OnStarsUpdate.Remove(engine::Delegate<void()>::Bind<&UIManager::UpdateStars>(this));
   }
@@ -117,7 +117,7 @@ void UIManager::OnDestroy() {
 }
 
 void UIManager::UpdateMoney() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (moneyCounter == nullptr || gm == nullptr) return;
   SetText(*moneyCounter, ConvertDouble(gm->Money()));
   if (auto* rect = moneyCounter->GetComponent<engine::RectTransform>()) BounceCounter(*rect);
@@ -129,14 +129,14 @@ void UIManager::BounceCounter(engine::RectTransform& counter) {
 }
 
 void UIManager::UpdateStars() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (starsCounter == nullptr || gm == nullptr) return;
   SetText(*starsCounter, std::to_string(gm->Stars()));
   if (starsIcon != nullptr) Bounce(*starsIcon, 0.85f, 1.0f);
 }
 
 void UIManager::UpdateSpeed() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (speedText == nullptr || gm == nullptr) return;
   SetText(*speedText, ConvertDouble(RoundToOneDecimal(gm->MoneyPerSec())) + "/sec");
 }

@@ -17,11 +17,25 @@ void CentralObject::Describe(engine::FieldTable<CentralObject>& t) {
 
 std::string CentralObject::PercentText(std::int32_t percent) { return "+" + std::to_string(percent) + "%"; }
 
-std::int32_t CentralObject::GetPercent(std::int32_t level) { return Settings::Instance().CenterObjectPercent(level); }
+std::int32_t CentralObject::GetPercent(std::int32_t level) const { return Settings::Of(GetScene()).CenterObjectPercent(level); }
 
-void CentralObject::UpdatePrice() { _price = Settings::Instance().CenterObjectPrice(_level); }
+std::int32_t CentralObject::Percent(const engine::Scene& scene) {
+  const GameContext* context = GameContext::Find(scene);
+  return context != nullptr ? context->monumentPercent : 0;
+}
 
-void CentralObject::UpdatePercent() { _percent = _level < 1 ? 0 : GetPercent(_level - 1); }
+std::int32_t CentralObject::Price(const engine::Scene& scene) {
+  const GameContext* context = GameContext::Find(scene);
+  return context != nullptr ? context->monumentPrice : 0;
+}
+
+void CentralObject::SetPercent(engine::Scene& scene, std::int32_t percent) {
+  GameContext::Of(scene).monumentPercent = percent;
+}
+
+void CentralObject::UpdatePrice() { GameContext::Of(GetScene()).monumentPrice = Settings::Of(GetScene()).CenterObjectPrice(_level); }
+
+void CentralObject::UpdatePercent() { SetPercent(GetScene(), _level < 1 ? 0 : GetPercent(_level - 1)); }
 
 engine::Transform* CentralObject::Model(std::int32_t level) const {
   if (objects.empty()) return nullptr;
@@ -33,7 +47,7 @@ void CentralObject::Init() {
   UpdatePrice();
   UpdatePercent();
   if (button != nullptr) {
-    button->SetPrice(static_cast<double>(_price)).SetDescription(PercentText(GetPercent(_level))).SetAction([this] {
+    button->SetPrice(static_cast<double>(Price(GetScene()))).SetDescription(PercentText(GetPercent(_level))).SetAction([this] {
       Upgrade();
     });
   }
@@ -48,8 +62,8 @@ void CentralObject::LoadData(std::int32_t level) {
   Init();
   _currentObject = Model(0);
   if (_level != 0) {
-    if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->GetMPSController() != nullptr) {
-      ui->GetMPSController()->SetNewCrown(PercentText(_percent));
+    if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
+      ui->GetMPSController()->SetNewCrown(PercentText(Percent(GetScene())));
     }
   }
   ChangeModel();
@@ -58,7 +72,7 @@ void CentralObject::LoadData(std::int32_t level) {
 void CentralObject::Upgrade() {
   _level = std::min(_level + 1, kLastLevel);
   ChangeModel();
-  if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->SaveData();
 }
 
 void CentralObject::ChangeModel() {
@@ -92,7 +106,7 @@ void CentralObject::ApplyLevel() {
   UpdatePrice();
   UpdatePercent();
   if (button != nullptr) {
-    button->SetPrice(static_cast<double>(_price));
+    button->SetPrice(static_cast<double>(Price(GetScene())));
     button->SetDescription(PercentText(GetPercent(_level)));
   }
   Bounce();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,18 +38,22 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
   /// Prices, captions and the button's callback for the current level (a fresh game).
   void Init();
   std::int32_t Level() const { return _level; }
+  /// The level the player owns: `Level`, or the next one from the tap that pays for it until
+  /// its crown arrives. Saves write this one, with the stars it cost.
+  std::int32_t PaidLevel() const { return std::max(_level, _paidLevel); }
+  /// The next level has been paid for; it shows when the crown arrives (`Upgrade`).
+  void PayNextLevel() { _paidLevel = std::min(_level + 1, kLastLevel); }
   /// The last level has been bought.
   bool IsFull() const { return _level > kLastLevel - 1; }
   /// The model shown now (null when `objects` is empty).
   engine::Transform* CurrentObject() const { return _currentObject; }
 
-  /// The income bonus in percent in effect now.
-  static std::int32_t Percent() { return _percent; }
-  /// The star price of the next level.
-  static std::int32_t Price() { return _price; }
-  /// Tests only: the statics outlive every scene.
-  static void SetPercent(std::int32_t percent) { _percent = percent; }
-  static void SetPrice(std::int32_t price) { _price = price; }
+  /// The income bonus in percent in effect now in `scene`'s game (0 without a monument).
+  static std::int32_t Percent(const engine::Scene& scene);
+  /// The star price of the next level in `scene`'s game.
+  static std::int32_t Price(const engine::Scene& scene);
+  /// Sets the bonus in force without a monument (tests of the units).
+  static void SetPercent(engine::Scene& scene, std::int32_t percent);
   /// The caption "+{0}%" for a percentage.
   static std::string PercentText(std::int32_t percent);
 
@@ -65,7 +70,7 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
   void ApplyLevel();
   void UpdatePrice();
   void UpdatePercent();
-  static std::int32_t GetPercent(std::int32_t level);
+  std::int32_t GetPercent(std::int32_t level) const;
   /// The model's breathing: back to scale 1, then a stretch of 0.05 in y and back, for ever.
   void Bounce();
   /// The model of `level`, the last one past the end, null when there is none.
@@ -73,8 +78,7 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
 
   engine::Transform* _currentObject = nullptr;
   std::int32_t _level = 0;
-  static inline std::int32_t _price = 0;
-  static inline std::int32_t _percent = 0;
+  std::int32_t _paidLevel = 0;
 };
 
 }  // namespace game

@@ -26,7 +26,7 @@ void MPSController::Start() {
 }
 
 void MPSController::Update() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (gm != nullptr && gm->IsForced()) {
     StartSpeedForce();
   } else {
@@ -75,7 +75,7 @@ void MPSController::SpeedUpgrade() { TweenToBoostLook(2); }
 
 void MPSController::UpdateMPS() {
   if (mpsText == nullptr) return;
-  const UnitController* units = UnitController::Instance();
+  const UnitController* units = UnitController::Instance(GetScene());
   const float mps = units != nullptr ? units->GetGeneralMPS() : 0.0f;
   UIManager::SetText(*mpsText, UIManager::ConvertDouble(static_cast<double>(mps)) + "/sec");
 }

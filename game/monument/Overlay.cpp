@@ -73,7 +73,7 @@ void Overlay::ShowOverlay(engine::RectTransform& crown, engine::RectTransform& c
 }
 
 void Overlay::CrownPopup(engine::RectTransform& crown) {
-  if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->Canvas() != nullptr) {
+  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->Canvas() != nullptr) {
     SetParentKeepingPlacement(crown, ui->Canvas()->GetTransform());
   }
   DoFlatScale(crown, 2.0f, 0.3f);

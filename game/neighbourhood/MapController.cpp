@@ -78,7 +78,7 @@ bool MapController::GetAvailable(std::int32_t index, std::int32_t level) const {
   };
   if (level == kBought) return AreUpgradesAvailable() && (index < 1 || levelOf(index - 1) == kUpgraded);
   if (index < 2) {
-    const UnitController* units = UnitController::Instance();
+    const UnitController* units = UnitController::Instance(GetScene());
     const Unit* lawnmower = units != nullptr ? units->Lawnmower() : nullptr;
     return lawnmower != nullptr && lawnmower->Level() > 0;
   }

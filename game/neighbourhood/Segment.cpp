@@ -60,7 +60,7 @@ void Segment::Start() {
   if (_button == nullptr) return;
   _button->SetAction([this] { OnClickButton(); }).SetPrice(static_cast<double>(_price));
   // Placed once over the lot; the button does not follow the camera afterwards.
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   engine::RectTransform* rect = _button->Rect();
   if (ui == nullptr || ui->Camera() == nullptr || ui->Canvas() == nullptr || buttonPoint == nullptr || rect == nullptr) {
     return;
@@ -71,7 +71,7 @@ void Segment::Start() {
 
 void Segment::Init() {
   if (filter != nullptr) filter->SetMesh(emptyMesh);
-  _price = static_cast<float>(Settings::Instance().HouseBuyPrice(_index));
+  _price = static_cast<float>(Settings::Of(GetScene()).HouseBuyPrice(_index));
   InitMaterials();
   if (level > 0) BuySegment();
   ToggleMaterials(level > 0);
@@ -88,7 +88,7 @@ void Segment::Load(std::int32_t savedLevel) {
 void Segment::SetLevel(std::int32_t value) {
   const bool wasBought = IsBought();
   level = value;
-  MapController* map = MapController::Instance();
+  MapController* map = MapController::Instance(GetScene());
   if (map == nullptr || wasBought == IsBought()) return;
   if (IsBought()) {
     map->AddBoughtSegment(*this);
@@ -116,18 +116,18 @@ void Segment::ToggleMaterials(bool bought) {
 }
 
 void Segment::BuySegment() {
-  if (MapController* map = MapController::Instance()) map->AddBoughtSegment(*this);
+  if (MapController* map = MapController::Instance(GetScene())) map->AddBoughtSegment(*this);
   if (filter != nullptr) filter->SetMesh(boughtMesh);
   level = kBought;
   if (_button != nullptr) _button->ChangeIcon();
-  _price = static_cast<float>(Settings::Instance().HouseUpgradePrice(_index));
+  _price = static_cast<float>(Settings::Of(GetScene()).HouseUpgradePrice(_index));
   if (_button != nullptr) _button->SetPrice(static_cast<double>(_price)).SetDescription(UpgradeCaption(_index));
   if (mesh != nullptr) mesh->Object().SetTag(kTag);
   if (plot != nullptr) plot->SpawnLevel(level - 1);
   ToggleMaterials(true);
   // The first lot brings the van into play.
   if (_index == 0) {
-    if (UnitController* units = UnitController::Instance()) units->TurnOnVanButton();
+    if (UnitController* units = UnitController::Instance(GetScene())) units->TurnOnVanButton();
   }
 }
 
@@ -138,12 +138,12 @@ void Segment::UpgradeSegment() {
 }
 
 bool Segment::IsAvailable() const {
-  const MapController* map = MapController::Instance();
+  const MapController* map = MapController::Instance(GetScene());
   return map != nullptr && map->GetAvailable(_index, level);
 }
 
 bool Segment::IsEnoughMoney() const {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   return gm != nullptr && gm->Money() >= static_cast<double>(_price);
 }
 
@@ -175,8 +175,8 @@ void Segment::EndButtonToggle() { _isButtonToggle = false; }
 
 void Segment::OnClickButton() {
   if (level >= kUpgraded || !IsAvailable() || !IsEnoughMoney()) return;
-  if (OnBuyUpgrade.HasListeners()) OnBuyUpgrade.Raise();
-  GameManager* gm = GameManager::Instance();
+  if (engine::Event<>& e = OnBuyUpgrade(GetScene()); e.HasListeners()) e.Raise();
+  GameManager* gm = GameManager::Instance(GetScene());
   // The price of the step being taken, read before the step changes `_price`.
   gm->AddMoney(-static_cast<double>(_price));
   PlaySound(GetScene(), level < kBought ? sound::kPurchase : sound::kLevelUp);
@@ -187,7 +187,7 @@ void Segment::OnClickButton() {
     UpgradeSegment();
     if (starsController != nullptr) starsController->SpawnStars(upgradeStarsCount);
   }
-  if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->GetMPSController() != nullptr) {
+  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
     ui->GetMPSController()->SpeedUpgrade();
   }
   gm->SaveData();

@@ -8,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/GameContext.h"
 
 namespace engine {
 class MeshFilter;
@@ -34,7 +35,7 @@ class Segment : public engine::Component {
   static constexpr const char* kTag = "Segment";
 
   /// Raised by every successful purchase or upgrade of any lot, before the price is taken.
-  static inline engine::Event<> OnBuyUpgrade;
+  static engine::Event<>& OnBuyUpgrade(engine::Scene& scene) { return GameContext::Of(scene).lotBuyUpgrade; }
 
   /// The preset level (0 empty, 1 bought, 2 upgraded); then the lot's current level.
   std::int32_t level = 0;

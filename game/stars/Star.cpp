@@ -26,7 +26,7 @@ void Star::Start() {
 void Star::Update() { Timer(); }
 
 void Star::OnTap() {
-  if (TipsManager* tips = TipsManager::Instance()) tips->HideDialogTip(TipsManager::Star);
+  if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Star);
   PickUpStar();
 }
 
@@ -43,13 +43,13 @@ void Star::PickUpStar() {
   engine::KillTweens(*_transform);
   engine::DoMove(*_transform, _worldPoint, 0.5f);
   engine::DoScale(*_transform, 0.0f, 0.3f).SetDelay(0.2f).OnComplete([this] {
-    if (GameManager* gm = GameManager::Instance()) gm->AddStars(1);
+    if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddStars(1);
     GetScene().Destroy(Object());
   });
 }
 
 void Star::SetCounterPoint() {
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   const engine::Camera* cam = ui != nullptr ? ui->Camera() : nullptr;
   const engine::RectTransform* canvas = ui != nullptr ? ui->Canvas() : nullptr;
   const float h = canvas != nullptr ? canvas->Size().y : 0.0f;

@@ -41,15 +41,15 @@ float StarsController::OutsideMonumentBand(float x, engine::Random& random) {
 
 void StarsController::Start() {
   if (!isGlobal) return;
-  Unit::OnBuyUpgrade.Add(ResetListener(this));
-  Segment::OnBuyUpgrade.Add(ResetListener(this));
+  Unit::OnBuyUpgrade(GetScene()).Add(ResetListener(this));
+  Segment::OnBuyUpgrade(GetScene()).Add(ResetListener(this));
 }
 
 void StarsController::OnDestroy() {
   // Removing a listener that was never added (a spawner destroyed before its start) does nothing.
   if (!isGlobal) return;
-  Unit::OnBuyUpgrade.Remove(ResetListener(this));
-  Segment::OnBuyUpgrade.Remove(ResetListener(this));
+  Unit::OnBuyUpgrade(GetScene()).Remove(ResetListener(this));
+  Segment::OnBuyUpgrade(GetScene()).Remove(ResetListener(this));
 }
 
 void StarsController::Update() {
@@ -103,7 +103,7 @@ std::optional<glm::vec3> StarsController::GetGlobalPoint() {
   const float x = OutsideMonumentBand(c.x + kGlobalRadius * u.x, random);
   const glm::vec3 landing(x, c.y + kLandingHeight, c.z + kGlobalRadius * u.z);
   if (_isFirstStar) {
-    if (TipsManager* tips = TipsManager::Instance()) tips->ShowDialogTip(TipsManager::Star, landing, kStarTipText);
+    if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->ShowDialogTip(TipsManager::Star, landing, kStarTipText);
   }
   _isFirstStar = false;
   return landing;

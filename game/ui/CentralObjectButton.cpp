@@ -28,8 +28,8 @@ void CentralObjectButton::Describe(engine::FieldTable<CentralObjectButton>& t) {
       .Field("image", &CentralObjectButton::image);
 }
 
-std::int32_t CentralObjectButton::MonumentLevel() {
-  const CentralObject* monument = CentralObject::Instance();
+std::int32_t CentralObjectButton::MonumentLevel() const {
+  const CentralObject* monument = CentralObject::Instance(GetScene());
   return monument != nullptr ? monument->Level() : 0;
 }
 
@@ -37,7 +37,7 @@ void CentralObjectButton::Start() {
   Init();
   if (_rect == nullptr) return;
   // The button stands over the monument at the world origin.
-  if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->Camera() != nullptr && ui->Canvas() != nullptr) {
+  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->Camera() != nullptr && ui->Canvas() != nullptr) {
     _rect->SetAnchoredPosition(ScreenTools::WorldToCanvasPosition(*ui->Camera(), glm::vec3(0.0f), *ui->Canvas(), true));
   }
   _rect->GetTransform().SetLocalScale(glm::vec3(0.0f));
@@ -45,13 +45,13 @@ void CentralObjectButton::Start() {
 
 void CentralObjectButton::Update() {
   if (MonumentLevel() > CentralObject::kLastLevel - 1) return;
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   const std::int32_t stars = gm != nullptr ? gm->Stars() : 0;
-  if (!_isActive && (stars >= Settings::Instance().CenterObjectPrice(0) || MonumentLevel() >= 1)) {
+  if (!_isActive && (stars >= Settings::Of(GetScene()).CenterObjectPrice(0) || MonumentLevel() >= 1)) {
     _isActive = true;
     if (_rect != nullptr) {
       ShowRect(*_rect, nullptr);
-      if (TipsManager* tips = TipsManager::Instance()) {
+      if (TipsManager* tips = TipsManager::Instance(GetScene())) {
         tips->ShowDialogTip(TipsManager::Crown, glm::vec3(_rect->anchoredPosition, 0.0f), std::string(kTipText));
       }
     }
@@ -107,11 +107,14 @@ void CentralObjectButton::BuyLevel() {
   // A click wired twice, or a click from code in the same frame, buys nothing more.
   if (_isCrownUpdating) return;
   _isCrownUpdating = true;
+  // Paid at the tap: the stars and the level are saved together below, so closing the game
+  // while the crown flies loses neither. The flight is the show.
+  if (CentralObject* monument = CentralObject::Instance(GetScene())) monument->PayNextLevel();
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
   PlaySound(GetScene(), sound::kLevelUp);
-  if (TipsManager* tips = TipsManager::Instance()) tips->HideDialogTip(TipsManager::Crown);
+  if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Crown);
   const std::string text = descriptionText != nullptr ? descriptionText->Text() : std::string();
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   MPSController* meter = ui != nullptr ? ui->GetMPSController() : nullptr;
   if (meter != nullptr && crown != nullptr) {
     meter->UpdateCrown(*crown, text, [this] { CrownArrived(); });
@@ -125,13 +128,13 @@ void CentralObjectButton::BuyLevel() {
     engine::KillTweens(*_rect);
     engine::DoScale(*_rect, 0.0f, 0.2f).OnComplete([this] { _isBounce = false; });
   }
-  if (GameManager* gm = GameManager::Instance()) gm->AddStars(-static_cast<std::int32_t>(_price));
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddStars(-static_cast<std::int32_t>(_price));
 }
 
 void CentralObjectButton::CrownArrived() {
   if (_action) _action();
   StartRoutine(UpdateButton());
-  if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->GetMPSController() != nullptr) {
+  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
     ui->GetMPSController()->SpeedUpgrade();
   }
 }

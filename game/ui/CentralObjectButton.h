@@ -65,7 +65,7 @@ class CentralObjectButton : public ButtonBase {
   /// The return 0.5 s after the arrival: the crown back home and the button popping in, or, at
   /// the last level, the crown gone and the button hidden for good.
   engine::Routine UpdateButton();
-  static std::int32_t MonumentLevel();
+  std::int32_t MonumentLevel() const;
 
   bool _isActive = false;
   bool _isBounce = false;

@@ -65,7 +65,7 @@ void GamePlayHand::ChangeHand(bool isHandDown) {
 }
 
 void GamePlayHand::MoveHands() {
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   if (_transform == nullptr || ui == nullptr || ui->Canvas() == nullptr) return;
   glm::vec2 local(0.0f);
   if (engine::ScreenPointToLocalPointInRectangle(*ui->Canvas(), GetScene().GetPointer().Position(), nullptr, local)) {

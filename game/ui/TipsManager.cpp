@@ -11,6 +11,11 @@
 
 namespace game {
 
+bool TipsManager::IsFirstLoad(const engine::Scene& scene) {
+  const GameContext* context = GameContext::Find(scene);
+  return context == nullptr || context->isFirstLoad;
+}
+
 namespace {
 constexpr double kSpeedTipDelay = 6.0;
 constexpr float kSpeedTipHoldSeconds = 3.0f;
@@ -27,7 +32,7 @@ void TipsManager::Describe(engine::FieldTable<TipsManager>& t) {
 }
 
 void TipsManager::ShowSpeedTip() {
-  if (!isFirstLoad || speedTip == nullptr) return;
+  if (!IsFirstLoad(GetScene()) || speedTip == nullptr) return;
   StartRoutine(SpeedTipRoutine());
 }
 
@@ -43,7 +48,7 @@ engine::Routine TipsManager::SpeedTipRoutine() {
 
 void TipsManager::Update() {
   if (!_isSpeedTipVisible) return;
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (gm != nullptr && gm->IsForced()) {
     _speedTipTime += DeltaTime();
     if (engine::TimeReached(_speedTipTime, kSpeedTipHoldSeconds)) HideSpeedTip();
@@ -53,7 +58,7 @@ void TipsManager::Update() {
 }
 
 void TipsManager::HideSpeedTip() {
-  if (!isFirstLoad) return;
+  if (!IsFirstLoad(GetScene())) return;
   _isSpeedTipVisible = false;
   engine::Image* tip = speedTip;
   engine::KillTweens(*tip);
@@ -63,7 +68,7 @@ void TipsManager::HideSpeedTip() {
 }
 
 void TipsManager::ShowDialogTip(std::int32_t type, const glm::vec3& position, std::string_view text) {
-  if (!isFirstLoad || dialogTip == nullptr) return;
+  if (!IsFirstLoad(GetScene()) || dialogTip == nullptr) return;
   _type = static_cast<Type>(type);
   if (dialogText != nullptr) UIManager::SetText(*dialogText, text);
   // A hide still fading out must not close the bubble that replaces it.
@@ -72,7 +77,7 @@ void TipsManager::ShowDialogTip(std::int32_t type, const glm::vec3& position, st
   dialogTip->GetTransform().SetLocalScale(glm::vec3(0.0f));
   glm::vec2 anchored(position.x, position.y);
   if (_type == Star) {
-    const UIManager* ui = UIManager::Instance();
+    const UIManager* ui = UIManager::Instance(GetScene());
     if (ui != nullptr && ui->Camera() != nullptr && ui->Canvas() != nullptr) {
       anchored = ScreenTools::WorldToCanvasPosition(*ui->Camera(), position, *ui->Canvas(), true);
     }
@@ -83,7 +88,7 @@ void TipsManager::ShowDialogTip(std::int32_t type, const glm::vec3& position, st
 
 void TipsManager::HideDialogTip(std::int32_t type) {
   // Only a shown bubble has anything to hide: a tap on any star asks, tip or not.
-  if (!isFirstLoad || dialogTip == nullptr || type != _type || !dialogTip->Object().ActiveSelf()) return;
+  if (!IsFirstLoad(GetScene()) || dialogTip == nullptr || type != _type || !dialogTip->Object().ActiveSelf()) return;
   engine::RectTransform* bubble = dialogTip;
   engine::KillTweens(*bubble);
   engine::DoScale(*bubble, 0.0f, kFadeSeconds).SetEase(engine::Ease::InOutSine).OnComplete([bubble] {

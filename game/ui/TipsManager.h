@@ -26,9 +26,9 @@ class TipsManager : public engine::Component, public Singleton<TipsManager> {
   /// The kinds of dialog tip.
   enum Type : std::int32_t { Star = 0, Crown = 1 };
 
-  /// True from program start; cleared when a saved game is found, so tips show only in a run
-  /// that started without a game record.
-  static inline bool isFirstLoad = true;
+  /// True until `scene`'s game finds a saved game, so tips show only in a game that started
+  /// without a game record.
+  static bool IsFirstLoad(const engine::Scene& scene);
 
   engine::Image* speedTip = nullptr;
   engine::RectTransform* dialogTip = nullptr;

@@ -52,7 +52,7 @@ void UpgradeButton::Update() {
   if (_unit->Level() > 0) SetPrice(static_cast<double>(_unit->Price()));
   if (upgradePriceText != nullptr) UIManager::SetText(*upgradePriceText, UIManager::ConvertDouble(_price) + " $");
   SetDescription(UIManager::ConvertDouble(_unit->GetMod()) + "x");
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   ToggleButtonState(gm != nullptr && gm->Money() >= _price);
 }
 
@@ -65,8 +65,10 @@ void UpgradeButton::ToggleButtonState(bool value) {
 }
 
 void UpgradeButton::BuyUnit() {
+  // One purchase per question face: it keeps taking taps while it shrinks away.
+  if (_upgradeFace) return;
   if (_unit != nullptr) {
-    if (UnitController* controller = UnitController::Instance()) controller->ZoomUnit(*_unit, [this] { Upgrade(); });
+    if (UnitController* controller = UnitController::Instance(GetScene())) controller->ZoomUnit(*_unit, [this] { Upgrade(); });
   }
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
   ChangeButton();
@@ -94,12 +96,15 @@ void UpgradeButton::ChangeButton() {
 }
 
 void UpgradeButton::UpgradeUnit() {
+  // The upgrade face pops in under the question face at the purchase, before the unit is
+  // bought (0.3 s into the zoom): a tap on it then is the purchase's double tap, not an upgrade.
+  if (_unit != nullptr && _unit->Level() < 1) return;
   Upgrade();
   Bounce();
 }
 
 void UpgradeButton::Upgrade() {
-  if (GameManager* gm = GameManager::Instance()) gm->AddMoney(-_price);
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddMoney(-_price);
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
   if (descriptionText != nullptr) {
     // The description pulses; its z scale stays as designed (a flat z would make the label's

@@ -28,11 +28,11 @@ void Biker::Describe(engine::FieldTable<Biker>& t) {
       .Field("newspaperFX", &Biker::newspaperFX);
 }
 
-double Biker::GetMod() const { return Settings::Instance().GetBikerMod(_level); }
+double Biker::GetMod() const { return Settings::Of(GetScene()).GetBikerMod(_level); }
 
-void Biker::UpdatePrice() { _price = static_cast<float>(Settings::Instance().GetBikerPrice(_level)); }
+void Biker::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetBikerPrice(_level)); }
 
-void Biker::UpdateIncome() { _income = static_cast<float>(Settings::Instance().GetBikerIncome(_level - 1)); }
+void Biker::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetBikerIncome(_level - 1)); }
 
 void Biker::Start() {
   Init();

@@ -21,11 +21,11 @@ void Lawnmower::Describe(engine::FieldTable<Lawnmower>& t) {
   t.Field("graceFX", &Lawnmower::graceFX).Field("mower", &Lawnmower::mower).Operation("Bounce", &Lawnmower::Bounce);
 }
 
-double Lawnmower::GetMod() const { return Settings::Instance().GetLawnmowerMod(_level); }
+double Lawnmower::GetMod() const { return Settings::Of(GetScene()).GetLawnmowerMod(_level); }
 
-void Lawnmower::UpdatePrice() { _price = static_cast<float>(Settings::Instance().GetLawnmowerPrice(_level)); }
+void Lawnmower::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetLawnmowerPrice(_level)); }
 
-void Lawnmower::UpdateIncome() { _income = static_cast<float>(Settings::Instance().GetLawnmowerIncome(_level - 1)); }
+void Lawnmower::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetLawnmowerIncome(_level - 1)); }
 
 void Lawnmower::Start() {
   Init();

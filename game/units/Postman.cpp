@@ -20,11 +20,11 @@ void Postman::Describe(engine::FieldTable<Postman>& t) {
   t.Field("animator", &Postman::animator).Field("model", &Postman::model);
 }
 
-double Postman::GetMod() const { return Settings::Instance().GetPostmanMod(_level); }
+double Postman::GetMod() const { return Settings::Of(GetScene()).GetPostmanMod(_level); }
 
-void Postman::UpdatePrice() { _price = static_cast<float>(Settings::Instance().GetPostmanPrice(_level)); }
+void Postman::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetPostmanPrice(_level)); }
 
-void Postman::UpdateIncome() { _income = static_cast<float>(Settings::Instance().GetPostmanIncome(_level - 1)); }
+void Postman::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetPostmanIncome(_level - 1)); }
 
 void Postman::Start() { Init(); }
 

@@ -31,8 +31,8 @@ constexpr float kRayHeight = 2.0f;
 /// Colliders of moving bodies the lot ray may pass through before giving up.
 constexpr int kMaxRayPasses = 8;
 
-float UpgradedLotFactor() {
-  const MapController* map = MapController::Instance();
+float UpgradedLotFactor(const engine::Scene& scene) {
+  const MapController* map = MapController::Instance(scene);
   const float upgraded = map != nullptr ? static_cast<float>(map->UpgradedCount()) : 0.0f;
   return upgraded * 0.1f + 1.0f;
 }
@@ -43,11 +43,11 @@ void Taxi::Describe(engine::FieldTable<Taxi>& t) {
   t.Field("timerText", &Taxi::timerText);
 }
 
-double Taxi::GetMod() const { return Settings::Instance().GetTaxiMod(_level); }
+double Taxi::GetMod() const { return Settings::Of(GetScene()).GetTaxiMod(_level); }
 
-void Taxi::UpdatePrice() { _price = static_cast<float>(Settings::Instance().GetTaxiPrice(_level)); }
+void Taxi::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetTaxiPrice(_level)); }
 
-void Taxi::UpdateIncome() { _income = static_cast<float>(Settings::Instance().GetTaxiIncome(_level - 1)); }
+void Taxi::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetTaxiIncome(_level - 1)); }
 
 bool Taxi::IsCountdownOver() const {
   // Float frame times summed down from 24 s are allowed their rounding, so 1200 frames of 0.02 s
@@ -55,9 +55,9 @@ bool Taxi::IsCountdownOver() const {
   return engine::TimeReached(static_cast<double>(_arrivalTime) - static_cast<double>(_time), _arrivalTime);
 }
 
-float Taxi::RideIncome() const { return GetIncomeWithPercent(_income * UpgradedLotFactor()); }
+float Taxi::RideIncome() const { return GetIncomeWithPercent(_income * UpgradedLotFactor(GetScene())); }
 
-float Taxi::GetMPS() const { return GetIncomeWithPercent(_income * UpgradedLotFactor() / (_arrivalTime + 2.0f)); }
+float Taxi::GetMPS() const { return GetIncomeWithPercent(_income * UpgradedLotFactor(GetScene()) / (_arrivalTime + 2.0f)); }
 
 void Taxi::Start() {
   _transform = &GetTransform();
@@ -72,7 +72,7 @@ void Taxi::Spawn(bool isLoad) {
 
 void Taxi::UpdateSpeed() {
   if (follower == nullptr) return;
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   const float speed = static_cast<float>(gm != nullptr ? gm->Speed() : 0.0);
   follower->SetFollowSpeed(speed + kExtraSpeed);
   KeepMoving();
@@ -110,7 +110,7 @@ void Taxi::Update() {
 
 void Taxi::Timer() {
   if (_isFree) return;
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   const bool forced = gm != nullptr && gm->IsForced();
   const bool wasCounting = !IsCountdownOver();
   _time -= DeltaTime() * (forced ? kForcedTimeFactor : 1.0f);
@@ -203,7 +203,7 @@ engine::Routine Taxi::SpawnPassenger() {
   // With no lot under the taxi the map may place the passenger at any bought lot (index -1
   // matches none), so the taxi always has someone to fetch.
   const Segment* lot = FindBoughtSegment();
-  if (MapController* map = MapController::Instance()) map->SpawnPassenger(lot != nullptr ? lot->Index() : -1);
+  if (MapController* map = MapController::Instance(GetScene())) map->SpawnPassenger(lot != nullptr ? lot->Index() : -1);
   co_await engine::WaitSeconds(0.5);
   KeepMoving();
 }

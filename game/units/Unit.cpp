@@ -47,7 +47,7 @@ void Unit::Spawn(bool isLoad) {
     engine::DoScale(*body, 1.0f, 0.5f).SetEase(engine::Ease::InOutBack);
   }
   if (!isLoad) {
-    if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+    if (GameManager* gm = GameManager::Instance(GetScene())) gm->SaveData();
   }
 }
 
@@ -61,31 +61,31 @@ void Unit::Load(std::int32_t level, double position) {
 
 void Unit::Upgrade() {
   PlaySound(GetScene(), _level < 1 ? sound::kPurchase : sound::kLevelUp);
-  if (OnBuyUpgrade.HasListeners()) OnBuyUpgrade.Raise();
+  if (engine::Event<>& e = OnBuyUpgrade(GetScene()); e.HasListeners()) e.Raise();
   LevelUp();
-  if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->SaveData();
 }
 
 void Unit::LevelUp() {
   _level += 1;
   if (fx != nullptr) fx->Play();
-  if (const UIManager* ui = UIManager::Instance(); ui != nullptr && ui->GetMPSController() != nullptr) {
+  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
     ui->GetMPSController()->SpeedUpgrade();
   }
 }
 
 float Unit::GetIncomeWithPercent(float income) const {
-  return income / 100.0f * static_cast<float>(CentralObject::Percent()) + income;
+  return income / 100.0f * static_cast<float>(CentralObject::Percent(GetScene())) + income;
 }
 
 float Unit::LotIncome(std::int32_t lotLevel) const {
-  const float factor = lotLevel > 1 ? Settings::Instance().houseIncomeModifier : 1.0f;
+  const float factor = lotLevel > 1 ? Settings::Of(GetScene()).houseIncomeModifier : 1.0f;
   return GetIncomeWithPercent(_income * factor);
 }
 
 void Unit::AddMoney(float income) {
   PlaySound(GetScene(), sound::kCoin);
-  if (GameManager* gm = GameManager::Instance()) gm->AddMoney(static_cast<double>(income));
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddMoney(static_cast<double>(income));
 }
 
 void Unit::AddStar() {
@@ -100,7 +100,7 @@ void Unit::UpdateUnitInfo() {
 
 void Unit::UpdateTrail() {
   if (trail == nullptr) return;
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   const bool forced = gm != nullptr && gm->IsForced();
   engine::TweenEngine& tweens = GetScene().Tweens();
   engine::Trail* t = trail;
@@ -120,7 +120,7 @@ void Unit::UpdateTrail() {
 }
 
 void Unit::UpdateSpeed() {
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   if (follower == nullptr) return;
   follower->SetFollowSpeed(static_cast<float>(gm != nullptr ? gm->Speed() : 0.0));
   _speed = follower->FollowSpeed();
@@ -134,7 +134,7 @@ void Unit::ShowPopUp(engine::Label& label, float income, const glm::vec3& pos, f
   engine::RectTransform* rect = label.GetComponent<engine::RectTransform>();
   if (rect == nullptr) return;
   glm::vec2 canvasPoint(0.0f);
-  const UIManager* ui = UIManager::Instance();
+  const UIManager* ui = UIManager::Instance(GetScene());
   if (ui != nullptr && ui->Camera() != nullptr && ui->Canvas() != nullptr) {
     canvasPoint = ScreenTools::WorldToCanvasPosition(*ui->Camera(), {pos.x, pos.y + 2.0f, pos.z}, *ui->Canvas(), true);
   }
@@ -153,10 +153,10 @@ float Unit::GetMPS() const {
   const float lapTime = length / std::fabs(_speed);
   // A stopped unit (infinite lap) earns nothing per second; a path of no length neither.
   if (!(lapTime > 0.0f)) return 0.0f;
-  const MapController* map = MapController::Instance();
+  const MapController* map = MapController::Instance(GetScene());
   const float bought = map != nullptr ? static_cast<float>(map->BoughtCount()) : 0.0f;
   const float upgraded = map != nullptr ? static_cast<float>(map->UpgradedCount()) : 0.0f;
-  const float perLap = _income * (bought - upgraded) + _income * upgraded * Settings::Instance().houseIncomeModifier;
+  const float perLap = _income * (bought - upgraded) + _income * upgraded * Settings::Of(GetScene()).houseIncomeModifier;
   return GetIncomeWithPercent(perLap / lapTime);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/GameContext.h"
 
 namespace engine {
 class Label;
@@ -29,7 +30,7 @@ class StarsController;
 class Unit : public engine::Component {
  public:
   /// Raised by `Upgrade` before the level rises (the four upgradeable kinds only).
-  static inline engine::Event<> OnBuyUpgrade;
+  static engine::Event<>& OnBuyUpgrade(engine::Scene& scene) { return GameContext::Of(scene).unitBuyUpgrade; }
 
   engine::PathFollower* follower = nullptr;
   /// The visible model; scaled on spawn and followed by the zoom camera.

@@ -1,5 +1,7 @@
 #include "game/units/UnitController.h"
 
+#include <iterator>
+
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tweens.h"
@@ -44,12 +46,30 @@ Unit* UnitController::GetVan() const { return van; }
 void UnitController::Start() { ResetVanTimer(); }
 
 void UnitController::LoadData(SaveManager& saveManager) {
-  const std::optional<UnitData> lawnmowerData = lawnmower != nullptr ? saveManager.GetUnitData(*lawnmower) : std::nullopt;
-  if (lawnmowerData) {
-    LoadUnit(lawnmower, lawnmowerData, [this] { InitLawnmower(true); });
-    LoadUnit(postman, postman ? saveManager.GetUnitData(*postman) : std::nullopt, [this] { InitPostman(true); });
-    LoadUnit(biker, biker ? saveManager.GetUnitData(*biker) : std::nullopt, [this] { InitBiker(true); });
-    LoadUnit(taxi, taxi ? saveManager.GetUnitData(*taxi) : std::nullopt, [this] { InitTaxi(true); });
+  Unit* const chain[] = {lawnmower, postman, biker, taxi};
+  std::optional<UnitData> data[std::size(chain)];
+  bool unreadable = false;
+  for (std::size_t i = 0; i < std::size(chain); ++i) {
+    if (chain[i] == nullptr) continue;
+    data[i] = saveManager.GetUnitData(*chain[i]);
+    unreadable = unreadable || (!data[i] && saveManager.HasUnitRecord(*chain[i]));
+  }
+  // A later unit with a sound record was bought after every one before it: when a record could
+  // not be read, the units before a sound one come back bought at the first level rather than
+  // hiding it. (Without an unreadable record, a chain with no lawnmower starts fresh.)
+  bool later = false;
+  for (std::size_t i = std::size(chain); unreadable && i-- > 0;) {
+    if (data[i]) {
+      later = true;
+    } else if (later && chain[i] != nullptr) {
+      data[i] = UnitData().SetLevel(1);
+    }
+  }
+  if (data[0]) {
+    LoadUnit(lawnmower, data[0], [this] { InitLawnmower(true); });
+    LoadUnit(postman, data[1], [this] { InitPostman(true); });
+    LoadUnit(biker, data[2], [this] { InitBiker(true); });
+    LoadUnit(taxi, data[3], [this] { InitTaxi(true); });
   } else {
     // A fresh chain: whatever other records exist, it starts from the lawnmower.
     for (Unit* unit : {lawnmower, postman, biker, taxi}) {
@@ -71,26 +91,26 @@ void UnitController::LoadUnit(Unit* unit, const std::optional<UnitData>& data,
 }
 
 void UnitController::InitLawnmower(bool isLoad) {
-  EnableButton(lawnmowerButton, lawnmower, Settings::Instance().unlockPriceLawnmower, [this] { InitPostman(false); });
+  EnableButton(lawnmowerButton, lawnmower, Settings::Of(GetScene()).unlockPriceLawnmower, [this] { InitPostman(false); });
   if (isLoad && lawnmowerButton != nullptr) lawnmowerButton->Load();
 }
 
 void UnitController::InitPostman(bool isLoad) {
-  EnableButton(postmanButton, postman, Settings::Instance().unlockPricePostman, [this] { InitBiker(false); });
+  EnableButton(postmanButton, postman, Settings::Of(GetScene()).unlockPricePostman, [this] { InitBiker(false); });
   if (isLoad) {
     if (postmanButton != nullptr) postmanButton->Load();
-  } else if (TipsManager* tips = TipsManager::Instance()) {
+  } else if (TipsManager* tips = TipsManager::Instance(GetScene())) {
     tips->ShowSpeedTip();
   }
 }
 
 void UnitController::InitBiker(bool isLoad) {
-  EnableButton(bikerButton, biker, Settings::Instance().unlockPriceBiker, [this] { InitTaxi(false); });
+  EnableButton(bikerButton, biker, Settings::Of(GetScene()).unlockPriceBiker, [this] { InitTaxi(false); });
   if (isLoad && bikerButton != nullptr) bikerButton->Load();
 }
 
 void UnitController::InitTaxi(bool isLoad) {
-  EnableButton(taxiButton, taxi, Settings::Instance().unlockPriceTaxi, [this] {
+  EnableButton(taxiButton, taxi, Settings::Of(GetScene()).unlockPriceTaxi, [this] {
     if (newServicesText != nullptr) engine::DoScale(*newServicesText, 1.0f, 0.1f);
   });
   if (isLoad && taxiButton != nullptr) taxiButton->Load();

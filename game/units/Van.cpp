@@ -29,13 +29,13 @@ void Van::Describe(engine::FieldTable<Van>& t) {
 
 void Van::Start() { _transform = &GetTransform(); }
 
-void Van::UpdateIncome() { _income = static_cast<float>(Settings::Instance().GetVanIncome(_level)); }
+void Van::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetVanIncome(_level)); }
 
 void Van::UpdateUnitInfo() {
   if (_level <= kLastRunLevel) Unit::UpdateUnitInfo();
 }
 
-float Van::GetMPS() const { return static_cast<float>(Settings::Instance().GetVanIncome(_level)) * 2.0f; }
+float Van::GetMPS() const { return static_cast<float>(Settings::Of(GetScene()).GetVanIncome(_level)) * 2.0f; }
 
 engine::WorldObject* Van::ModelForLevel() const {
   if (vanModels.empty()) return nullptr;
@@ -88,7 +88,7 @@ void Van::Update() {
     }
     if (engine::TimeReached(_time, kRunTime)) _isActive = false;
   }
-  const GameManager* gm = GameManager::Instance();
+  const GameManager* gm = GameManager::Instance(GetScene());
   const bool forced = gm != nullptr && gm->IsForced();
   if (!_isForceFXEnabled && forced) {
     _isForceFXEnabled = true;
@@ -137,10 +137,10 @@ void Van::EndRun() {
   }
   Object().SetActive(false);
   _level += 1;
-  if (GameManager* gm = GameManager::Instance()) gm->SaveData();
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->SaveData();
   _isActive = false;
   if (_level <= kLastRunLevel) {
-    if (UnitController* units = UnitController::Instance()) units->TurnOnVanButton();
+    if (UnitController* units = UnitController::Instance(GetScene())) units->TurnOnVanButton();
   }
 }
 

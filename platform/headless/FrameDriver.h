@@ -51,12 +51,13 @@ class FrameDriver {
   void SetScript(std::vector<TimedPointerEvent> script);
 
  private:
-  void Queue(engine::PointerEvent::Kind kind, glm::vec2 p) { _scene.GetPointer().Queue({kind, p}); }
-  void FeedScript();
+  void Queue(engine::PointerEvent::Kind kind, glm::vec2 p) { _queued.push_back({kind, p}); }
+  void FeedScript(std::vector<engine::PointerEvent>& events);
 
   engine::Scene& _scene;
   float _dt;
   CountingHaptics _haptics;
+  std::vector<engine::PointerEvent> _queued;
   CountingAudio _audio;
   std::vector<TimedPointerEvent> _script;
   std::size_t _scriptNext = 0;

@@ -69,7 +69,7 @@ TEST(Biker, ThrowsOncePerHouseTheRayMeets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BikeTown t;
-    game::CentralObject::SetPercent(25);
+    game::CentralObject::SetPercent(t.town.scene, 25);
     if (c.setUp) c.setUp(t);
     ASSERT_TRUE(t.WaitForThrows(1));
     if (c.afterFirstThrow) c.afterFirstThrow(t);

@@ -41,27 +41,14 @@ inline std::unique_ptr<game::Settings> TestSettings() {
   return s;
 }
 
-/// Puts back every static of the game that outlives a scene: the balance settings, the tips'
-/// first-load flag, the monument's price and percent, and the two purchase events. Fixtures call
-/// it when they start and when they end, so no test sees another's leftovers.
-inline void ResetGameStatics() {
-  game::Settings::Use(nullptr);
-  game::TipsManager::isFirstLoad = true;
-  game::CentralObject::SetPercent(0);
-  game::CentralObject::SetPrice(0);
-  game::Unit::OnBuyUpgrade.Clear();
-  game::Segment::OnBuyUpgrade.Clear();
-}
-
 /// The game's core objects in a scene of their own, with an in-memory store and a headless
 /// frame driver. `Begin()` wakes it; the first `Step()` runs the start hooks (the load).
 class GameFixture {
  public:
   explicit GameFixture(engine::MemoryStore::Records saved = {}) : store(std::move(saved)) {
     game::RegisterComponents();
-    ResetGameStatics();
-    game::Settings::Use(TestSettings());
     scene = std::make_unique<engine::Scene>();
+    game::Settings::Use(*scene, TestSettings());
     scene->SetStore(&store);
     driver = std::make_unique<platform::FrameDriver>(*scene, 0.02f);
 
@@ -76,10 +63,6 @@ class GameFixture {
     manager->saveManager = saveManager;
     manager->cameraController = camera;
     manager->backgroundForceFX = fx;
-  }
-  ~GameFixture() {
-    scene.reset();
-    ResetGameStatics();
   }
 
   void Begin() { scene->Begin(); }

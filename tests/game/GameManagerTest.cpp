@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/EventSystem.h"
@@ -121,7 +124,7 @@ TEST(GameManagerLoad, FreshGameGrantsStartingAmountsRaisingEachEventOnce) {
   EXPECT_EQ(money.calls, 1);
   EXPECT_EQ(stars.calls, 1);
   EXPECT_EQ(game.monument->Level(), 0);
-  EXPECT_TRUE(game::TipsManager::isFirstLoad);
+  EXPECT_TRUE(game::TipsManager::IsFirstLoad(*game.scene));
   EXPECT_TRUE(game.saveManager->IsData());
   EXPECT_EQ(game.saveManager->Money(), 0.0);
   EXPECT_EQ(game.store.Committed().at("GameData"),
@@ -140,7 +143,7 @@ TEST(GameManagerLoad, SavedGameRestoresAndClampsANegativeMonumentLevel) {
     game.manager->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&Counter::Hit>(&money));
     game.manager->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&Counter::Hit>(&stars));
     game.Begin();
-    EXPECT_FALSE(game::TipsManager::isFirstLoad);
+    EXPECT_FALSE(game::TipsManager::IsFirstLoad(*game.scene));
     game.Step();
     EXPECT_EQ(game.monument->Level(), c.restored);
     EXPECT_EQ(game.manager->Money(), 12.5);
@@ -168,12 +171,47 @@ TEST(GameManagerLoad, AddMoneyZeroStillRaisesAndSaves) {
   EXPECT_EQ(game.manager->Stars(), 0);
 }
 
+/// What the store holds for the game record when an event is raised.
+struct RecordAtRaise {
+  const engine::KeyValueStore* store = nullptr;
+  std::vector<std::string> seen;
+  void Hit() { seen.push_back(store->GetString("GameData").value_or("")); }
+};
+
+// Listeners see the new amount before it is saved: the record they find is still the previous
+// one, and the save right after holds the new amount.
+TEST(GameManagerLoad, TheMoneyAndStarsEventsComeBeforeTheSave) {
+  GameFixture game;
+  game.Begin();
+  game.Step();
+  RecordAtRaise money{&game.store, {}};
+  RecordAtRaise stars{&game.store, {}};
+  game.manager->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&RecordAtRaise::Hit>(&money));
+  game.manager->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&RecordAtRaise::Hit>(&stars));
+  const std::string before = game.store.GetString("GameData").value_or("");
+  ASSERT_NE(before.find(R"("money":100.0)"), std::string::npos) << before;
+
+  game.manager->AddMoney(25.5);
+  ASSERT_EQ(money.seen.size(), 1u);
+  EXPECT_EQ(money.seen[0], before);
+  const std::string afterMoney = game.store.GetString("GameData").value_or("");
+  EXPECT_NE(afterMoney.find(R"("money":125.5)"), std::string::npos) << afterMoney;
+
+  game.manager->AddStars(4);
+  ASSERT_EQ(stars.seen.size(), 1u);
+  EXPECT_EQ(stars.seen[0], afterMoney);
+  const std::string afterStars = game.store.GetString("GameData").value_or("");
+  EXPECT_NE(afterStars.find("\"stars\":" + std::to_string(game.manager->Stars()) + ","), std::string::npos)
+      << afterStars;
+  EXPECT_NE(afterStars, afterMoney);
+}
+
 TEST(GameManagerLoad, UnreadableGameRecordIsKeptAsideAndTheGameStartsFresh) {
   const std::string broken = R"({"money":12.5,"stars":)";
   GameFixture game({{"GameData", broken}});
   game.Begin();
   EXPECT_FALSE(game.saveManager->IsData());
-  EXPECT_TRUE(game::TipsManager::isFirstLoad);
+  EXPECT_TRUE(game::TipsManager::IsFirstLoad(*game.scene));
   game.Step();
   EXPECT_EQ(game.manager->Money(), 100.0);
   EXPECT_EQ(game.store.Committed().at("GameData.unreadable"), broken);
@@ -203,7 +241,7 @@ TEST(GameManagerLoad, ASecondManagerDestroysItselfWithoutSaving) {
   auto& second = extra.AddComponent<game::GameManager>();
   second.saveManager = game.saveManager;
   game.Begin();
-  EXPECT_EQ(game::GameManager::Instance(), game.manager);
+  EXPECT_EQ(game::GameManager::Instance(*game.scene), game.manager);
   game.Step();
   EXPECT_EQ(game.scene->Find("Extra"), nullptr);
   EXPECT_EQ(game.manager->Money(), 100.0);

@@ -71,15 +71,13 @@ class Hud {
  public:
   explicit Hud(float width = 540, float height = 960) {
     game::RegisterComponents();
-    game::Settings::Use(testing_town::TestSettings());
-    game::TipsManager::isFirstLoad = true;
+    game::Settings::Use(scene, testing_town::TestSettings());
     scene.GetScreen() = {width, height};
     scene.SetStore(&store);
     driver = std::make_unique<platform::FrameDriver>(scene, 0.02f);
     engine::SceneLoader::LoadText(scene, kHudScene, "hud.json");
     scene.Begin();
   }
-  ~Hud() { game::Settings::Use(nullptr); }
 
   engine::Label& Label(const char* path) { return *scene.Find(path)->GetComponent<engine::Label>(); }
   engine::RectTransform& Rect(const char* path) { return *scene.Find(path)->GetComponent<engine::RectTransform>(); }
@@ -93,7 +91,7 @@ class Hud {
 TEST(Hud, CountersFollowMoneyAndStarsWithOneBounceAndOneHapticEach) {
   Hud hud;
   hud.driver->Step();
-  game::GameManager& gm = *game::GameManager::Instance();
+  game::GameManager& gm = *game::GameManager::Instance(hud.scene);
   EXPECT_EQ(hud.Label("Canvas/Top/Money").Text(), "100");
   EXPECT_EQ(hud.Label("Canvas/Top/Stars").Text(), "2");
   const int ticks = hud.driver->Haptics().light;
@@ -126,11 +124,11 @@ TEST(Hud, PointerOverInterfaceThroughTheRealHitTest) {
   hud.driver->Down(button);
   hud.driver->Step();
   EXPECT_TRUE(game::UIManager::IsPointerOverUIObject(hud.scene));
-  EXPECT_FALSE(game::GameManager::Instance()->IsForced());
+  EXPECT_FALSE(game::GameManager::Instance(hud.scene)->IsForced());
   hud.driver->Move({270, 480});
   hud.driver->Step();
   EXPECT_FALSE(game::UIManager::IsPointerOverUIObject(hud.scene));
-  EXPECT_TRUE(game::GameManager::Instance()->IsForced());
+  EXPECT_TRUE(game::GameManager::Instance(hud.scene)->IsForced());
 }
 
 TEST(Hud, ScreenShapeFactorAndButtonRowPadding) {
@@ -144,7 +142,7 @@ TEST(Hud, ScreenShapeFactorAndButtonRowPadding) {
                        Case{halfway * 1000, 1000, 0.5f, 100}, Case{1000, 1000, 1.0f, 100}}) {
     Hud hud(c.width, c.height);
     hud.driver->Step();
-    const game::UIManager& ui = *game::UIManager::Instance();
+    const game::UIManager& ui = *game::UIManager::Instance(hud.scene);
     EXPECT_NEAR(ui.CameraFOVPercent(), c.percent, 1e-3f) << c.width << ":" << c.height;
     const auto& row = *hud.scene.Find("Canvas/Row")->GetComponent<engine::HorizontalLayoutGroup>();
     EXPECT_EQ(row.paddingLeft, c.padding);
@@ -156,7 +154,7 @@ TEST(Hud, ScreenShapeFactorAndButtonRowPadding) {
 TEST(Hud, SpeedLabelShowsTheUnassignedRateAsZero) {
   Hud hud;
   auto& label = hud.scene.Find("Canvas/Top")->AddComponent<engine::Label>();
-  game::UIManager::Instance()->speedText = &label;
+  game::UIManager::Instance(hud.scene)->speedText = &label;
   hud.driver->Step(2);
   EXPECT_EQ(label.Text(), "0/sec");
 }
@@ -165,7 +163,7 @@ TEST(Hud, StarsOnCanvasPositionIsHalfTheCanvasPlusTheCounter) {
   Hud hud;
   hud.driver->Step();
   const auto& canvas = hud.Rect("Canvas");
-  const glm::vec2 p = game::UIManager::Instance()->StarsOnCanvasPosition();
+  const glm::vec2 p = game::UIManager::Instance(hud.scene)->StarsOnCanvasPosition();
   EXPECT_EQ(p, canvas.sizeDelta * 0.5f + hud.Rect("Canvas/Top/Stars").anchoredPosition);
 }
 
@@ -224,7 +222,9 @@ TEST(CameraFit, BoostZoomNarrowsTwoDegreesInAboutFourTenthsOfASecond) {
   const auto& vcam = *hud.scene.Find("Cameras/Main")->GetComponent<engine::VirtualCamera>();
   const float base = controller.fov;
   controller.ForceFOV(true);
-  hud.driver->RunFor(0.42);
+  hud.driver->RunFor(0.2);
+  EXPECT_NEAR(vcam.fieldOfView, base - 1.0f, 0.15f) << "halfway: five degrees a second";
+  hud.driver->RunFor(0.22);
   EXPECT_LE(vcam.fieldOfView, base - 2.0f);
   EXPECT_GE(vcam.fieldOfView, base - 2.0f - 5.0f * 0.02f - 1e-4f) << "at most one step past the target";
 

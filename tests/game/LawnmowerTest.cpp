@@ -40,7 +40,7 @@ TEST(Lawnmower, EarnsOnLeavingABoughtLotWithTheHouseFactorAndTheMonumentPercent)
     SCOPED_TRACE("unit level " + std::to_string(c.unitLevel) + ", lot " + std::to_string(c.lot) +
                  (c.boosted ? ", boosted" : ""));
     MowerTown t;
-    game::CentralObject::SetPercent(25);
+    game::CentralObject::SetPercent(t.town.scene, 25);
     const float lawnX = t.town.Position("Lots/Lot" + std::to_string(c.lot) + "/Lawn").x;
     t.town.Place(t.mower, c.unitLevel, {lawnX - 3.0f, 0.0f, -10.0f});
     if (c.boosted) t.town.HoldBoost();

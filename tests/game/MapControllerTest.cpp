@@ -116,7 +116,7 @@ TEST(MapControllerLoad, ALotWithoutAButtonIsRestoredAndTicksWithoutOne) {
   town.Start();
   town.Step(30);
   EXPECT_EQ(town.map->GetSegmentsLevels(), (std::vector<std::int32_t>{1, 0, 2}));
-  const std::vector<std::string> problems = town.map->Validate(game::Settings::Instance());
+  const std::vector<std::string> problems = town.map->Validate(game::Settings::Of(*town.scene));
   EXPECT_EQ(problems, (std::vector<std::string>{"buttons has 2 entries, the scene has 3 lots"}));
 }
 

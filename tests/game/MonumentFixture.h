@@ -65,13 +65,12 @@ class MonumentTown {
   explicit MonumentTown(int stars = 0, std::optional<std::string> saved = std::nullopt, int models = 9)
       : store(Records(saved)) {
     game::RegisterComponents();
-    ResetGameStatics();
     auto settings = TestSettings();
     settings->baseStars = stars;
     settings->centerObjectPrices.assign(std::begin(kMonumentPrices), std::end(kMonumentPrices));
     settings->centerObjectPercents.assign(std::begin(kMonumentPercents), std::end(kMonumentPercents));
-    game::Settings::Use(std::move(settings));
     scene = std::make_unique<engine::Scene>();
+    game::Settings::Use(*scene, std::move(settings));
     scene->GetScreen() = {540, 960};
     scene->SetStore(&store);
     driver = std::make_unique<platform::FrameDriver>(*scene, 0.02f);
@@ -80,10 +79,6 @@ class MonumentTown {
     // unit of their own.
     scene->CreateObject("Units").AddComponent<game::UnitController>();
     scene->Begin();
-  }
-  ~MonumentTown() {
-    scene.reset();
-    ResetGameStatics();
   }
 
   template <class T>
@@ -96,8 +91,8 @@ class MonumentTown {
   glm::vec3 Scale(const char* path) { return Object(path).GetTransform().LocalScale(); }
   const std::string& Text(const char* path) { return Get<engine::Label>(path).Text(); }
 
-  game::GameManager& Game() { return *game::GameManager::Instance(); }
-  game::CentralObject& Monument() { return *game::CentralObject::Instance(); }
+  game::GameManager& Game() { return *game::GameManager::Instance(*scene); }
+  game::CentralObject& Monument() { return *game::CentralObject::Instance(*scene); }
   game::CentralObjectButton& Button() { return Get<game::CentralObjectButton>("Canvas/MonumentButton"); }
   engine::Button& Clickable() { return Get<engine::Button>("Canvas/MonumentButton"); }
   game::MPSController& Meter() { return Get<game::MPSController>("Canvas/Meter"); }

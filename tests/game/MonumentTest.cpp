@@ -25,7 +25,7 @@ TEST(Monument, NewGameOffersTheFirstLevelWithNoBonusAndModelZeroBreathes) {
   MonumentTown town;
   town.driver->Step();
   EXPECT_EQ(town.Monument().Level(), 0);
-  EXPECT_EQ(CentralObject::Percent(), 0);
+  EXPECT_EQ(CentralObject::Percent(*town.scene), 0);
   EXPECT_EQ(town.Button().Price(), kMonumentPrices[0]);
   EXPECT_EQ(town.Text("Canvas/MonumentButton/Price"), std::to_string(kMonumentPrices[0]));
   EXPECT_EQ(town.Text("Canvas/MonumentButton/Percent"), Caption(kMonumentPercents[0]));
@@ -52,7 +52,7 @@ TEST(Monument, AnUpgradeSavesAtOnceAndTakesEffectWhenTheNewModelHasGrownIn) {
   ASSERT_TRUE(BuyLevel(town));
   EXPECT_NE(town.SavedRecord().find(R"("centralObjectLevel":1)"), std::string::npos) << town.SavedRecord();
   EXPECT_FALSE(town.Monument().IsFull());
-  EXPECT_EQ(CentralObject::Percent(), 0) << "the old bonus holds while the models change";
+  EXPECT_EQ(CentralObject::Percent(*town.scene), 0) << "the old bonus holds while the models change";
 
   town.driver->RunFor(0.3);
   EXPECT_FALSE(town.Object("Models/L0").ActiveSelf());
@@ -60,11 +60,11 @@ TEST(Monument, AnUpgradeSavesAtOnceAndTakesEffectWhenTheNewModelHasGrownIn) {
   EXPECT_TRUE(town.Object("Models/L1").ActiveSelf());
   EXPECT_EQ(town.Monument().CurrentObject(), &town.Object("Models/L1").GetTransform());
   town.driver->RunFor(0.24);
-  EXPECT_EQ(CentralObject::Percent(), 0);
+  EXPECT_EQ(CentralObject::Percent(*town.scene), 0);
   EXPECT_EQ(town.Button().Price(), kMonumentPrices[0]);
 
   town.driver->RunFor(0.1);
-  EXPECT_EQ(CentralObject::Percent(), kMonumentPercents[0]);
+  EXPECT_EQ(CentralObject::Percent(*town.scene), kMonumentPercents[0]);
   EXPECT_EQ(town.Button().Price(), kMonumentPrices[1]);
   EXPECT_EQ(town.Text("Canvas/MonumentButton/Percent"), Caption(kMonumentPercents[1]));
   EXPECT_EQ(town.Text("Canvas/MonumentButton/PercentBG"), Caption(kMonumentPercents[1]));
@@ -77,7 +77,7 @@ TEST(Monument, ALoadedLevelShowsItsCrownAndBonusAtOnceAndSwapsModelZeroForItsMod
     town.driver->Step();
     const int bonus = level == 0 ? 0 : kMonumentPercents[level - 1];
     EXPECT_EQ(town.Monument().Level(), level);
-    EXPECT_EQ(CentralObject::Percent(), bonus);
+    EXPECT_EQ(CentralObject::Percent(*town.scene), bonus);
     EXPECT_EQ(town.Object("Canvas/Meter/Crown").ActiveSelf(), level != 0);
     if (level != 0) {
       EXPECT_EQ(town.Text("Canvas/Meter/Crown/Text"), Caption(bonus));
@@ -110,7 +110,7 @@ TEST(Monument, LevelEightIsTheEndAndAHigherSavedLevelCountsAsIt) {
     town.driver->Step();
     EXPECT_EQ(town.Monument().Level(), c.level);
     EXPECT_EQ(town.Monument().IsFull(), c.full);
-    EXPECT_EQ(CentralObject::Percent(), kMonumentPercents[c.level - 1]);
+    EXPECT_EQ(CentralObject::Percent(*town.scene), kMonumentPercents[c.level - 1]);
     town.driver->RunFor(1.0);
     EXPECT_EQ(town.Button().IsActive(), !c.full) << "a full monument offers nothing";
     EXPECT_EQ(town.Scale("Canvas/MonumentButton") == glm::vec3(0.0f), c.full);
@@ -127,7 +127,7 @@ TEST(Monument, AShortModelListIsNeverReadPastItsEnd) {
     MonumentTown town(1000, MonumentTown::Saved(6, 1000), models);
     town.driver->Step();
     EXPECT_EQ(town.Monument().Level(), 6) << "the saved level stands; only its look is missing";
-    EXPECT_EQ(CentralObject::Percent(), kMonumentPercents[5]);
+    EXPECT_EQ(CentralObject::Percent(*town.scene), kMonumentPercents[5]);
     town.driver->RunFor(0.7);
     if (models > 0) {
       EXPECT_EQ(town.Monument().CurrentObject(), &town.Object("Models/L3").GetTransform());
@@ -137,9 +137,9 @@ TEST(Monument, AShortModelListIsNeverReadPastItsEnd) {
     }
     ASSERT_TRUE(BuyLevel(town));
     town.driver->RunFor(0.56);
-    EXPECT_EQ(CentralObject::Percent(), kMonumentPercents[5]) << "the change keeps its 0.6 s";
+    EXPECT_EQ(CentralObject::Percent(*town.scene), kMonumentPercents[5]) << "the change keeps its 0.6 s";
     town.driver->RunFor(0.08);
-    EXPECT_EQ(CentralObject::Percent(), kMonumentPercents[6]);
+    EXPECT_EQ(CentralObject::Percent(*town.scene), kMonumentPercents[6]);
     EXPECT_EQ(town.Button().Price(), kMonumentPrices[7]);
     if (models > 0) {
       EXPECT_TRUE(town.Object("Models/L3").ActiveSelf());

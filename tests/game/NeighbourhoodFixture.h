@@ -90,7 +90,7 @@ class Town : public GameFixture {
       settings->housesBuyPrices.push_back(static_cast<float>(BuyPrice(i)));
       settings->housesUpgradePrices.push_back(static_cast<float>(UpgradePrice(i)));
     }
-    game::Settings::Use(std::move(settings));
+    game::Settings::Use(*scene, std::move(settings));
 
     boughtMesh = std::make_shared<engine::Mesh>(engine::Mesh{"House", {{}, {}}});
     emptyMesh = engine::Mesh::Primitive(engine::Shape::Plane);

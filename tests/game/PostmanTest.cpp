@@ -52,7 +52,7 @@ TEST(Postman, EarnsForTheBoxsLotWhenThePutMailClipEnds) {
   for (const Case& c : {Case{1, 2.5}, Case{2, 5.0}}) {
     SCOPED_TRACE("lot " + std::to_string(c.lot));
     PostTown t;
-    game::CentralObject::SetPercent(25);
+    game::CentralObject::SetPercent(t.town.scene, 25);
     t.PlaceBefore(c.lot);
     ASSERT_TRUE(t.WalkToBox());
     const double stoppedAt = t.town.scene.Time();
@@ -97,7 +97,7 @@ TEST(Postman, StandsTurnedToTheBoxIgnoringTheBoostThenResumesAtItsEarlierSpeed) 
 
 TEST(Postman, ASecondBoxDuringTheStopNeitherRestartsTheAnimationNorChangesTheLot) {
   PostTown t;
-  game::CentralObject::SetPercent(25);
+  game::CentralObject::SetPercent(t.town.scene, 25);
   t.PlaceBefore(1);
   ASSERT_TRUE(t.WalkToBox());
   t.town.Step(5);
@@ -122,7 +122,7 @@ TEST(Postman, ASecondBoxDuringTheStopNeitherRestartsTheAnimationNorChangesTheLot
 
 TEST(Postman, OnlyTheClipsKeepMovingEventEndsTheStop) {
   PostTown t;
-  game::CentralObject::SetPercent(25);
+  game::CentralObject::SetPercent(t.town.scene, 25);
   t.animator.SetEnabled(false);
   t.PlaceBefore(1);
   ASSERT_TRUE(t.WalkToBox());

@@ -33,13 +33,15 @@ using testing_town::UpgradePrice;
 class BuyUpgradeSpy {
  public:
   explicit BuyUpgradeSpy(const Town& town)
-      : _listener(engine::Delegate<void()>::Keyed(this, [this, &town] { moneyAtRaise.push_back(town.manager->Money()); })) {
-    game::Segment::OnBuyUpgrade.Add(_listener);
+      : _scene(town.scene.get()),
+        _listener(engine::Delegate<void()>::Keyed(this, [this, &town] { moneyAtRaise.push_back(town.manager->Money()); })) {
+    game::Segment::OnBuyUpgrade(*town.scene).Add(_listener);
   }
-  ~BuyUpgradeSpy() { game::Segment::OnBuyUpgrade.Remove(_listener); }
+  ~BuyUpgradeSpy() { game::Segment::OnBuyUpgrade(*_scene).Remove(_listener); }
   std::vector<double> moneyAtRaise;
 
  private:
+  engine::Scene* _scene;
   engine::Delegate<void()> _listener;
 };
 
@@ -270,9 +272,9 @@ constexpr const char* kLotScene = R"({
 
 TEST(SegmentScene, APresetLotLoadsFromSceneDataAndIsBoughtByTheMap) {
   game::RegisterComponents();
-  game::Settings::Use(testing_town::TestSettings());
   {
     engine::Scene scene;
+    game::Settings::Use(scene, testing_town::TestSettings());
     engine::SceneLoader::LoadText(scene, kLotScene, "lot.json");
     scene.Begin();
     game::MapController& map = *scene.Find("Map")->GetComponent<game::MapController>();
@@ -283,7 +285,7 @@ TEST(SegmentScene, APresetLotLoadsFromSceneDataAndIsBoughtByTheMap) {
     const auto& renderer = *scene.Find("Lots/Lot0")->GetComponent<engine::MeshRenderer>();
     EXPECT_EQ(renderer.Materials()[1]->color, glm::vec4(0, 0, 1, 1));
     EXPECT_EQ(scene.Find("Canvas/Button0/Caption")->GetComponent<engine::Label>()->Text(), "Upgrade\nHouse");
-    EXPECT_EQ(map.Validate(game::Settings::Instance()),
+    EXPECT_EQ(map.Validate(game::Settings::Of(scene)),
               std::vector<std::string>{"passengers has 0 entries, the taxi needs 2"});
   }
   engine::Scene bad;
@@ -297,7 +299,6 @@ TEST(SegmentScene, APresetLotLoadsFromSceneDataAndIsBoughtByTheMap) {
     EXPECT_NE(std::string(e.what()).find("Lots/Lot0: Segment.boughtMaterial: missing required field"), std::string::npos)
         << e.what();
   }
-  game::Settings::Use(nullptr);
 }
 
 /// A plot with one decoration in each set and a house, in a scene of its own.

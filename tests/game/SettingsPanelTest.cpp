@@ -65,7 +65,7 @@ TEST(SettingsPanel, WhileOpenTheTownGetsNoBoostNoButtonsAndNoTapsAndItCloses) {
   town.Grant(1e6);
   town.TapElement("Canvas/LotButtons/Lot0");
   town.driver.RunFor(2.0);
-  const game::MapController& map = *game::MapController::Instance();
+  const game::MapController& map = *game::MapController::Instance(town.scene);
   ASSERT_EQ(map.BoughtCount(), 1);
   auto& panel = town.Get<game::SettingsPanel>(kSettings);
   const engine::Camera& camera = *engine::Camera::Main(town.scene);
@@ -131,17 +131,13 @@ class StoredTown {
   explicit StoredTown(const fs::path& folder) : store(folder) {
     game::RegisterComponents();
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
-    testing_town::ResetGameStatics();
     scene.GetScreen() = {540.0f, 960.0f};
     scene.SetStore(&store);
     engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
     scene.Begin();
     driver.Step();
   }
-  ~StoredTown() {
-    scene.Shutdown();
-    testing_town::ResetGameStatics();
-  }
+  ~StoredTown() { scene.Shutdown(); }
   glm::vec2 At(const std::string& path) const { return glm::vec2(scene.Find(path)->GetTransform().Position()); }
   void TapElement(const std::string& path) {
     driver.Tap(At(path));
@@ -183,7 +179,7 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
     town.driver.RunFor(1.0);
     town.TapElement("Canvas/Bottom/Row/LawnmowerButton/Question");
     town.driver.RunFor(1.0);
-    EXPECT_EQ(game::UnitController::Instance()->Lawnmower()->Level(), 1);
+    EXPECT_EQ(game::UnitController::Instance(town.scene)->Lawnmower()->Level(), 1);
     EXPECT_EQ(town.driver.Haptics().light + town.driver.Haptics().medium, 0);
     EXPECT_EQ(town.driver.Audio().Count("purchase"), 1);
 
@@ -192,10 +188,10 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
     town.TapElement(Switch("Sound"));
     town.TapElement(std::string(kCard) + "Close");
     EXPECT_FALSE(town.driver.Audio().effectsOn);
-    game::GameManager::Instance()->AddMoney(1e6);
+    game::GameManager::Instance(town.scene)->AddMoney(1e6);
     const int unheard = town.driver.Audio().unheard;
     town.TapElement("Canvas/LotButtons/Lot0");
-    EXPECT_EQ(game::MapController::Instance()->BoughtCount(), 1);
+    EXPECT_EQ(game::MapController::Instance(town.scene)->BoughtCount(), 1);
     EXPECT_EQ(town.driver.Audio().Count("purchase"), 1) << "the lot's purchase is silent";
     EXPECT_GT(town.driver.Audio().unheard, unheard);
   }
@@ -208,20 +204,24 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
   fs::remove_all(dir);
 }
 
-/// A platform that can hand a save code over; the game's code fills in the codes.
+/// A platform that can hand a save code over: it keeps what the game hands it.
 class StubExchange final : public engine::SaveExchange {
  public:
-  void OfferExport(const std::string&) override {}
-  void RequestImport(std::function<void(const std::string&)>) override {}
+  void OfferExport(const std::string& code) override { offered = code; }
+  void RequestImport(std::function<void(const std::string&)> done) override { asked = static_cast<bool>(done); }
+  void RefuseImport(const std::string&) override {}
   void RequestReload() override {}
+  std::string offered;
+  bool asked = false;
 };
 
-TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOver) {
+TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTheExchange) {
   for (const bool exchange : {false, true}) {
     StubExchange stub;
     TownFixture town;
     if (exchange) town.scene.SetSaveExchange(&stub);
     town.Begin();
+    town.driver.RunFor(0.5);
     town.TapElement(kGear);
     town.driver.RunFor(0.5);
     const std::string card(kCard);
@@ -235,6 +235,11 @@ TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOver) {
     const float scale = cardObject.GetTransform().LossyScale().y;
     const float centre = cardObject.GetTransform().Position().y - 0.5f * rect.SizeDelta().y * scale;
     EXPECT_NEAR(centre, 480.0f + 40.0f * scale, 1.0f) << "centred where the designer put it";
+    if (!exchange) continue;
+    town.TapElement(card + "Export");
+    EXPECT_EQ(stub.offered.rfind("TINYTOWN", 0), 0u) << "the save handed over as a code: " << stub.offered;
+    town.TapElement(card + "Import");
+    EXPECT_TRUE(stub.asked) << "a code asked for";
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Scene.h"
+
 #include "engine/core/DataError.h"
 #include "engine/resources/Resources.h"
 #include "game/core/Settings.h"
@@ -96,14 +98,21 @@ std::string ShippedAssetText() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(Settings, ShippedAssetLoadsThroughResources) {
+TEST(Settings, ShippedAssetLoadsThroughResourcesOncePerScene) {
   engine::Resources::SetRoot(TOWN_ASSET_DIR);
-  Settings::Use(nullptr);
-  const Settings& s = Settings::Instance();
+  engine::Scene scene;
+  const Settings& s = Settings::Of(scene);
   EXPECT_GT(s.baseMoney, 0.0);
   EXPECT_FALSE(s.housesBuyPrices.empty());
-  EXPECT_EQ(&s, &Settings::Instance());
-  Settings::Use(nullptr);
+  EXPECT_EQ(&s, &Settings::Of(scene)) << "loaded once";
+  engine::Scene other;
+  auto tuned = std::make_unique<Settings>(s);
+  tuned->baseMoney = s.baseMoney + 1.0;
+  Settings::Use(other, std::move(tuned));
+  EXPECT_EQ(Settings::Of(other).baseMoney, s.baseMoney + 1.0) << "each scene has a balance of its own";
+  EXPECT_EQ(Settings::Of(scene).baseMoney, s.baseMoney);
+  Settings::Use(other, nullptr);
+  EXPECT_EQ(Settings::Of(other).baseMoney, s.baseMoney) << "dropped, then loaded again";
 }
 
 TEST(Settings, BadAssetNamesFileAndField) {
@@ -139,9 +148,9 @@ TEST(Settings, BadAssetNamesFileAndField) {
 
 TEST(Settings, MissingAssetIsAnError) {
   engine::Resources::SetRoot("/nonexistent-asset-root");
-  Settings::Use(nullptr);
+  engine::Scene scene;
   try {
-    Settings::Instance();
+    Settings::Of(scene);
     ADD_FAILURE() << "a missing asset must not load";
   } catch (const engine::DataError& e) {
     EXPECT_NE(std::string(e.what()).find("Data/Settings.json"), std::string::npos) << e.what();

@@ -58,13 +58,13 @@ bool SparkleOn(game::Star& star) {
 TEST(GlobalStars, OneStarAfterTwentySecondsWithoutAPurchaseAndEveryPurchaseRestartsTheWait) {
   struct Case {
     const char* name;
-    engine::Event<>* purchase;  // raised 15 s in; null for none
+    engine::Event<>& (*purchase)(engine::Scene&);  // raised 15 s in; null for none
   };
   for (const Case c : {Case{"none", nullptr}, Case{"unit", &game::Unit::OnBuyUpgrade},
                        Case{"lot", &game::Segment::OnBuyUpgrade}}) {
     TownUi town(Objects({kTemplate, kGlobal}));
     town.Driver().RunFor(15.0);
-    if (c.purchase != nullptr) c.purchase->Raise();
+    if (c.purchase != nullptr) c.purchase(town.Scene()).Raise();
     const double firstAt = c.purchase != nullptr ? 35.0 : 20.0;
     town.Driver().RunFor(firstAt - 15.0 - 0.1);
     EXPECT_EQ(town.Stars().size(), 0u) << c.name;
@@ -81,12 +81,12 @@ TEST(GlobalStars, OneStarAfterTwentySecondsWithoutAPurchaseAndEveryPurchaseResta
 TEST(GlobalStars, OnlyTheGlobalSpawnerListensAndADestroyedOneLeavesNothingBehind) {
   TownUi town(Objects({kTemplate, kGlobal, kLocal}));
   town.Driver().Step();
-  EXPECT_EQ(game::Unit::OnBuyUpgrade.Count(), 1u);
-  EXPECT_EQ(game::Segment::OnBuyUpgrade.Count(), 1u);
+  EXPECT_EQ(game::Unit::OnBuyUpgrade(town.Scene()).Count(), 1u);
+  EXPECT_EQ(game::Segment::OnBuyUpgrade(town.Scene()).Count(), 1u);
   town.Scene().Destroy(town.Object("GlobalStars"));
   town.Driver().Step();
-  EXPECT_EQ(game::Unit::OnBuyUpgrade.Count(), 0u);
-  EXPECT_EQ(game::Segment::OnBuyUpgrade.Count(), 0u);
+  EXPECT_EQ(game::Unit::OnBuyUpgrade(town.Scene()).Count(), 0u);
+  EXPECT_EQ(game::Segment::OnBuyUpgrade(town.Scene()).Count(), 0u);
   town.Driver().RunFor(25.0);
   EXPECT_EQ(town.Stars().size(), 0u) << "a local spawner never throws by itself";
 }
@@ -214,11 +214,11 @@ class LandedStar {
     Spawner(town, "LotStars").SpawnStars(1);
     town.Driver().RunFor(0.8);
     star = town.Stars().at(0);
-    before = game::GameManager::Instance()->Stars();
+    before = game::GameManager::Instance(town.Scene())->Stars();
   }
   void TapStar() { town.Driver().Tap(town.ScreenOf(star->GetTransform().Position())); }
   bool Alive() { return !town.Stars().empty(); }
-  int Added() { return game::GameManager::Instance()->Stars() - before; }
+  int Added() { return game::GameManager::Instance(town.Scene())->Stars() - before; }
 
   TownUi town;
   game::Star* star = nullptr;
@@ -285,7 +285,7 @@ TEST(StarPickup, TheStarFliesToTheCounterPointTakenAtItsStart) {
   glm::vec3 arrived(0.0f);
   const int key = 0;
   engine::Transform* starTransform = &s.star->GetTransform();
-  game::GameManager::Instance()->OnStarsUpdate.Add(
+  game::GameManager::Instance(s.town.Scene())->OnStarsUpdate.Add(
       engine::Delegate<void()>::Keyed(&key, [&arrived, starTransform] { arrived = starTransform->Position(); }));
   s.TapStar();
   s.town.Driver().RunFor(0.6);

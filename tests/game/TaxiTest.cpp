@@ -192,7 +192,7 @@ TEST(Taxi, FareGrowsByATenthPerUpgradedLotAndTakesTheMonumentPercent) {
       town.SetLotLevel(i, c.lotLevels[i]);
       upgraded += c.lotLevels[i] == 2 ? 1 : 0;
     }
-    game::CentralObject::SetPercent(c.percent);
+    game::CentralObject::SetPercent(town.scene, c.percent);
     StartRide(town);
     EndRideAt(town, TaxiTown::LotX(1) - 1.0f);
     ASSERT_EQ(town.Earnings().size(), 1u);
@@ -306,7 +306,7 @@ TEST(Taxi, MoneyPerSecondIsOneFarePerTwentySixSeconds) {
       town.SetLotLevel(i, c.lotLevels[i]);
       upgraded += c.lotLevels[i] == 2 ? 1 : 0;
     }
-    game::CentralObject::SetPercent(c.percent);
+    game::CentralObject::SetPercent(town.scene, c.percent);
     town.PlaceCab(-8.0f);
     town.Step();
     const float perRide = kIncome * (static_cast<float>(upgraded) * 0.1f + 1.0f) / 26.0f;

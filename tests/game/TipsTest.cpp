@@ -41,7 +41,7 @@ class Tips {
 TEST(Tips, ARunThatStartedWithASavedGameShowsAndHidesNothing) {
   Tips tips(engine::MemoryStore::Records{
       {"GameData", R"({"money":5.0,"stars":0,"centralObjectLevel":0,"segmentsLevels":[]})"}});
-  ASSERT_FALSE(TipsManager::isFirstLoad);
+  ASSERT_FALSE(TipsManager::IsFirstLoad(tips.town.Scene()));
   tips.Manager().ShowSpeedTip();
   tips.Manager().ShowDialogTip(TipsManager::Star, {0, 0, 0}, "star");
   tips.Manager().ShowDialogTip(TipsManager::Crown, {0, 0, 0}, kCrownText);

@@ -32,16 +32,12 @@ class TownFixture {
   explicit TownFixture(engine::MemoryStore::Records saved = {}) : store(std::move(saved)) {
     game::RegisterComponents();
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
-    ResetGameStatics();
     scene.GetScreen() = {540.0f, 960.0f};
     scene.SetStore(&store);
     engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
-    game::RequirePlayableScene(scene, game::Settings::Instance(), "scenes/Town.json", "Data/Settings.json");
+    game::RequirePlayableScene(scene, game::Settings::Of(scene), "scenes/Town.json", "Data/Settings.json");
   }
-  ~TownFixture() {
-    scene.Shutdown();
-    ResetGameStatics();
-  }
+  ~TownFixture() { scene.Shutdown(); }
   TownFixture(const TownFixture&) = delete;
   TownFixture& operator=(const TownFixture&) = delete;
 
@@ -69,8 +65,8 @@ class TownFixture {
     driver.Step();
   }
 
-  game::GameManager& Game() const { return *game::GameManager::Instance(); }
-  const game::Settings& Balance() const { return game::Settings::Instance(); }
+  game::GameManager& Game() const { return *game::GameManager::Instance(scene); }
+  const game::Settings& Balance() { return game::Settings::Of(scene); }
   /// Gives the player money without going through a purchase.
   void Grant(double money) { Game().AddMoney(money); }
 

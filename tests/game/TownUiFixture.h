@@ -64,10 +64,6 @@ class TownUi {
     engine::SceneLoader::LoadText(*game.scene, R"({"objects": [)" + objects + "]}", "town-ui.json");
     game.Begin();
   }
-  ~TownUi() {
-    game.scene.reset();
-    ResetGameStatics();
-  }
 
   engine::Scene& Scene() { return *game.scene; }
   platform::FrameDriver& Driver() { return *game.driver; }

@@ -16,7 +16,7 @@ using testing_town::TownFixture;
 
 constexpr const char* kRow = "Canvas/Bottom/Row/";
 
-game::UnitController& Controller() { return *game::UnitController::Instance(); }
+game::UnitController& Controller(TownFixture& town) { return *game::UnitController::Instance(town.scene); }
 
 bool Active(TownFixture& town, std::string_view path) { return town.Object(path).ActiveSelf(); }
 
@@ -32,7 +32,7 @@ TEST(UnitController, FreshGameEnablesOnlyTheLawnmowerButtonOnItsQuestionFace) {
   EXPECT_FALSE(mower.ShowsUpgradeFace());
   EXPECT_EQ(mower.Price(), town.Balance().unlockPriceLawnmower);
   EXPECT_FALSE(town.Get<game::VanButton>("Canvas/VanButton").IsActive()) << "not turned on before lot 0";
-  EXPECT_EQ(Controller().GetGeneralMPS(), 0.0f);
+  EXPECT_EQ(Controller(town).GetGeneralMPS(), 0.0f);
 }
 
 TEST(UnitController, BuyingTheLawnmowerZoomsTakesThePriceAfterThreeTenthsAndUnlocksThePostman) {
@@ -64,7 +64,7 @@ TEST(UnitController, BuyingTheLawnmowerZoomsTakesThePriceAfterThreeTenthsAndUnlo
   town.driver.RunFor(1.5 + 0.25);
   EXPECT_NEAR(panel.LocalScale().x, 0.9f, 1e-5f);
   EXPECT_TRUE(tips.IsSpeedTipVisible());
-  EXPECT_EQ(Controller().GetGeneralMPS(), lawnmower.GetMPS()) << "only the bought unit counts";
+  EXPECT_EQ(Controller(town).GetGeneralMPS(), lawnmower.GetMPS()) << "only the bought unit counts";
 }
 
 /// Records of a previous run: the lawnmower and the postman bought, lot 0 bought.
@@ -94,10 +94,10 @@ TEST(UnitController, LoadedUnitsComeBackOnTheirUpgradeFacesAndTheNextOneAsksAQue
   EXPECT_TRUE(biker.Object().ActiveSelf());
   EXPECT_FALSE(biker.ShowsUpgradeFace());
   EXPECT_FALSE(Active(town, std::string(kRow) + "TaxiButton"));
-  EXPECT_FALSE(game::TipsManager::isFirstLoad);
+  EXPECT_FALSE(game::TipsManager::IsFirstLoad(town.scene));
   town.driver.RunFor(7.0);
   EXPECT_FALSE(town.Get<game::TipsManager>("Canvas/Tips").IsSpeedTipVisible()) << "no speed tip in a loaded game";
-  EXPECT_EQ(Controller().GetGeneralMPS(), lawnmower.GetMPS() + postman.GetMPS());
+  EXPECT_EQ(Controller(town).GetGeneralMPS(), lawnmower.GetMPS() + postman.GetMPS());
 }
 
 TEST(UnitController, WithoutALawnmowerRecordTheChainStartsFresh) {
@@ -122,7 +122,7 @@ TEST(UnitController, VanCooldownCountsFromTheButtonsPopIn) {
   while (text.Text() != "GO" && town.scene.Time() < turnedOn + 152.0) town.driver.Step();
   EXPECT_NEAR(town.scene.Time() - turnedOn, 150.5, 0.1);
   EXPECT_TRUE(button.Interactable());
-  EXPECT_TRUE(Controller().IsVanAvailable());
+  EXPECT_TRUE(Controller(town).IsVanAvailable());
 }
 
 TEST(UnitController, AVanWithEveryRunUsedStaysAwayAndItsButtonShrinks) {
@@ -134,9 +134,9 @@ TEST(UnitController, AVanWithEveryRunUsedStaysAwayAndItsButtonShrinks) {
   town.driver.RunFor(1.0);
   EXPECT_FALSE(town.Get<game::VanButton>("Canvas/VanButton").IsActive());
   EXPECT_EQ(town.Object("Canvas/VanButton").GetTransform().LocalScale().x, 0.0f);
-  const float time = Controller().VanTime();
+  const float time = Controller(town).VanTime();
   town.driver.RunFor(1.0);
-  EXPECT_EQ(Controller().VanTime(), time) << "the timer stands still for good";
+  EXPECT_EQ(Controller(town).VanTime(), time) << "the timer stands still for good";
 }
 
 TEST(UnitController, SavesOnlyBoughtUnitsAndNeverRemovesARecord) {

@@ -195,15 +195,12 @@ inline constexpr const char* kBiker = R"([{"name": "Biker", "components": [
 ///   the path, tag "Postbox".
 /// They are built in code after the start-up frame, so the map's load never sees them and a
 /// lot needs none of its look (meshes, materials, button, stars).
-///
-/// Start and teardown put the game's statics back (`ResetGameStatics`).
 class UnitFixture {
  public:
   explicit UnitFixture(std::initializer_list<std::string_view> objects = {}, std::string_view canvasChildren = "[]") {
     RegisterTownComponents();
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
-    ResetGameStatics();
-    game::Settings::Use(UnitTestSettings());
+    game::Settings::Use(scene, UnitTestSettings());
     scene.SetStore(&store);
 
     nlohmann::json doc = nlohmann::json::parse(kTownScene);
@@ -235,10 +232,7 @@ class UnitFixture {
     _money = Game().Money();
   }
 
-  ~UnitFixture() {
-    scene.Shutdown();
-    ResetGameStatics();
-  }
+  ~UnitFixture() { scene.Shutdown(); }
 
   UnitFixture(const UnitFixture&) = delete;
   UnitFixture& operator=(const UnitFixture&) = delete;
@@ -306,7 +300,7 @@ class UnitFixture {
     return o;
   }
 
-  game::GameManager& Game() const { return *game::GameManager::Instance(); }
+  game::GameManager& Game() const { return *game::GameManager::Instance(scene); }
 
   engine::MemoryStore store;
   engine::Scene scene;

@@ -65,7 +65,7 @@ TEST(Unit, IncomeWithPercentAddsTheMonumentsShare) {
     float income, expected;
   };
   for (const Case& c : {Case{0, 10.0f, 10.0f}, Case{25, 10.0f, 12.5f}, Case{100, 3.0f, 6.0f}}) {
-    game::CentralObject::SetPercent(c.percent);
+    game::CentralObject::SetPercent(town.scene, c.percent);
     EXPECT_FLOAT_EQ(mower.GetIncomeWithPercent(c.income), c.expected) << c.percent << " %";
   }
 }
@@ -126,7 +126,7 @@ TEST(Unit, ASecondPopUpWithinASecondReplacesTheFirstAndIsNotHiddenEarly) {
   engine::WorldObject& lawn = town.AddCollider("Lawn", "Segment", 0, {0, -50, 0}, glm::vec3(2.0f), &probe);
   const engine::Label& label = town.Get<engine::Label>("Canvas/Popups/Lawnmower");
   const auto& rect = *label.GetComponent<engine::RectTransform>();
-  const auto& ui = *game::UIManager::Instance();
+  const auto& ui = *game::UIManager::Instance(town.scene);
   // Passes over the probe lot; returns the canvas point of the mower where it earned.
   auto pass = [&] {
     lawn.GetTransform().SetPosition(mower.GetTransform().Position());
@@ -180,7 +180,7 @@ TEST(Unit, UpgradeRaisesTheEventBeforeTheLevelRisesThenPlaysTheEffectAndSaves) {
   auto& mower = town.Get<game::Lawnmower>("Lawnmower");
   mower.Load(1, 0.5);
   std::vector<int> levelsSeen;
-  game::Unit::OnBuyUpgrade.Add(engine::Event<>::Listener::Keyed(&levelsSeen, [&] { levelsSeen.push_back(mower.Level()); }));
+  game::Unit::OnBuyUpgrade(town.scene).Add(engine::Event<>::Listener::Keyed(&levelsSeen, [&] { levelsSeen.push_back(mower.Level()); }));
   const auto commits = town.store.CommitCount();
 
   mower.Upgrade();

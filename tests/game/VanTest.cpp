@@ -112,7 +112,7 @@ TEST(Van, ARunPaysTheLevelIncomeEveryThreeTenthsOfASecondWithoutThePercent) {
     SCOPED_TRACE(c.what);
     VanTown town;
     if (!c.labels) town.Truck().texts.clear();
-    game::CentralObject::SetPercent(25);
+    game::CentralObject::SetPercent(town.scene, 25);
     town.Call();
     town.Step(14);
     EXPECT_TRUE(town.Earnings().empty());

@@ -1,0 +1,193 @@
+// The cost of one frame of the real town, headless at 0.02 s frames, over an in-memory store.
+//
+// - Frame/Fresh: a new game (no save), the start-up settled, the pointer up.
+// - Frame/LateBoostVan: a late game (every lot upgraded, the monument at level 8, the four units
+//   at level 60, money and stars to spare) with the boost held on the town and the van on a
+//   run; a town whose run has ended is replaced by a fresh copy outside the timing.
+//
+// - Run/TenMinutes: ten game-minutes of a new game at 0.02 s frames under a scripted player (the
+//   lawnmower and lot 0 bought through their buttons, then the boost held half of the time),
+//   start-up included: the simulator's rate.
+//
+// Counters: allocs_per_frame (operator new calls per frame, mean), game_s_per_wall_s (game
+// seconds run per second of wall time, the rate a headless player gets).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/store/MemoryStore.h"
+#include "game/core/Data.h"
+#include "game/core/Registration.h"
+#include "game/core/Settings.h"
+#include "game/units/Van.h"
+#include "platform/headless/FrameDriver.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+}  // namespace
+
+// Counts every allocation of the process; GCC cannot see that these pairs match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr float kFrame = 0.02f;
+/// A point on the open town, clear of the interface, where the boost is held.
+constexpr glm::vec2 kTownPoint{120.0f, 380.0f};
+
+engine::MemoryStore::Records LateGame() {
+  engine::MemoryStore::Records r;
+  r["GameData"] = game::GameData()
+                      .SetMoney(1.0e12)
+                      .SetStars(400)
+                      .SetCentralObjectLevel(8)
+                      .SetSegmentsLevel(std::vector<std::int32_t>(16, 2))
+                      .GetData();
+  const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi"};
+  for (int i = 0; i < 4; ++i) r[kinds[i]] = game::UnitData().SetLevel(60).SetPosition(0.2 * i).GetData();
+  r["Van"] = game::UnitData().SetLevel(0).SetPosition(0.0).GetData();
+  return r;
+}
+
+template <class T>
+T* FindComponent(engine::Scene& scene) {
+  for (const auto& o : scene.Objects()) {
+    if (T* c = o->GetComponent<T>()) return c;
+  }
+  return nullptr;
+}
+
+/// The shipped town on a 540×960 screen.
+struct Town {
+  explicit Town(engine::MemoryStore::Records saved) : store(std::move(saved)) {
+    game::RegisterComponents();
+    engine::Resources::SetRoot(TOWN_ASSET_DIR);
+    scene.GetScreen() = {540.0f, 960.0f};
+    scene.SetStore(&store);
+    engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
+    scene.Begin();
+  }
+  engine::MemoryStore store;
+  engine::Scene scene;
+  platform::FrameDriver driver{scene, kFrame};
+};
+
+std::unique_ptr<Town> FreshTown() {
+  auto town = std::make_unique<Town>(engine::MemoryStore::Records{});
+  town->driver.RunFor(10.0);
+  return town;
+}
+
+/// A late game with the boost held and the van 0.5 s into a run.
+std::unique_ptr<Town> LateTownOnARun() {
+  auto town = std::make_unique<Town>(LateGame());
+  town->driver.RunFor(3.0);
+  town->driver.Down(kTownPoint);
+  game::Van* van = FindComponent<game::Van>(town->scene);
+  if (van == nullptr) return town;
+  van->Object().SetActive(true);
+  van->Spawn(false);
+  town->driver.RunFor(0.5);
+  return town;
+}
+
+void Report(benchmark::State& state, std::uint64_t allocations, std::uint64_t frames) {
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(frames == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(frames));
+  state.counters["game_s_per_wall_s"] =
+      benchmark::Counter(static_cast<double>(frames) * kFrame, benchmark::Counter::kIsRate);
+}
+
+void FrameFresh(benchmark::State& state) {
+  auto town = FreshTown();
+  const std::uint64_t before = g_allocations.load();
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    town->scene.Step(kFrame);
+    ++frames;
+  }
+  Report(state, g_allocations.load() - before, frames);
+}
+
+void FrameLateBoostVan(benchmark::State& state) {
+  auto town = LateTownOnARun();
+  game::Van* van = FindComponent<game::Van>(town->scene);
+  if (van == nullptr || !van->IsActive()) {
+    state.SkipWithError("the van did not start a run");
+    return;
+  }
+  std::uint64_t allocations = 0;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    if (!van->IsActive() || van->RunTime() > game::Van::kRunTime - 1.0f) {
+      state.PauseTiming();
+      town.reset();
+      town = LateTownOnARun();
+      van = FindComponent<game::Van>(town->scene);
+      state.ResumeTiming();
+    }
+    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    town->scene.Step(kFrame);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+  }
+  Report(state, allocations, frames);
+}
+
+glm::vec2 ScreenPosition(engine::Scene& scene, const char* path) {
+  const engine::WorldObject* o = scene.Find(path);
+  return o == nullptr ? glm::vec2(-100.0f) : glm::vec2(o->GetTransform().Position());
+}
+
+void RunTenMinutes(benchmark::State& state) {
+  std::vector<platform::TimedPointerEvent> script;
+  {
+    Town layout({});
+    layout.driver.RunFor(1.0);
+    const glm::vec2 mower = ScreenPosition(layout.scene, "Canvas/Bottom/Row/LawnmowerButton/Question");
+    const glm::vec2 lot = ScreenPosition(layout.scene, "Canvas/LotButtons/Lot0");
+    using Kind = engine::PointerEvent::Kind;
+    script = {{1.5, {Kind::Down, mower}}, {1.55, {Kind::Up, mower}}, {9.0, {Kind::Down, lot}}, {9.05, {Kind::Up, lot}}};
+    for (int k = 0; k < 59; ++k) {
+      script.push_back({10.0 + 10.0 * k, {Kind::Down, kTownPoint}});
+      script.push_back({15.0 + 10.0 * k, {Kind::Up, kTownPoint}});
+    }
+  }
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    Town town({});
+    town.driver.SetScript(script);
+    town.driver.RunFor(600.0);
+    frames += town.scene.FrameCount();
+  }
+  state.counters["game_s_per_wall_s"] =
+      benchmark::Counter(static_cast<double>(frames) * kFrame, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(RunTenMinutes)->Name("Run/TenMinutes")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(FrameFresh)->Name("Frame/Fresh")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(FrameLateBoostVan)->Name("Frame/LateBoostVan")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
