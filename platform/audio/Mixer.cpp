@@ -200,6 +200,8 @@ struct MusicNotes {
 }  // namespace
 
 Mixer::Mixer(int sampleRate, std::uint32_t seed) : _sampleRate(std::max(sampleRate, 1)), _random(seed | 1u) {
+  // Playing never allocates: the voices fit from the start.
+  _voices.reserve(kMaxVoices + 1);
   const int rate = _sampleRate;
   auto add = [this](const char* name, std::vector<float> samples) -> Clip& {
     Clip& c = _clips[name];
