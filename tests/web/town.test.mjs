@@ -277,7 +277,9 @@ test('once loaded, the game starts offline from the worker\'s cache', async () =
   await context.setOffline(true);
   await page.reload();
   await waitFirstFrame(page);
-  assert.equal((await state(page)).summary.money, 80);
+  // A fresh game again, with the balance's starting money.
+  const balance = JSON.parse(fs.readFileSync(new URL('../../assets/Data/Settings.json', import.meta.url), 'utf8'));
+  assert.equal((await state(page)).summary.money, balance.baseMoney);
   await context.close();
 });
 
