@@ -666,7 +666,7 @@ def make_hud():
 def make_lot_buttons():
     return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920)),
                              {"type": "LotButtonLayout", "buttons": ["Lot%d" % i for i in range(LOTS)],
-                              "avoid": ["/Canvas/MonumentButton"], "gap": 8}],
+                              "avoid": ["/Canvas/MonumentButton", "/Canvas/VanButton", "/Canvas/Bottom"], "gap": 8}],
               [{"prefab": "LotButton", "name": "Lot%d" % i} for i in range(LOTS)])
 
 
