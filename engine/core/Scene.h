@@ -14,6 +14,7 @@
 #include "engine/core/SceneState.h"
 #include "engine/core/SceneSystem.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TickList.h"
 #include "engine/core/WorldObject.h"
 #include "engine/input/Pointer.h"
 #include "engine/platform/Haptics.h"
@@ -148,10 +149,10 @@ class Scene {
 
   void AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system);
   /// The systems as they are now: one created inside a hook joins from the next phase on.
-  std::vector<SceneSystem*> SystemsSnapshot() const;
+  const std::vector<SceneSystem*>& SystemsSnapshot();
   void WakeComponent(Component& c);
-  template <class Fn>
-  void ForEachLiveComponent(Fn&& fn);
+  /// Runs `tick` on every live, started component of `list`, in frame order.
+  void RunTicks(TickList& list, void (Component::*tick)());
   void RunStartHooks();
   void RunFixedSteps();
   void SweepDestroyed();
@@ -163,6 +164,12 @@ class Scene {
   std::vector<std::unique_ptr<WorldObject>> _objects;
   std::vector<WorldObject*> _pendingDestroy;
   std::vector<std::unique_ptr<SceneSystem>> _systems;
+  std::vector<SceneSystem*> _systemsSnapshot;
+  TickList _toStart{Component::kStartList};
+  TickList _fixedTicks{Component::kFixedTick};
+  TickList _frameTicks{Component::kFrameTick};
+  TickList _lateTicks{Component::kLateTick};
+  std::uint64_t _nextComponentOrder = 1;
   std::unordered_map<std::type_index, SceneSystem*> _systemsByType;
   std::uint64_t _nextSerial = 1;
   bool _begun = false;

@@ -27,6 +27,7 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/NeighbourhoodRegistration.h"
 #include "game/stars/StarsRegistration.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/TipsRegistration.h"
 #include "game/ui/ToggleSwitch.h"
@@ -58,6 +59,7 @@ void RegisterOnce() {
   r.Register<GameManager>("GameManager");
   r.Register<SaveManager>("SaveManager");
   r.Register<UIManager>("UIManager");
+  r.Register<SaveNotice>("SaveNotice");
   r.Register<MapController>("MapController");
   r.Register<UnitController>("UnitController");
   r.Register<CentralObject>("CentralObject");

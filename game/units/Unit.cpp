@@ -141,7 +141,12 @@ void Unit::ShowPopUp(engine::Label& label, float income, const glm::vec3& pos, f
   engine::KillTweens(*rect);
   rect->SetAnchoredPosition(canvasPoint);
   label.Object().SetActive(true);
-  UIManager::SetText(label, "+" + UIManager::ConvertDouble(static_cast<double>(income)));
+  if (!_hasPopUpText || income != _popUpIncome) {
+    _popUpText = "+" + UIManager::ConvertDouble(static_cast<double>(income));
+    _popUpIncome = income;
+    _hasPopUpText = true;
+  }
+  UIManager::SetText(label, _popUpText);
   engine::WorldObject* labelObject = &label.Object();
   engine::DoAnchorPosY(*rect, canvasPoint.y + 100.0f, duration).OnComplete([labelObject] {
     labelObject->SetActive(false);
