@@ -210,12 +210,14 @@ class WalDefaultStore final : public engine::KeyValueStore {
         sqlite3_exec(_db, "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                      nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(_db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &_upsert, nullptr) !=
-            SQLITE_OK) {
+            SQLITE_OK ||
+        sqlite3_prepare_v2(_db, "DELETE FROM kv WHERE key = ?1", -1, &_delete, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "WAL default store: %s\n", sqlite3_errmsg(_db));
     }
   }
   ~WalDefaultStore() override {
     sqlite3_finalize(_upsert);
+    sqlite3_finalize(_delete);
     sqlite3_close(_db);
   }
 
@@ -229,6 +231,15 @@ class WalDefaultStore final : public engine::KeyValueStore {
     _values.insert_or_assign(std::string(key), std::string(value));
     _unsaved.emplace_back(key);
   }
+  void Remove(std::string_view key) override {
+    if (auto it = _values.find(key); it != _values.end()) _values.erase(it);
+    _unsaved.emplace_back(key);
+  }
+  std::vector<std::string> Keys() const override {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : _values) keys.push_back(key);
+    return keys;
+  }
   void Save() override {
     _pending.insert(_pending.end(), _unsaved.begin(), _unsaved.end());
     _unsaved.clear();
@@ -237,9 +248,15 @@ class WalDefaultStore final : public engine::KeyValueStore {
     if (_pending.empty()) return true;
     bool ok = sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const std::string& key : _pending) {
-      const std::string& value = _values.find(key)->second;
+      const auto it = _values.find(key);
+      if (it == _values.end()) {
+        sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        ok = ok && sqlite3_step(_delete) == SQLITE_DONE;
+        sqlite3_reset(_delete);
+        continue;
+      }
       sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      sqlite3_bind_text(_upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      sqlite3_bind_text(_upsert, 2, it->second.data(), static_cast<int>(it->second.size()), SQLITE_STATIC);
       ok = ok && sqlite3_step(_upsert) == SQLITE_DONE;
       sqlite3_reset(_upsert);
     }
@@ -251,6 +268,7 @@ class WalDefaultStore final : public engine::KeyValueStore {
  private:
   sqlite3* _db = nullptr;
   sqlite3_stmt* _upsert = nullptr;
+  sqlite3_stmt* _delete = nullptr;
   std::map<std::string, std::string, std::less<>> _values;
   std::vector<std::string> _unsaved;
   std::vector<std::string> _pending;
