@@ -750,6 +750,16 @@ def make_hand():
                        {"type": "GamePlayHand", "isCreative": False, "handUp": "handUp", "handDown": "handDown"}])
 
 
+def make_save_notice():
+    """A red band under the speed meter, shown only while saves fail to reach the disk; its
+    SaveNotice writes the reason in."""
+    return ui("SaveNotice", [rect(size=(1080, 1920)), {"type": "SaveNotice", "panel": "Panel", "text": "Panel/Text"}], [
+        ui("Panel", [rect(pos=(0, 600), size=(1000, 100)), image("panel", "#B3261EE6", hit=False)], [
+            ui("Text", [rect(size=(960, 84)), label("Not saved", 40)]),
+        ]),
+    ])
+
+
 def make_settings():
     """The gear in the top-right corner, and the settings panel it opens over the town: Sound,
     Music and Haptics switches, and the save's export and import (hidden where the platform
@@ -802,20 +812,10 @@ def make_settings():
                             "importButton": card_path + "Import"}], [gear, panel])
 
 
-def make_save_notice():
-    """A red band under the speed meter, shown only while saves fail to reach the disk; its
-    SaveNotice writes the reason in."""
-    return ui("SaveNotice", [rect(size=(1080, 1920)), {"type": "SaveNotice", "panel": "Panel", "text": "Panel/Text"}], [
-        ui("Panel", [rect(pos=(0, 600), size=(1000, 100)), image("panel", "#B3261EE6", hit=False)], [
-            ui("Text", [rect(size=(960, 84)), label("Not saved", 40)]),
-        ]),
-    ])
-
-
 def make_canvas():
     """The interface; children later in the list draw over earlier ones."""
     children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
-                make_button_row() + [make_tips(), make_overlay(), make_save_notice(), make_settings(), make_hand()])
+                make_button_row() + [make_tips(), make_overlay(), make_settings(), make_hand(), make_save_notice()])
     return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
                                                        "matchWidthOrHeight": 0.5},
                           {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",
