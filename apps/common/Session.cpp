@@ -2,6 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataError.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/resources/Resources.h"
@@ -65,7 +69,15 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   engine::Resources::SetRoot(options.assetDir);
   game::RegisterComponents();
   // A bad balance asset stops the start here, with its message.
-  game::Settings::Use(*_scene, game::Settings::Load());
+  if (options.balanceFile.empty()) {
+    game::Settings::Use(*_scene, game::Settings::Load());
+  } else {
+    std::ifstream in(options.balanceFile);
+    if (!in) throw engine::DataError(options.balanceFile.string() + ": cannot read the balance asset");
+    std::stringstream text;
+    text << in.rdbuf();
+    game::Settings::Use(*_scene, std::make_unique<game::Settings>(game::Settings::Parse(text.str(), options.balanceFile.string())));
+  }
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
   _scene->GetScreen() = options.screen;
@@ -74,7 +86,8 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
   engine::LoadAnimatorControllers(*_scene);
   game::RequirePlayableScene(*_scene, game::Settings::Of(*_scene), options.sceneFile,
-                             engine::Resources::FileFor(game::Settings::kResourcePath).string());
+                             options.balanceFile.empty() ? engine::Resources::FileFor(game::Settings::kResourcePath).string()
+                                                         : options.balanceFile.string());
   _scene->Begin();
 }
 

@@ -57,6 +57,8 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   // The requested size until the window reports its drawable; the loop sets the real one
   // before the first frame.
   so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
+  so.screen.safeTop = o.safeArea.x;
+  so.screen.safeBottom = o.safeArea.y;
   // The scene loads on a worker while the window and its context open (both take tens of
   // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
   // `get`. Sound and haptics join before the first frame (no creation hook plays them).

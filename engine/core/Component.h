@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -67,9 +68,11 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The frame keeps a list of live components per tick; the base ticks take their component
+  // off their list the first time they run, so only components that tick are visited.
+  virtual void FixedUpdate() { _ticks &= static_cast<std::uint8_t>(~kFixedTick); }
+  virtual void Update() { _ticks &= static_cast<std::uint8_t>(~kFrameTick); }
+  virtual void LateUpdate() { _ticks &= static_cast<std::uint8_t>(~kLateTick); }
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerExit(Collider& /*other*/) {}
@@ -78,6 +81,7 @@ class Component {
 
  private:
   friend class WorldObject;
+  friend class TickList;
   friend class Scene;
   friend class PhysicsWorld;
   friend class SceneLoader;
@@ -90,6 +94,13 @@ class Component {
   bool _awoken = false;
   bool _started = false;
   bool _live = false;  // OnEnable ran without a matching OnDisable
+  /// Which ticks this component may have (a bit goes when the base tick runs), and which tick
+  /// lists hold it now.
+  static constexpr std::uint8_t kStartList = 1, kFixedTick = 2, kFrameTick = 4, kLateTick = 8;
+  std::uint8_t _ticks = kFixedTick | kFrameTick | kLateTick;
+  std::uint8_t _listed = 0;
+  /// Order of attachment within the scene: with the object's serial, the frame order.
+  std::uint64_t _order = 0;
 };
 
 }  // namespace engine

@@ -70,29 +70,46 @@ class Delegate<void(Args...)> {
 
 /// A multicast event: listeners are called in the order added; adding the same listener twice
 /// calls it twice; removing takes out its last occurrence. Raising iterates over a snapshot, so
-/// listeners added or removed during a raise take effect from the next raise.
+/// listeners added or removed during a raise take effect from the next raise; the snapshot is
+/// shared, not copied, so a raise allocates nothing.
 template <class... Args>
 class Event {
  public:
   using Listener = Delegate<void(Args...)>;
 
-  void Add(const Listener& listener) { _listeners.push_back(listener); }
+  void Add(const Listener& listener) { Mutable().push_back(listener); }
   void Remove(const Listener& listener) {
-    auto it = std::find(_listeners.rbegin(), _listeners.rend(), listener);
-    if (it != _listeners.rend()) _listeners.erase(std::next(it).base());
+    if (!_listeners) return;
+    auto it = std::find(_listeners->rbegin(), _listeners->rend(), listener);
+    if (it == _listeners->rend()) return;
+    const auto index = std::distance(it, _listeners->rend()) - 1;
+    std::vector<Listener>& list = Mutable();
+    list.erase(list.begin() + index);
   }
-  bool HasListeners() const { return !_listeners.empty(); }
+  bool HasListeners() const { return _listeners && !_listeners->empty(); }
   /// Removes every listener.
-  void Clear() { _listeners.clear(); }
-  std::size_t Count() const { return _listeners.size(); }
+  void Clear() { _listeners.reset(); }
+  std::size_t Count() const { return _listeners ? _listeners->size() : 0; }
 
   void Raise(Args... args) const {
-    const std::vector<Listener> snapshot = _listeners;
-    for (const Listener& l : snapshot) l(args...);
+    if (!_listeners) return;
+    // The snapshot is the list itself, shared: a change during the raise copies it first.
+    const std::shared_ptr<const std::vector<Listener>> snapshot = _listeners;
+    for (const Listener& l : *snapshot) l(args...);
   }
 
  private:
-  std::vector<Listener> _listeners;
+  /// The list, unshared: copied first when a raise (or a copy of this event) still holds it.
+  std::vector<Listener>& Mutable() {
+    if (!_listeners) {
+      _listeners = std::make_shared<std::vector<Listener>>();
+    } else if (_listeners.use_count() > 1) {
+      _listeners = std::make_shared<std::vector<Listener>>(*_listeners);
+    }
+    return *_listeners;
+  }
+
+  std::shared_ptr<std::vector<Listener>> _listeners;
 };
 
 }  // namespace engine

@@ -21,6 +21,7 @@ WorldObject& Scene::CreateObject(std::string name, WorldObject* parent) {
   if (parent != nullptr) {
     ref._transform._parent = &parent->_transform;
     parent->_transform._children.push_back(&ref._transform);
+    ref.RefreshActiveInHierarchy();
   }
   return ref;
 }
@@ -53,17 +54,21 @@ void Scene::AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system)
                    [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
 }
 
-std::vector<SceneSystem*> Scene::SystemsSnapshot() const {
-  std::vector<SceneSystem*> out;
-  out.reserve(_systems.size());
-  for (const auto& s : _systems) out.push_back(s.get());
-  return out;
+const std::vector<SceneSystem*>& Scene::SystemsSnapshot() {
+  // One buffer: phases never nest, and a phase's loop reads only its own snapshot.
+  _systemsSnapshot.clear();
+  for (const auto& s : _systems) _systemsSnapshot.push_back(s.get());
+  return _systemsSnapshot;
 }
 
 void Scene::WakeComponent(Component& c) {
   c.RunAwake();
   if (c._enabled && !c._live && c._object->ActiveInHierarchy() && !c._object->_destroyPending) {
     c._live = true;
+    _toStart.Join(c);
+    _fixedTicks.Join(c);
+    _frameTicks.Join(c);
+    _lateTicks.Join(c);
     c.OnEnable();
   }
 }
@@ -82,21 +87,15 @@ void Scene::Begin() {
   }
 }
 
-template <class Fn>
-void Scene::ForEachLiveComponent(Fn&& fn) {
-  const std::size_t count = _objects.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    WorldObject& o = *_objects[i];
-    if (o._destroyPending || !o.ActiveInHierarchy()) continue;
-    for (std::size_t k = 0; k < o._components.size(); ++k) {
-      Component& c = *o._components[k];
-      if (c._live && !o._destroyPending) fn(c);
-    }
-  }
+void Scene::RunTicks(TickList& list, void (Component::*tick)()) {
+  // Objects made during the walk wait for the next one.
+  list.Walk(_nextSerial, [tick](Component& c) {
+    if (c._started) (c.*tick)();
+  });
 }
 
 void Scene::RunStartHooks() {
-  ForEachLiveComponent([](Component& c) { c.RunStart(); });
+  _toStart.Walk(_nextSerial, [](Component& c) { c.RunStart(); });
 }
 
 void Scene::RunFixedSteps() {
@@ -105,9 +104,7 @@ void Scene::RunFixedSteps() {
   while (_fixedAccumulator >= static_cast<double>(kFixedStep) && steps < kMaxFixedSteps) {
     _fixedAccumulator -= static_cast<double>(kFixedStep);
     ++steps;
-    ForEachLiveComponent([](Component& c) {
-      if (c._started) c.FixedUpdate();
-    });
+    RunTicks(_fixedTicks, &Component::FixedUpdate);
     for (SceneSystem* s : SystemsSnapshot()) s->AfterFixedStep(kFixedStep);
   }
   // Time beyond the step limit is dropped rather than carried into a spiral of catch-up.
@@ -126,14 +123,10 @@ void Scene::Step(float realDeltaTime) {
   RunFixedSteps();
   for (SceneSystem* s : SystemsSnapshot()) s->Taps();
   for (SceneSystem* s : SystemsSnapshot()) s->InterfaceEvents();
-  ForEachLiveComponent([](Component& c) {
-    if (c._started) c.Update();
-  });
+  RunTicks(_frameTicks, &Component::Update);
   _routines.Advance(_deltaTime, _frame, [](const Component& c) { return c.Object().IsDestroyed(); });
   _tweens.Advance(_deltaTime, _frame);
-  ForEachLiveComponent([](Component& c) {
-    if (c._started) c.LateUpdate();
-  });
+  RunTicks(_lateTicks, &Component::LateUpdate);
   for (SceneSystem* s : SystemsSnapshot()) s->Late();
   SweepDestroyed();
   for (SceneSystem* s : SystemsSnapshot()) s->Render();
@@ -170,6 +163,8 @@ void Scene::SweepDestroyed() {
         if (c._awoken) c.OnDestroy();
       }
     }
+    // The batch's components are no longer live: off every tick list before they go.
+    for (TickList* list : {&_toStart, &_fixedTicks, &_frameTicks, &_lateTicks}) list->Compact();
     for (WorldObject* o : batch) {
       _routines.DropWhere([o](const Component& c) { return &c.Object() == o; });
       for (auto& s : _systems) s->ObjectRemoved(*o);
@@ -210,6 +205,7 @@ void Scene::Shutdown() {
     }
   }
   _routines.DropWhere([](const Component&) { return true; });
+  for (TickList* list : {&_toStart, &_fixedTicks, &_frameTicks, &_lateTicks}) list->Clear();
   for (auto& o : _objects) {
     for (auto& s : _systems) s->ObjectRemoved(*o);
   }
@@ -232,6 +228,7 @@ WorldObject& Scene::CloneSubtree(const WorldObject& original, WorldObject* paren
   copy._tag = original._tag;
   copy._layer = original._layer;
   copy._activeSelf = original._activeSelf;
+  copy.RefreshActiveInHierarchy();
   copy._transform._localPosition = original._transform._localPosition;
   copy._transform._localRotation = original._transform._localRotation;
   copy._transform._localScale = original._transform._localScale;

@@ -14,6 +14,7 @@
 #include "engine/core/SceneState.h"
 #include "engine/core/SceneSystem.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TickList.h"
 #include "engine/core/WorldObject.h"
 #include "engine/input/Pointer.h"
 #include "engine/platform/Haptics.h"
@@ -96,8 +97,13 @@ class Scene {
   /// The platform's sound output; null when silent.
   AudioOut* Audio() const { return _audio; }
   void SetAudio(AudioOut* audio) { _audio = audio; }
-  Haptics& GetHaptics() { return *_haptics; }
+  /// The platform's haptics while they are switched on; a silent stand-in while off.
+  Haptics& GetHaptics() { return _hapticsOn ? *_haptics : _noHaptics; }
   void SetHaptics(Haptics* haptics) { _haptics = haptics != nullptr ? haptics : &_noHaptics; }
+  /// The player's haptics switch: while off no haptic plays. On at start; kept when the
+  /// platform's haptics are set again.
+  void SetHapticsOn(bool on) { _hapticsOn = on; }
+  bool HapticsOn() const { return _hapticsOn; }
   /// The platform's way to hand out and take in a save code; null where there is none.
   SaveExchange* GetSaveExchange() const { return _saveExchange; }
   void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }
@@ -143,10 +149,10 @@ class Scene {
 
   void AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system);
   /// The systems as they are now: one created inside a hook joins from the next phase on.
-  std::vector<SceneSystem*> SystemsSnapshot() const;
+  const std::vector<SceneSystem*>& SystemsSnapshot();
   void WakeComponent(Component& c);
-  template <class Fn>
-  void ForEachLiveComponent(Fn&& fn);
+  /// Runs `tick` on every live, started component of `list`, in frame order.
+  void RunTicks(TickList& list, void (Component::*tick)());
   void RunStartHooks();
   void RunFixedSteps();
   void SweepDestroyed();
@@ -158,6 +164,12 @@ class Scene {
   std::vector<std::unique_ptr<WorldObject>> _objects;
   std::vector<WorldObject*> _pendingDestroy;
   std::vector<std::unique_ptr<SceneSystem>> _systems;
+  std::vector<SceneSystem*> _systemsSnapshot;
+  TickList _toStart{Component::kStartList};
+  TickList _fixedTicks{Component::kFixedTick};
+  TickList _frameTicks{Component::kFrameTick};
+  TickList _lateTicks{Component::kLateTick};
+  std::uint64_t _nextComponentOrder = 1;
   std::unordered_map<std::type_index, SceneSystem*> _systemsByType;
   std::uint64_t _nextSerial = 1;
   bool _begun = false;
@@ -178,6 +190,7 @@ class Scene {
   AudioOut* _audio = nullptr;
   NoHaptics _noHaptics;
   Haptics* _haptics = &_noHaptics;
+  bool _hapticsOn = true;
   SaveExchange* _saveExchange = nullptr;
 };
 

@@ -106,6 +106,7 @@ void Transform::DetachFromParent() {
   auto& siblings = _parent->_children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   _parent = nullptr;
+  _owner->RefreshActiveInHierarchy();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -118,6 +119,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   DetachFromParent();
   _parent = parent;
   if (parent != nullptr) parent->_children.push_back(this);
+  _owner->RefreshActiveInHierarchy();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);

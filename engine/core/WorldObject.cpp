@@ -10,11 +10,13 @@ WorldObject::WorldObject(Scene& scene, std::string name, std::uint64_t serial)
 
 WorldObject::~WorldObject() = default;
 
-bool WorldObject::ActiveInHierarchy() const {
-  for (const Transform* t = &_transform; t != nullptr; t = t->Parent()) {
-    if (!t->Object()._activeSelf) return false;
-  }
-  return true;
+void WorldObject::RefreshActiveInHierarchy() {
+  const Transform* parent = _transform.Parent();
+  const bool now = _activeSelf && (parent == nullptr || parent->Object()._activeInHierarchy);
+  // A subtree already right stays right: nothing above it changed for it.
+  if (now == _activeInHierarchy) return;
+  _activeInHierarchy = now;
+  for (Transform* child : _transform.Children()) child->Object().RefreshActiveInHierarchy();
 }
 
 std::string WorldObject::Path() const {
@@ -29,6 +31,7 @@ void WorldObject::SetActive(bool active) {
   if (active == _activeSelf) return;
   const bool was = ActiveInHierarchy();
   _activeSelf = active;
+  RefreshActiveInHierarchy();
   OnHierarchyActiveMaybeChanged(was);
 }
 
@@ -71,6 +74,7 @@ void WorldObject::BecameInactive() {
 
 void WorldObject::Attach(std::unique_ptr<Component> component) {
   component->_object = this;
+  component->_order = _scene->_nextComponentOrder++;
   Component& ref = *component;
   _components.push_back(std::move(component));
   if (_scene->HasBegun() && ActiveInHierarchy() && !_destroyPending) _scene->WakeComponent(ref);

@@ -36,8 +36,9 @@ class WorldObject {
   void SetLayer(int layer) { _layer = layer; }
 
   bool ActiveSelf() const { return _activeSelf; }
-  /// Active when this object and all its ancestors are active.
-  bool ActiveInHierarchy() const;
+  /// Active when this object and all its ancestors are active (kept up to date on every change
+  /// of an active flag or a parent, so reading it costs nothing).
+  bool ActiveInHierarchy() const { return _activeInHierarchy; }
   /// Activating runs the creation hook of components that have never had it, then enables
   /// them; deactivating disables them and ends their timed routines.
   void SetActive(bool active);
@@ -115,12 +116,15 @@ class WorldObject {
   void OnHierarchyActiveMaybeChanged(bool wasActiveInHierarchy);
   void BecameActive();
   void BecameInactive();
+  /// Recomputes the cached hierarchy flag of this object and its subtree from the parent's.
+  void RefreshActiveInHierarchy();
 
   Scene* _scene;
   std::string _name;
   std::string _tag = "Untagged";
   int _layer = Layers::Default;
   bool _activeSelf = true;
+  bool _activeInHierarchy = true;
   bool _destroyPending = false;
   std::uint64_t _serial;
   Transform _transform;

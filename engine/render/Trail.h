@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <deque>
 
 #include <glm/glm.hpp>
 
@@ -34,15 +34,41 @@ class Trail : public Component {
     /// Scene time of the record, seconds.
     double at;
   };
+  /// The last `kMaxPoints` records at most, oldest first, in a ring of fixed size (a moving
+  /// trail allocates nothing).
+  class PointRing {
+   public:
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const Point& operator[](std::size_t i) const { return _items[(_first + i) % kMaxPoints]; }
+    const Point& front() const { return (*this)[0]; }
+    const Point& back() const { return (*this)[_size - 1]; }
+    /// Adds a record; when full, the oldest gives way.
+    void push_back(const Point& p) {
+      if (_size == kMaxPoints) pop_front();
+      _items[(_first + _size) % kMaxPoints] = p;
+      ++_size;
+    }
+    void pop_front() {
+      _first = (_first + 1) % kMaxPoints;
+      --_size;
+    }
+    void clear() { _first = _size = 0; }
+
+   private:
+    std::array<Point, kMaxPoints> _items{};
+    std::size_t _first = 0;
+    std::size_t _size = 0;
+  };
   /// The recorded positions, oldest first, within the last `time` seconds.
-  const std::deque<Point>& Points() const { return _points; }
+  const PointRing& Points() const { return _points; }
 
  protected:
   void LateUpdate() override;
   void OnDisable() override;
 
  private:
-  std::deque<Point> _points;
+  PointRing _points;
 };
 
 // "Trail" is registered by `RegisterAnimationComponents()` (engine/anim/Animator.h).

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Scene.h"
@@ -74,8 +75,9 @@ namespace {
 void CollectHits(const Transform& t, glm::vec2 point, int order, std::vector<HitResult>& drawn) {
   const WorldObject& o = t.Object();
   if (!o.ActiveSelf() || o.IsDestroyed()) return;
-  for (const Graphic* g : o.GetComponents<Graphic>()) {
-    if (!g->raycastTarget || !g->IsLive()) continue;
+  for (const auto& component : o.Components()) {
+    const auto* g = dynamic_cast<const Graphic*>(component.get());
+    if (g == nullptr || !g->raycastTarget || !g->IsLive()) continue;
     const RectTransform* rect = g->GetComponent<RectTransform>();
     if (rect != nullptr && rect->ContainsScreenPoint(point)) {
       drawn.push_back({&g->Object(), o.Layer(), order, 0.0f});
@@ -89,10 +91,10 @@ void CollectHits(const Transform& t, glm::vec2 point, int order, std::vector<Hit
 
 void Canvas::Raycast(glm::vec2 screenPoint, std::vector<HitResult>& out) {
   if (!IsLive()) return;
-  std::vector<HitResult> drawn;
-  // Interface hits sort above every world hit.
-  CollectHits(GetTransform(), screenPoint, 1000 + sortingOrder, drawn);
-  out.insert(out.end(), drawn.rbegin(), drawn.rend());
+  // Interface hits sort above every world hit; the last drawn is the top-most.
+  const std::size_t first = out.size();
+  CollectHits(GetTransform(), screenPoint, 1000 + sortingOrder, out);
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
 }  // namespace engine

@@ -15,12 +15,33 @@ void EventSystem::RemoveRaycaster(Raycaster* r) { std::erase(_raycasters, r); }
 
 std::vector<HitResult> EventSystem::RaycastAll(glm::vec2 screenPoint) const {
   std::vector<HitResult> hits;
-  for (Raycaster* r : _raycasters) r->Raycast(screenPoint, hits);
-  std::stable_sort(hits.begin(), hits.end(), [](const HitResult& a, const HitResult& b) {
+  RaycastAll(screenPoint, hits);
+  return hits;
+}
+
+void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<HitResult>& out) const {
+  out.clear();
+  for (Raycaster* r : _raycasters) r->Raycast(screenPoint, out);
+  // A stable insertion sort: few hits, and no buffer to allocate.
+  const auto above = [](const HitResult& a, const HitResult& b) {
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
     return a.distance < b.distance;
-  });
-  return hits;
+  };
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    const HitResult hit = out[i];
+    std::size_t j = i;
+    for (; j > 0 && above(hit, out[j - 1]); --j) out[j] = out[j - 1];
+    out[j] = hit;
+  }
+}
+
+const std::vector<HitResult>& EventSystem::PointerHits() {
+  if (!_hasPointerHits || _pointerHitsFrame != _scene.FrameCount()) {
+    RaycastAll(_scene.GetPointer().Position(), _pointerHits);
+    _pointerHitsFrame = _scene.FrameCount();
+    _hasPointerHits = true;
+  }
+  return _pointerHits;
 }
 
 Button* EventSystem::ButtonAt(glm::vec2 screenPoint) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -44,6 +45,12 @@ class EventSystem final : public SceneSystem {
 
   /// Every hit at `screenPoint`, through all raycasters, top-most first.
   std::vector<HitResult> RaycastAll(glm::vec2 screenPoint) const;
+  /// The same into `out` (cleared first), without allocating once `out` has grown.
+  void RaycastAll(glm::vec2 screenPoint, std::vector<HitResult>& out) const;
+  /// Every hit under the pointer in this frame, top-most first. Taken once per frame, at the
+  /// first use (the pointer itself is sampled once per frame); every later use in the frame
+  /// reads the same hits.
+  const std::vector<HitResult>& PointerHits();
 
   /// The button a click at `screenPoint` would reach: the first live button up the hierarchy
   /// from the top-most element hit, or null.
@@ -56,6 +63,9 @@ class EventSystem final : public SceneSystem {
  private:
   Scene& _scene;
   std::vector<Raycaster*> _raycasters;
+  std::vector<HitResult> _pointerHits;
+  std::uint64_t _pointerHitsFrame = 0;
+  bool _hasPointerHits = false;
   Button* _pressed = nullptr;
   Handle<WorldObject> _pressedObject;
 };

@@ -17,8 +17,9 @@ void HorizontalLayoutGroup::SetPadding(float left, float right) {
   if (IsLive()) Layout();
 }
 
-std::vector<HorizontalLayoutGroup::Slot> HorizontalLayoutGroup::Children() const {
-  std::vector<Slot> out;
+const std::vector<HorizontalLayoutGroup::Slot>& HorizontalLayoutGroup::Children() {
+  std::vector<Slot>& out = _now;
+  out.clear();
   for (const Transform* child : GetTransform().Children()) {
     const WorldObject& o = child->Object();
     if (!o.ActiveSelf() || o.IsDestroyed()) continue;
@@ -30,7 +31,7 @@ std::vector<HorizontalLayoutGroup::Slot> HorizontalLayoutGroup::Children() const
 void HorizontalLayoutGroup::Layout() {
   RectTransform* self = GetComponent<RectTransform>();
   if (self == nullptr) return;
-  const std::vector<Slot> slots = Children();
+  const std::vector<Slot>& slots = Children();
   const float width = self->Size().x;
   const float inner = width - paddingLeft - paddingRight;
   float used = 0.0f;
@@ -52,7 +53,7 @@ void HorizontalLayoutGroup::Layout() {
 }
 
 void HorizontalLayoutGroup::LateUpdate() {
-  const std::vector<Slot> now = Children();
+  const std::vector<Slot>& now = Children();
   bool changed = now.size() != _laidOut.size();
   for (std::size_t i = 0; !changed && i < now.size(); ++i) {
     changed = now[i].rect != _laidOut[i].rect || now[i].width != _laidOut[i].width;

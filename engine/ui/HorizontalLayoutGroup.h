@@ -35,7 +35,9 @@ class HorizontalLayoutGroup : public Component {
     const RectTransform* rect;
     float width;
   };
-  std::vector<Slot> Children() const;
+  /// The laid-out children now, into `_now` (reused, so a steady frame allocates nothing).
+  const std::vector<Slot>& Children();
+  std::vector<Slot> _now;
   std::vector<Slot> _laidOut;
   float _laidOutWidth = -1.0f;
 };

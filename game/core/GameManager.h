@@ -42,7 +42,8 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   std::int32_t Stars() const { return _stars; }
   /// Read by the speed label; nothing assigns it, so it stays 0 (the live rate is the meter's).
   double MoneyPerSec() const { return _moneyPerSec; }
-  /// The pointer is held on the town, not over the interface (hit-tested on every read).
+  /// The pointer is held on the town, not over the interface (the frame's one hit test under
+  /// the pointer, taken at the first read while it is held).
   bool IsForced() const;
   /// The global speed: 1.2, times 4.17 while the boost is held.
   double Speed() const { return IsForced() ? _speed * kBoostFactor : _speed; }

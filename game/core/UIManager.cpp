@@ -55,7 +55,25 @@ std::string UIManager::Format(std::string_view str) {
   return out;
 }
 
-void UIManager::SetText(engine::Label& text, std::string_view str) { text.SetText(Format(str)); }
+void UIManager::SetText(engine::Label& text, std::string_view str) {
+  const std::string& now = text.Text();
+  bool same = now.size() == str.size();
+  for (std::size_t i = 0; same && i < str.size(); ++i) same = now[i] == (str[i] == ',' ? '.' : str[i]);
+  if (same) return;
+  // In place: the label's buffer is reused.
+  text.text.assign(str);
+  std::replace(text.text.begin(), text.text.end(), ',', '.');
+}
+
+bool NumberText::Shows(const engine::Label& label, double value) const {
+  return _label == &label && value == _value && label.Text() == _text;
+}
+
+void NumberText::Shown(const engine::Label& label, double value) {
+  _label = &label;
+  _value = value;
+  _text = label.Text();
+}
 
 void UIManager::Bounce(engine::RectTransform& rect, float baseScale, float bounceScale) {
   engine::KillTweens(rect);
@@ -65,9 +83,9 @@ void UIManager::Bounce(engine::RectTransform& rect, float baseScale, float bounc
 }
 
 bool UIManager::IsPointerOverUIObject(engine::Scene& scene) {
-  const engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
+  engine::EventSystem* events = scene.FindSystem<engine::EventSystem>();
   if (events == nullptr) return false;
-  for (const engine::HitResult& hit : events->RaycastAll(scene.GetPointer().Position())) {
+  for (const engine::HitResult& hit : events->PointerHits()) {
     if (hit.layer == engine::Layers::Interface) return true;
   }
   return false;
@@ -138,7 +156,7 @@ void UIManager::UpdateStars() {
 void UIManager::UpdateSpeed() {
   const GameManager* gm = GameManager::Instance(GetScene());
   if (speedText == nullptr || gm == nullptr) return;
-  SetText(*speedText, ConvertDouble(RoundToOneDecimal(gm->MoneyPerSec())) + "/sec");
+  _speedShown.Show(*speedText, gm->MoneyPerSec(), [](double v) { return ConvertDouble(RoundToOneDecimal(v)) + "/sec"; });
 }
 
 }  // namespace game

@@ -21,6 +21,24 @@ namespace game {
 
 class MPSController;
 
+/// A label that shows a number: the text is formatted only when the number changes, or when
+/// something else gave the label another text meanwhile, so a frame that shows the same number
+/// again formats and allocates nothing.
+class NumberText {
+ public:
+  /// Shows `format(value)` on `label` (through `UIManager::SetText`).
+  template <class Format>
+  void Show(engine::Label& label, double value, Format&& format);
+
+ private:
+  bool Shows(const engine::Label& label, double value) const;
+  void Shown(const engine::Label& label, double value);
+
+  const engine::Label* _label = nullptr;
+  double _value = 0.0;
+  std::string _text;
+};
+
 /// The interface canvas's manager: keeps the HUD counters up to date, hands out the interface
 /// objects other components need, and holds the text, bounce and pointer helpers the whole
 /// game shares.
@@ -54,13 +72,15 @@ class UIManager : public engine::Component, public Singleton<UIManager> {
   /// The short money text: one decimal, "k" from 1000 and "M" from 1,000,000 (tests on the
   /// unrounded amount), general number form, commas made points.
   static std::string ConvertDouble(double money);
-  /// Sets a label's text, turning every comma into a point.
+  /// Sets a label's text, turning every comma into a point; a label that already reads so is
+  /// left as it is.
   static void SetText(engine::Label& text, std::string_view str);
   /// Cuts off any running tween of `rect`, sets its scale to `baseScale`, swells it to
   /// `bounceScale` over 0.1 s and back over the next 0.1 s.
   static void Bounce(engine::RectTransform& rect, float baseScale, float bounceScale);
-  /// Whether the pointer is over an interface element: a fresh hit test at the pointer through
-  /// every raycaster of the scene's event system, true as soon as a hit lies on layer 5.
+  /// Whether the pointer is over an interface element: the frame's hits under the pointer
+  /// through every raycaster of the scene's event system (taken once per frame), true as soon
+  /// as a hit lies on layer 5.
   static bool IsPointerOverUIObject(engine::Scene& scene);
 
   /// `value` rounded to one decimal, ties to even, the product by 10 formed in double first;
@@ -80,6 +100,14 @@ class UIManager : public engine::Component, public Singleton<UIManager> {
   void UpdateSpeed();
   void BounceCounter(engine::RectTransform& counter);
   bool _subscribed = false;
+  NumberText _speedShown;
 };
+
+template <class Format>
+void NumberText::Show(engine::Label& label, double value, Format&& format) {
+  if (Shows(label, value)) return;
+  UIManager::SetText(label, format(value));
+  Shown(label, value);
+}
 
 }  // namespace game

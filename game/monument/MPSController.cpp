@@ -77,7 +77,7 @@ void MPSController::UpdateMPS() {
   if (mpsText == nullptr) return;
   const UnitController* units = UnitController::Instance(GetScene());
   const float mps = units != nullptr ? units->GetGeneralMPS() : 0.0f;
-  UIManager::SetText(*mpsText, UIManager::ConvertDouble(static_cast<double>(mps)) + "/sec");
+  _mpsShown.Show(*mpsText, static_cast<double>(mps), [](double v) { return UIManager::ConvertDouble(v) + "/sec"; });
 }
 
 void MPSController::UpdateCrown(engine::RectTransform& rect, std::string text, std::function<void()> action) {

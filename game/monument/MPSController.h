@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/UIManager.h"
 
 namespace engine {
 class Image;
@@ -66,6 +67,7 @@ class MPSController : public engine::Component {
   bool _isForced = false;
   glm::vec4 _baseSpeedColor{1.0f};
   glm::vec4 _baseOutlineColor{1.0f};
+  NumberText _mpsShown;
 };
 
 }  // namespace game

@@ -37,7 +37,9 @@ void ButtonBase::ShowRect(engine::RectTransform& button, std::function<void()> a
 
 ButtonBase& ButtonBase::SetPrice(double price) {
   _price = price;
-  if (priceText != nullptr) UIManager::SetText(*priceText, UIManager::ConvertDouble(price) + " $");
+  if (priceText != nullptr) {
+    _priceShown.Show(*priceText, price, [](double p) { return UIManager::ConvertDouble(p) + " $"; });
+  }
   return *this;
 }
 

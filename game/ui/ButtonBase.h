@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/UIManager.h"
 
 namespace engine {
 class Button;
@@ -57,6 +58,7 @@ class ButtonBase : public engine::Component {
   std::function<void()> _action;
   engine::Button* _button = nullptr;
   double _price = 0.0;
+  NumberText _priceShown;
 };
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "game/monument/CentralObject.h"
 #include "game/monument/MPSController.h"
 #include "game/ui/TipsManager.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -110,6 +111,7 @@ void CentralObjectButton::BuyLevel() {
   // while the crown flies loses neither. The flight is the show.
   if (CentralObject* monument = CentralObject::Instance(GetScene())) monument->PayNextLevel();
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
+  PlaySound(GetScene(), sound::kLevelUp);
   if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Crown);
   const std::string text = descriptionText != nullptr ? descriptionText->Text() : std::string();
   const UIManager* ui = UIManager::Instance(GetScene());

@@ -50,8 +50,12 @@ void UpgradeButton::Init() {
 void UpgradeButton::Update() {
   if (_unit == nullptr) return;
   if (_unit->Level() > 0) SetPrice(static_cast<double>(_unit->Price()));
-  if (upgradePriceText != nullptr) UIManager::SetText(*upgradePriceText, UIManager::ConvertDouble(_price) + " $");
-  SetDescription(UIManager::ConvertDouble(_unit->GetMod()) + "x");
+  if (upgradePriceText != nullptr) {
+    _upgradePriceShown.Show(*upgradePriceText, _price, [](double p) { return UIManager::ConvertDouble(p) + " $"; });
+  }
+  if (descriptionText != nullptr) {
+    _modShown.Show(*descriptionText, _unit->GetMod(), [](double m) { return UIManager::ConvertDouble(m) + "x"; });
+  }
   const GameManager* gm = GameManager::Instance(GetScene());
   ToggleButtonState(gm != nullptr && gm->Money() >= _price);
 }

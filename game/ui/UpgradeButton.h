@@ -60,6 +60,8 @@ class UpgradeButton : public ButtonBase {
   Unit* _unit = nullptr;
   glm::vec2 _sizeDeltaDefault{0.0f};
   bool _upgradeFace = false;
+  NumberText _upgradePriceShown;
+  NumberText _modShown;
 };
 
 }  // namespace game

@@ -57,11 +57,13 @@ void VanButton::DisplayTime(float timeToDisplay) {
   if (timeToDisplay > 0.0f) {
     const int minutes = static_cast<int>(std::floor(timeToDisplay / 60.0f));
     const int seconds = static_cast<int>(std::floor(std::fmod(timeToDisplay, 60.0f)));
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
-    UIManager::SetText(*timeText, text);
+    _timeShown.Show(*timeText, minutes * 60.0 + seconds, [minutes, seconds](double) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+      return std::string(text);
+    });
   } else {
-    UIManager::SetText(*timeText, "GO");
+    _timeShown.Show(*timeText, -1.0, [](double) { return std::string("GO"); });
   }
 }
 

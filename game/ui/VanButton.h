@@ -48,6 +48,8 @@ class VanButton : public ButtonBase {
 
   Unit* _unit = nullptr;
   bool _isActive = false;
+  /// Whole seconds shown, or -1 for "GO".
+  NumberText _timeShown;
 };
 
 }  // namespace game

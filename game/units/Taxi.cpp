@@ -103,9 +103,11 @@ void Taxi::Update() {
   }
   // Whole seconds left, truncated; a countdown waiting for a bought lot reads 00, not -1.
   const int seconds = _time > 0.0f ? static_cast<int>(std::trunc(_time)) : 0;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", seconds);
-  UIManager::SetText(*timerText, text);
+  _timerShown.Show(*timerText, seconds, [seconds](double) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", seconds);
+    return std::string(text);
+  });
 }
 
 void Taxi::Timer() {

@@ -4,6 +4,7 @@
 
 #include "engine/routine/Routine.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/UIManager.h"
 #include "game/units/Unit.h"
 
 namespace engine {
@@ -86,6 +87,7 @@ class Taxi : public Unit {
   bool _isStop = false;
   float _arrivalTime = kArrivalTime;
   float _time = 0.0f;
+  NumberText _timerShown;
 };
 
 }  // namespace game

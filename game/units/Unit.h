@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -111,6 +112,11 @@ class Unit : public engine::Component {
 
  private:
   void UpdateTrail();
+
+  /// The pop-up text of the last income shown, formatted again only when the income changes.
+  std::string _popUpText;
+  float _popUpIncome = 0.0f;
+  bool _hasPopUpText = false;
 };
 
 }  // namespace game

@@ -271,12 +271,35 @@ bool SqliteStore::Lock() {
   return true;
 }
 
-bool SqliteStore::HasKey(std::string_view key) const { return _entries.find(key) != _entries.end(); }
+bool SqliteStore::HasKey(std::string_view key) const {
+  auto it = _entries.find(key);
+  return it != _entries.end() && it->second.exists;
+}
 
 std::optional<std::string> SqliteStore::GetString(std::string_view key) const {
   auto it = _entries.find(key);
-  if (it == _entries.end()) return std::nullopt;
+  if (it == _entries.end() || !it->second.exists) return std::nullopt;
   return it->second.value;
+}
+
+std::vector<std::string> SqliteStore::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, entry] : _entries) {
+    if (entry.exists) keys.push_back(key);
+  }
+  return keys;
+}
+
+void SqliteStore::Remove(std::string_view key) {
+  auto it = _entries.find(key);
+  if (it == _entries.end() || !it->second.exists) return;
+  Entry& entry = it->second;
+  entry.exists = false;
+  entry.value.clear();
+  if (!entry.unsaved) {
+    entry.unsaved = true;
+    ++_unsavedCount;
+  }
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {
@@ -284,6 +307,7 @@ void SqliteStore::SetString(std::string_view key, std::string_view value) {
   if (it == _entries.end()) it = _entries.emplace(std::string(key), Entry{}).first;
   Entry& entry = it->second;
   entry.value.assign(value);
+  entry.exists = true;
   if (!entry.unsaved) {
     entry.unsaved = true;
     ++_unsavedCount;
@@ -295,6 +319,7 @@ void SqliteStore::Save() {
   for (auto& [key, entry] : _entries) {
     if (!entry.unsaved) continue;
     entry.saved.assign(entry.value);
+    entry.savedExists = entry.exists;
     entry.hasSaved = true;
     entry.unsaved = false;
   }
@@ -434,6 +459,7 @@ int SqliteStore::PrepareStatements() {
   const std::pair<const char*, sqlite3_stmt**> statements[] = {
       {"BEGIN", &_begin},
       {"INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", &_upsert},
+      {"DELETE FROM kv WHERE key = ?1", &_delete},
       {"COMMIT", &_commit},
       {"ROLLBACK", &_rollback},
   };
@@ -470,7 +496,9 @@ int SqliteStore::LoadRecords() {
   if (code != SQLITE_DONE) return code;
   // Memory wins over the file: whatever was saved and is not in the file as saved is pending.
   for (auto& [key, entry] : _entries) {
-    if (entry.hasSaved && (!entry.inFile || entry.saved != entry.stored)) _pending = true;
+    if (entry.hasSaved && (entry.savedExists ? !entry.inFile || entry.saved != entry.stored : entry.inFile)) {
+      _pending = true;
+    }
   }
   return SQLITE_OK;
 }
@@ -504,7 +532,7 @@ bool SqliteStore::MoveAside(const std::string& why) {
 
 bool SqliteStore::WritePending() {
   auto isPending = [](const Entry& entry) {
-    return entry.hasSaved && (!entry.inFile || entry.saved != entry.stored);
+    return entry.hasSaved && (entry.savedExists ? !entry.inFile || entry.saved != entry.stored : entry.inFile);
   };
   bool any = false;
   for (const auto& [key, entry] : _entries) any = any || isPending(entry);
@@ -520,6 +548,11 @@ bool SqliteStore::WritePending() {
   if (StepOnce(_begin) != SQLITE_DONE) return fail();
   for (const auto& [key, entry] : _entries) {
     if (!isPending(entry)) continue;
+    if (!entry.savedExists) {
+      sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (StepOnce(_delete) != SQLITE_DONE) return fail();
+      continue;
+    }
     sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_text(_upsert, 2, entry.saved.data(), static_cast<int>(entry.saved.size()), SQLITE_STATIC);
     if (StepOnce(_upsert) != SQLITE_DONE) return fail();
@@ -529,7 +562,7 @@ bool SqliteStore::WritePending() {
   for (auto& [key, entry] : _entries) {
     if (!isPending(entry)) continue;
     entry.stored.assign(entry.saved);
-    entry.inFile = true;
+    entry.inFile = entry.savedExists;
   }
   _sync->NoteCommit();
   if (_walFrames > 1 && !_reportedSize) {
@@ -551,7 +584,7 @@ int SqliteStore::OnWalCommit(void* context, sqlite3* db, const char*, int frames
 }
 
 void SqliteStore::Close() {
-  for (sqlite3_stmt** statement : {&_begin, &_upsert, &_commit, &_rollback}) {
+  for (sqlite3_stmt** statement : {&_begin, &_upsert, &_delete, &_commit, &_rollback}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
   }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/store/KeyValueStore.h"
 
@@ -55,6 +56,8 @@ class SqliteStore final : public engine::KeyValueStore {
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
+  void Remove(std::string_view key) override;
+  std::vector<std::string> Keys() const override;
   void Save() override;
   bool CommitPending() override;
   /// Syncs the database files to the device now, on the calling thread.
@@ -72,6 +75,9 @@ class SqliteStore final : public engine::KeyValueStore {
     std::string value;
     std::string saved;
     std::string stored;
+    /// Reads see the key (false once removed), and the last `Save` took it as present.
+    bool exists = true;
+    bool savedExists = true;
     bool unsaved = false;
     bool hasSaved = false;
     bool inFile = false;
@@ -118,6 +124,7 @@ class SqliteStore final : public engine::KeyValueStore {
   sqlite3* _db = nullptr;
   sqlite3_stmt* _begin = nullptr;
   sqlite3_stmt* _upsert = nullptr;
+  sqlite3_stmt* _delete = nullptr;
   sqlite3_stmt* _commit = nullptr;
   sqlite3_stmt* _rollback = nullptr;
   std::unique_ptr<BackgroundSync> _sync;

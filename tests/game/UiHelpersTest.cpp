@@ -25,6 +25,39 @@ TEST(MoneyText, Table) {
   for (const Case& c : cases) EXPECT_EQ(UIManager::ConvertDouble(c.amount), c.text) << c.amount;
 }
 
+TEST(NumberText, FormatsOnlyWhenTheNumberOrTheLabelChanged) {
+  engine::Scene scene;
+  auto& a = scene.CreateObject("A").AddComponent<engine::Label>();
+  auto& b = scene.CreateObject("B").AddComponent<engine::Label>();
+  game::NumberText shown;
+  int formats = 0;
+  const auto price = [&formats](double v) {
+    ++formats;
+    return UIManager::ConvertDouble(v) + " $";
+  };
+  struct Step {
+    const char* what;
+    engine::Label* label;
+    double value;
+    const char* overwrite;  // another text given to the label before the step, or null
+    int formats;            // formats so far
+    const char* text;
+  };
+  const Step steps[] = {
+      {"first", &a, 1250.0, nullptr, 1, "1.2k $"},
+      {"same number", &a, 1250.0, nullptr, 1, "1.2k $"},
+      {"new number", &a, 7.0, nullptr, 2, "7 $"},
+      {"someone else wrote the label", &a, 7.0, "MAX", 3, "7 $"},
+      {"another label", &b, 7.0, nullptr, 4, "7 $"},
+  };
+  for (const Step& s : steps) {
+    if (s.overwrite != nullptr) s.label->SetText(s.overwrite);
+    shown.Show(*s.label, s.value, price);
+    EXPECT_EQ(formats, s.formats) << s.what;
+    EXPECT_EQ(s.label->Text(), s.text) << s.what;
+  }
+}
+
 TEST(MoneyText, ThresholdsAreTestedOnTheUnroundedAmount) {
   // Rounding can reach the next suffix's threshold without taking its suffix.
   EXPECT_EQ(UIManager::ConvertDouble(999.96), "1000");
