@@ -2,6 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataError.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/resources/Resources.h"
@@ -38,8 +42,15 @@ std::optional<std::string> StoreProblem(const engine::KeyValueStore& store) {
 std::optional<std::string> UnsavedAtExit(const engine::KeyValueStore& store) {
   const std::optional<engine::KeyValueStore::Trouble> trouble = store.CurrentTrouble();
   if (!trouble) return std::nullopt;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - trouble->since);
-  return "not saved: the last " + std::to_string(seconds.count()) + " s of play (" + trouble->reason +
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - trouble->since).count();
+  std::string span = "less than a second";
+  if (seconds >= 60) {
+    span = std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+  } else if (seconds >= 1) {
+    span = std::to_string(seconds) + " s";
+  }
+  return "not saved: the last " + span + " of play (" + trouble->reason +
          "); the save holds the town as it was before then";
 }
 
@@ -58,7 +69,15 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   engine::Resources::SetRoot(options.assetDir);
   game::RegisterComponents();
   // A bad balance asset stops the start here, with its message.
-  game::Settings::Use(*_scene, game::Settings::Load());
+  if (options.balanceFile.empty()) {
+    game::Settings::Use(*_scene, game::Settings::Load());
+  } else {
+    std::ifstream in(options.balanceFile);
+    if (!in) throw engine::DataError(options.balanceFile.string() + ": cannot read the balance asset");
+    std::stringstream text;
+    text << in.rdbuf();
+    game::Settings::Use(*_scene, std::make_unique<game::Settings>(game::Settings::Parse(text.str(), options.balanceFile.string())));
+  }
   _scene->GetRandom().Seed(options.seed);
   _scene->SetStore(_store.get());
   _scene->GetScreen() = options.screen;
@@ -67,7 +86,8 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
   engine::LoadAnimatorControllers(*_scene);
   game::RequirePlayableScene(*_scene, game::Settings::Of(*_scene), options.sceneFile,
-                             engine::Resources::FileFor(game::Settings::kResourcePath).string());
+                             options.balanceFile.empty() ? engine::Resources::FileFor(game::Settings::kResourcePath).string()
+                                                         : options.balanceFile.string());
   _scene->Begin();
 }
 

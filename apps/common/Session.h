@@ -22,6 +22,8 @@ struct SessionOptions {
   std::filesystem::path assetDir;
   std::string sceneFile = "scenes/Town.json";
   std::uint64_t seed = 1;
+  /// A balance asset to play instead of the asset folder's (a designer's variant); empty for none.
+  std::filesystem::path balanceFile;
   /// The drawable size in pixels the scene wakes with (the canvas and camera fit to it).
   engine::Screen screen;
   /// The platform's haptics and sound, set before the scene wakes; null for none. They must

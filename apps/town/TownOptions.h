@@ -22,9 +22,13 @@ struct TownOptions {
   std::filesystem::path assets;
   std::string scene = "scenes/Town.json";
   bool dumpState = false;
+  std::optional<std::filesystem::path> exportSave;
+  std::optional<std::filesystem::path> importSave;
   std::uint64_t seed = 1;
   /// Window size in screen points.
   glm::ivec2 size{540, 960};
+  /// Pixels a notch and a home indicator would hide along the top and bottom edges.
+  glm::vec2 safeArea{0.0f, 0.0f};
   std::vector<app::ScreenshotRequest> screenshots;
   std::optional<double> quitAfter;
   bool printLayout = false;

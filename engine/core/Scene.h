@@ -97,8 +97,13 @@ class Scene {
   /// The platform's sound output; null when silent.
   AudioOut* Audio() const { return _audio; }
   void SetAudio(AudioOut* audio) { _audio = audio; }
-  Haptics& GetHaptics() { return *_haptics; }
+  /// The platform's haptics while they are switched on; a silent stand-in while off.
+  Haptics& GetHaptics() { return _hapticsOn ? *_haptics : _noHaptics; }
   void SetHaptics(Haptics* haptics) { _haptics = haptics != nullptr ? haptics : &_noHaptics; }
+  /// The player's haptics switch: while off no haptic plays. On at start; kept when the
+  /// platform's haptics are set again.
+  void SetHapticsOn(bool on) { _hapticsOn = on; }
+  bool HapticsOn() const { return _hapticsOn; }
   /// The platform's way to hand out and take in a save code; null where there is none.
   SaveExchange* GetSaveExchange() const { return _saveExchange; }
   void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }
@@ -185,6 +190,7 @@ class Scene {
   AudioOut* _audio = nullptr;
   NoHaptics _noHaptics;
   Haptics* _haptics = &_noHaptics;
+  bool _hapticsOn = true;
   SaveExchange* _saveExchange = nullptr;
 };
 

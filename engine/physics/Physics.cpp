@@ -309,7 +309,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, L
 
 void PhysicsWorld::Taps() {
   const Pointer& pointer = _scene.GetPointer();
-  if (!pointer.PressedThisFrame()) return;
+  if (!_tapsEnabled || !pointer.PressedThisFrame()) return;
   const Camera* camera = Camera::Main(_scene);
   if (camera == nullptr) return;
   RaycastHit hit;

@@ -131,6 +131,10 @@ class PhysicsWorld final : public SceneSystem {
 
   void AfterFixedStep(float step) override;
   void Taps() override;
+  /// Taps reach colliders while enabled (the default). Interface elements never block them, so
+  /// a panel that covers the town switches them off while it is open.
+  void SetTapsEnabled(bool enabled) { _tapsEnabled = enabled; }
+  bool TapsEnabled() const { return _tapsEnabled; }
   void ObjectRemoved(WorldObject& object) override;
 
   /// Registers a collider (its enable hook does); it takes part from the next fixed step on.
@@ -179,6 +183,7 @@ class PhysicsWorld final : public SceneSystem {
   /// Bodies whose enable hook ran, sorted by their object's address for lookups.
   std::vector<Rigidbody*> _bodies;
   std::uint64_t _nextRegistration = 1;
+  bool _tapsEnabled = true;
   /// Overlapping pairs as of the last step, sorted by registration numbers.
   std::vector<Pair> _overlaps;
 

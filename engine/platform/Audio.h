@@ -8,11 +8,18 @@
 namespace engine {
 
 /// Plays sounds for the platform: the headless backend only counts them.
+///
+/// Two switches follow the player's settings. Effects (every `Play`) are on until switched
+/// off; while off, `Play` still returns the clip's length, so sources keep their timing, but
+/// nothing is heard. The music loop is the platform's own and is silent until switched on; a
+/// backend may fade it in and out rather than cut it. Both are called from the frame thread.
 class AudioOut {
  public:
   virtual ~AudioOut() = default;
   /// Starts `clip`; returns its length in seconds (0 when unknown).
   virtual float Play(const std::string& clip) = 0;
+  virtual void SetEffectsOn(bool on) = 0;
+  virtual void SetMusicOn(bool on) = 0;
 };
 
 /// A sound on a world object: play, and whether it is still playing.

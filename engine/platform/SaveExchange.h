@@ -15,6 +15,8 @@ class SaveExchange {
   /// Asks the player for a code. `done` runs later on the frame thread with the text entered;
   /// it does not run when the player cancels.
   virtual void RequestImport(std::function<void(const std::string& code)> done) = 0;
+  /// The code entered is not a save: show `message` (the import changed nothing).
+  virtual void RefuseImport(const std::string& message) = 0;
   /// The records in the store were replaced: load the town again from them.
   virtual void RequestReload() = 0;
 };

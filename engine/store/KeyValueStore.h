@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -53,6 +54,10 @@ class KeyValueStore {
   /// The value under `key`, or nothing when the key is absent.
   virtual std::optional<std::string> GetString(std::string_view key) const = 0;
   virtual void SetString(std::string_view key, std::string_view value) = 0;
+  /// Takes `key` out (reads no longer see it); like a set, it reaches the commit at `Save`.
+  virtual void Remove(std::string_view key) = 0;
+  /// Every key that reads see, in sorted order.
+  virtual std::vector<std::string> Keys() const = 0;
   /// Marks everything set so far for commit at the end of the frame. The values are taken as
   /// they are now: a key set again after `Save` keeps its saved value pending until the next
   /// `Save`, so a commit only ever holds states the game saved.

@@ -29,11 +29,25 @@ std::optional<std::string> MemoryStore::GetString(std::string_view key) const {
 
 void MemoryStore::SetString(std::string_view key, std::string_view value) {
   Assign(_values, key, value);
-  Assign(_unsaved, key, value);
+  _unsaved[std::string(key)] = std::string(value);
+}
+
+void MemoryStore::Remove(std::string_view key) {
+  auto it = _values.find(key);
+  if (it == _values.end()) return;
+  _values.erase(it);
+  _unsaved[std::string(key)] = std::nullopt;
+}
+
+std::vector<std::string> MemoryStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(_values.size());
+  for (const auto& [key, value] : _values) keys.push_back(key);
+  return keys;
 }
 
 void MemoryStore::Save() {
-  for (auto& [key, value] : _unsaved) Assign(_pending, key, value);
+  for (auto& [key, value] : _unsaved) _pending[key] = std::move(value);
   _unsaved.clear();
 }
 
@@ -44,7 +58,13 @@ bool MemoryStore::CommitPending() {
     return false;
   }
   _trouble.reset();
-  for (auto& [key, value] : _pending) Assign(_committed, key, value);
+  for (auto& [key, value] : _pending) {
+    if (value) {
+      Assign(_committed, key, *value);
+    } else if (auto it = _committed.find(key); it != _committed.end()) {
+      _committed.erase(it);
+    }
+  }
   _pending.clear();
   ++_commitCount;
   return true;

@@ -22,6 +22,8 @@ class MemoryStore final : public KeyValueStore {
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
+  void Remove(std::string_view key) override;
+  std::vector<std::string> Keys() const override;
   void Save() override;
   bool CommitPending() override;
   void Sync() override;
@@ -37,9 +39,11 @@ class MemoryStore final : public KeyValueStore {
   void SetFailCommits(bool fail) { _failCommits = fail; }
 
  private:
+  /// Changes not yet committed: a value, or nothing for a removal.
+  using Changes = std::map<std::string, std::optional<std::string>, std::less<>>;
   Records _values;
-  Records _unsaved;
-  Records _pending;
+  Changes _unsaved;
+  Changes _pending;
   Records _committed;
   int64_t _commitCount = 0;
   int64_t _syncCount = 0;

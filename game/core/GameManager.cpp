@@ -78,7 +78,7 @@ void GameManager::SaveData() {
   if (saveManager == nullptr || !_loaded) return;
   const CentralObject* monument = CentralObject::Instance(GetScene());
   const MapController* map = MapController::Instance(GetScene());
-  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->Level() : 0,
+  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->PaidLevel() : 0,
                             map != nullptr ? map->GetSegmentsLevels() : std::vector<std::int32_t>{});
   if (UnitController* units = UnitController::Instance(GetScene())) units->SaveData(*saveManager);
 }

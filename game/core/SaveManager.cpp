@@ -1,5 +1,6 @@
 #include "game/core/SaveManager.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "engine/core/Scene.h"
@@ -24,14 +25,22 @@ void SaveManager::Awake() {
   }
   _gameData = std::move(data);
   _centralObjectLevel = _gameData->centralObjectLevel;
-  _stars = _gameData->stars;
-  _money = _gameData->money;
+  // Amounts below zero cannot be earned or spent into; they load as none.
+  _stars = std::max(_gameData->stars, 0);
+  _money = std::max(_gameData->money, 0.0);
   GameContext::Of(GetScene()).isFirstLoad = false;
 }
 
 void SaveManager::SetAside(std::string_view key, const std::string& text) {
   engine::KeyValueStore* store = Store();
-  const std::string asideKey = std::string(key) + std::string(kUnreadableSuffix);
+  // Every unreadable text is kept: "<key>.unreadable", then "<key>.unreadable.2", ... The same
+  // text met again (no save replaced it since) is already kept.
+  const std::string base = std::string(key) + std::string(kUnreadableSuffix);
+  std::string asideKey = base;
+  for (int n = 2; store->HasKey(asideKey); ++n) {
+    if (store->GetString(asideKey) == text) return;
+    asideKey = base + "." + std::to_string(n);
+  }
   std::cerr << "save: the record \"" << key << "\" cannot be read; it is kept under \"" << asideKey
             << "\" and the game goes on without it\n";
   store->SetString(asideKey, text);
@@ -53,8 +62,18 @@ std::optional<UnitData> SaveManager::GetUnitData(const Unit& unit) {
   if (store == nullptr || !store->HasKey(key)) return std::nullopt;
   const std::string text = store->GetString(key).value_or("");
   std::optional<UnitData> data = UnitData::Parse(text);
-  if (!data) SetAside(key, text);
+  if (!data) {
+    SetAside(key, text);
+  } else if (data->level < 1) {
+    // A record is written only for a bought unit: a level below 1 is read as the first.
+    data->level = 1;
+  }
   return data;
+}
+
+bool SaveManager::HasUnitRecord(const Unit& unit) const {
+  const engine::KeyValueStore* store = Store();
+  return store != nullptr && store->HasKey(unit.KindName());
 }
 
 void SaveManager::SaveUnit(const Unit& unit) {

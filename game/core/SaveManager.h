@@ -22,7 +22,8 @@ class Unit;
 class SaveManager : public engine::Component {
  public:
   static constexpr std::string_view kGameDataKey = "GameData";
-  /// Where an unreadable record's text is kept, so that the next save does not destroy it.
+  /// Where an unreadable record's text is kept, so that the next save does not destroy it: the
+  /// first under "<key>.unreadable", later ones under "<key>.unreadable.2", ".3", ...
   static constexpr std::string_view kUnreadableSuffix = ".unreadable";
 
   /// A game record was read at creation, or one has been written since.
@@ -37,8 +38,10 @@ class SaveManager : public engine::Component {
   /// Whether the stored lot levels have an entry `index`.
   bool HasSegmentLevel(std::int32_t index) const;
   /// The record stored under the unit's kind, or nothing: no such key, or a text that cannot be
-  /// read (kept aside under "<kind>.unreadable" and reported once).
+  /// read (kept aside under "<kind>.unreadable" and reported once). A level below 1 reads as 1.
   std::optional<UnitData> GetUnitData(const Unit& unit);
+  /// Whether the store holds a record under the unit's kind, readable or not.
+  bool HasUnitRecord(const Unit& unit) const;
   void SaveUnit(const Unit& unit);
   void SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
                     std::vector<std::int32_t> segmentsLevels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
   /// Prices, captions and the button's callback for the current level (a fresh game).
   void Init();
   std::int32_t Level() const { return _level; }
+  /// The level the player owns: `Level`, or the next one from the tap that pays for it until
+  /// its crown arrives. Saves write this one, with the stars it cost.
+  std::int32_t PaidLevel() const { return std::max(_level, _paidLevel); }
+  /// The next level has been paid for; it shows when the crown arrives (`Upgrade`).
+  void PayNextLevel() { _paidLevel = std::min(_level + 1, kLastLevel); }
   /// The last level has been bought.
   bool IsFull() const { return _level > kLastLevel - 1; }
   /// The model shown now (null when `objects` is empty).
@@ -72,6 +78,7 @@ class CentralObject : public engine::Component, public Singleton<CentralObject> 
 
   engine::Transform* _currentObject = nullptr;
   std::int32_t _level = 0;
+  std::int32_t _paidLevel = 0;
 };
 
 }  // namespace game

@@ -19,6 +19,7 @@
 #include "game/stars/StarsController.h"
 #include "game/ui/HouseButton.h"
 #include "game/units/UnitController.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -178,6 +179,7 @@ void Segment::OnClickButton() {
   GameManager* gm = GameManager::Instance(GetScene());
   // The price of the step being taken, read before the step changes `_price`.
   gm->AddMoney(-static_cast<double>(_price));
+  PlaySound(GetScene(), level < kBought ? sound::kPurchase : sound::kLevelUp);
   if (level < kBought) {
     BuySegment();
     if (starsController != nullptr) starsController->SpawnStars(buyStarsCount);

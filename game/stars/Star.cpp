@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 #include "game/ui/TipsManager.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -38,6 +39,7 @@ void Star::Timer() {
 }
 
 void Star::PickUpStar() {
+  PlaySound(GetScene(), sound::kStar);
   engine::KillTweens(*_transform);
   engine::DoMove(*_transform, _worldPoint, 0.5f);
   engine::DoScale(*_transform, 0.0f, 0.3f).SetDelay(0.2f).OnComplete([this] {

@@ -17,6 +17,7 @@
 #include "game/monument/CentralObject.h"
 #include "game/monument/MPSController.h"
 #include "game/ui/TipsManager.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -106,7 +107,11 @@ void CentralObjectButton::BuyLevel() {
   // A click wired twice, or a click from code in the same frame, buys nothing more.
   if (_isCrownUpdating) return;
   _isCrownUpdating = true;
+  // Paid at the tap: the stars and the level are saved together below, so closing the game
+  // while the crown flies loses neither. The flight is the show.
+  if (CentralObject* monument = CentralObject::Instance(GetScene())) monument->PayNextLevel();
   GetScene().GetHaptics().Play(engine::HapticPreset::Light);
+  PlaySound(GetScene(), sound::kLevelUp);
   if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Crown);
   const std::string text = descriptionText != nullptr ? descriptionText->Text() : std::string();
   const UIManager* ui = UIManager::Instance(GetScene());

@@ -69,6 +69,8 @@ void UpgradeButton::ToggleButtonState(bool value) {
 }
 
 void UpgradeButton::BuyUnit() {
+  // One purchase per question face: it keeps taking taps while it shrinks away.
+  if (_upgradeFace) return;
   if (_unit != nullptr) {
     if (UnitController* controller = UnitController::Instance(GetScene())) controller->ZoomUnit(*_unit, [this] { Upgrade(); });
   }
@@ -98,6 +100,9 @@ void UpgradeButton::ChangeButton() {
 }
 
 void UpgradeButton::UpgradeUnit() {
+  // The upgrade face pops in under the question face at the purchase, before the unit is
+  // bought (0.3 s into the zoom): a tap on it then is the purchase's double tap, not an upgrade.
+  if (_unit != nullptr && _unit->Level() < 1) return;
   Upgrade();
   Bounce();
 }

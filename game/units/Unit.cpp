@@ -18,6 +18,7 @@
 #include "game/monument/MPSController.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/stars/StarsController.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -59,6 +60,7 @@ void Unit::Load(std::int32_t level, double position) {
 }
 
 void Unit::Upgrade() {
+  PlaySound(GetScene(), _level < 1 ? sound::kPurchase : sound::kLevelUp);
   if (engine::Event<>& e = OnBuyUpgrade(GetScene()); e.HasListeners()) e.Raise();
   LevelUp();
   if (GameManager* gm = GameManager::Instance(GetScene())) gm->SaveData();
@@ -82,6 +84,7 @@ float Unit::LotIncome(std::int32_t lotLevel) const {
 }
 
 void Unit::AddMoney(float income) {
+  PlaySound(GetScene(), sound::kCoin);
   if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddMoney(static_cast<double>(income));
 }
 

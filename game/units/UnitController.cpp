@@ -1,5 +1,7 @@
 #include "game/units/UnitController.h"
 
+#include <iterator>
+
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tweens.h"
@@ -44,12 +46,30 @@ Unit* UnitController::GetVan() const { return van; }
 void UnitController::Start() { ResetVanTimer(); }
 
 void UnitController::LoadData(SaveManager& saveManager) {
-  const std::optional<UnitData> lawnmowerData = lawnmower != nullptr ? saveManager.GetUnitData(*lawnmower) : std::nullopt;
-  if (lawnmowerData) {
-    LoadUnit(lawnmower, lawnmowerData, [this] { InitLawnmower(true); });
-    LoadUnit(postman, postman ? saveManager.GetUnitData(*postman) : std::nullopt, [this] { InitPostman(true); });
-    LoadUnit(biker, biker ? saveManager.GetUnitData(*biker) : std::nullopt, [this] { InitBiker(true); });
-    LoadUnit(taxi, taxi ? saveManager.GetUnitData(*taxi) : std::nullopt, [this] { InitTaxi(true); });
+  Unit* const chain[] = {lawnmower, postman, biker, taxi};
+  std::optional<UnitData> data[std::size(chain)];
+  bool unreadable = false;
+  for (std::size_t i = 0; i < std::size(chain); ++i) {
+    if (chain[i] == nullptr) continue;
+    data[i] = saveManager.GetUnitData(*chain[i]);
+    unreadable = unreadable || (!data[i] && saveManager.HasUnitRecord(*chain[i]));
+  }
+  // A later unit with a sound record was bought after every one before it: when a record could
+  // not be read, the units before a sound one come back bought at the first level rather than
+  // hiding it. (Without an unreadable record, a chain with no lawnmower starts fresh.)
+  bool later = false;
+  for (std::size_t i = std::size(chain); unreadable && i-- > 0;) {
+    if (data[i]) {
+      later = true;
+    } else if (later && chain[i] != nullptr) {
+      data[i] = UnitData().SetLevel(1);
+    }
+  }
+  if (data[0]) {
+    LoadUnit(lawnmower, data[0], [this] { InitLawnmower(true); });
+    LoadUnit(postman, data[1], [this] { InitPostman(true); });
+    LoadUnit(biker, data[2], [this] { InitBiker(true); });
+    LoadUnit(taxi, data[3], [this] { InitTaxi(true); });
   } else {
     // A fresh chain: whatever other records exist, it starts from the lawnmower.
     for (Unit* unit : {lawnmower, postman, biker, taxi}) {

@@ -13,6 +13,7 @@
 #include "game/core/Settings.h"
 #include "game/stars/StarsController.h"
 #include "game/units/UnitController.h"
+#include "game/core/Sounds.h"
 
 namespace game {
 
@@ -50,6 +51,7 @@ void Van::Spawn(bool isLoad) {
   if (engine::WorldObject* model = ModelForLevel()) body = &model->GetTransform();
   if (body != nullptr) body->Object().SetActive(true);
   Unit::Spawn(isLoad);
+  if (!isLoad) PlaySound(GetScene(), sound::kHorn);
   Invoke("Bounce", 0.7f, [this] { Bounce(); });
   if (fx != nullptr) fx->Play();
   StartRoutine(VanRoutine());

@@ -9,9 +9,14 @@
 
 namespace platform::gles3 {
 
-Raster::Raster(int width, int height)
-    : _width(std::max(width, 1)),
-      _height(std::max(height, 1)),
+Raster::Raster(int width, int height) : Raster(width, height, 1.0f) {}
+
+Raster::Raster(int width, int height, float scale)
+    : _unitWidth(std::max(width, 1)),
+      _unitHeight(std::max(height, 1)),
+      _scale(scale > 0.0f ? scale : 1.0f),
+      _width(std::max(1, static_cast<int>(std::lround(static_cast<float>(_unitWidth) * _scale)))),
+      _height(std::max(1, static_cast<int>(std::lround(static_cast<float>(_unitHeight) * _scale)))),
       _pixels(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), glm::vec4(0.0f)) {}
 
 void Raster::Fill(const Shape& shape, glm::vec4 color, float feather) { Cover(shape, feather, &color, nullptr); }
@@ -19,15 +24,18 @@ void Raster::Fill(const Shape& shape, glm::vec4 color, float feather) { Cover(sh
 void Raster::Fill(const Shape& shape, const Paint& paint, float feather) { Cover(shape, feather, nullptr, &paint); }
 
 void Raster::Cover(const Shape& shape, float feather, const glm::vec4* color, const Paint* paint) {
-  const float ramp = std::max(feather, 1e-3f);
+  // Distances and the ramp are in pixels; shapes and paints take units.
+  const float s = _scale;
+  const float ramp = std::max(feather * s, 1e-3f);
   const float reach = ramp * 0.5f + 1.0f;
-  const int x0 = std::max(0, static_cast<int>(std::floor(shape.min.x - reach)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(shape.min.y - reach)));
-  const int x1 = std::min(_width - 1, static_cast<int>(std::ceil(shape.max.x + reach)));
-  const int y1 = std::min(_height - 1, static_cast<int>(std::ceil(shape.max.y + reach)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(shape.min.x * s - reach)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(shape.min.y * s - reach)));
+  const int x1 = std::min(_width - 1, static_cast<int>(std::ceil(shape.max.x * s + reach)));
+  const int y1 = std::min(_height - 1, static_cast<int>(std::ceil(shape.max.y * s + reach)));
+  auto distance = [&](glm::vec2 pixel) { return s == 1.0f ? shape(pixel) : shape(pixel / s) * s; };
   auto blend = [&](int x, int y, float coverage) {
     const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-    const glm::vec4 c = color != nullptr ? *color : (*paint)(p);
+    const glm::vec4 c = color != nullptr ? *color : (*paint)(s == 1.0f ? p : p / s);
     const float a = std::clamp(c.w, 0.0f, 1.0f) * coverage;
     if (a <= 0.0f) return;
     glm::vec4& dst = _pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
@@ -44,7 +52,7 @@ void Raster::Cover(const Shape& shape, float feather, const glm::vec4* color, co
       const int ey = std::min(by + kBlock - 1, y1);
       const glm::vec2 centre((static_cast<float>(bx) + static_cast<float>(ex) + 1.0f) * 0.5f,
                              (static_cast<float>(by) + static_cast<float>(ey) + 1.0f) * 0.5f);
-      const float d = shape(centre);
+      const float d = distance(centre);
       if (d > margin) continue;
       const bool inside = d < -margin;
       for (int y = by; y <= ey; ++y) {
@@ -54,7 +62,7 @@ void Raster::Cover(const Shape& shape, float feather, const glm::vec4* color, co
             continue;
           }
           const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-          const float coverage = std::clamp(0.5f - shape(p) / ramp, 0.0f, 1.0f);
+          const float coverage = std::clamp(0.5f - distance(p) / ramp, 0.0f, 1.0f);
           if (coverage > 0.0f) blend(x, y, coverage);
         }
       }

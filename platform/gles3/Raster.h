@@ -19,16 +19,22 @@ using Paint = std::function<glm::vec4(glm::vec2)>;
 class Raster {
  public:
   Raster(int width, int height);
+  /// A picture of `width` × `height` units painted at `scale` pixels per unit (app icons draw
+  /// the sprites' recipes larger than their atlas size). Paint coordinates stay in units.
+  Raster(int width, int height, float scale);
 
-  int Width() const { return _width; }
-  int Height() const { return _height; }
+  /// The size in paint units (pixels at scale 1).
+  int Width() const { return _unitWidth; }
+  int Height() const { return _unitHeight; }
+  int PixelWidth() const { return _width; }
+  int PixelHeight() const { return _height; }
 
   /// Paints `shape` in a straight-alpha colour. `feather` is the width in pixels of the edge's
   /// ramp (1 is a crisp anti-aliased edge; more gives a soft one, for shadows and glows).
   void Fill(const Shape& shape, glm::vec4 color, float feather = 1.0f);
   void Fill(const Shape& shape, const Paint& paint, float feather = 1.0f);
 
-  /// A premultiplied pixel; outside the picture, transparent.
+  /// A premultiplied pixel (in pixels, not units); outside the picture, transparent.
   glm::vec4 At(int x, int y) const;
   const std::vector<glm::vec4>& Pixels() const { return _pixels; }
 
@@ -39,6 +45,9 @@ class Raster {
   /// One of `color` and `paint` is set.
   void Cover(const Shape& shape, float feather, const glm::vec4* color, const Paint* paint);
 
+  int _unitWidth;
+  int _unitHeight;
+  float _scale = 1.0f;
   int _width;
   int _height;
   std::vector<glm::vec4> _pixels;

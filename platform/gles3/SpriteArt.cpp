@@ -363,6 +363,33 @@ void PaintVan(Raster& r, vec4 body, bool gold, bool sparkles) {
   }
 }
 
+// --- settings: the gear that opens the panel, the close button ---------------------------------
+
+void PaintGear(Raster& r) {
+  const vec2 c(64, 64);
+  r.Fill(Shape::Circle(c, 62), WithAlpha(kInk, 0.5f));
+  Shape gear = Shape::Circle(c, 30);
+  for (int k = 0; k < 8; ++k) {
+    const float a = static_cast<float>(k) * kPi / 4.0f;
+    const vec2 along(std::cos(a), std::sin(a)), across(-along.y, along.x);
+    gear = Shape::Union(gear, Shape::Polygon({c + along * 26.0f - across * 9.0f, c + along * 43.0f - across * 6.5f,
+                                              c + along * 43.0f + across * 6.5f, c + along * 26.0f + across * 9.0f}));
+  }
+  gear = Shape::Subtract(gear, Shape::Circle(c, 12));
+  Shadow(r, gear, {0, -4}, 0.3f, 3);
+  r.Fill(Shape::Offset(gear, 2.5f), kInk);
+  r.Fill(gear, Gradient(20, kSteel, 108, kWhite));
+}
+
+void PaintClose(Raster& r) {
+  const vec2 c(64, 64);
+  Outlined(r, Shape::Circle(c, 52), Gradient(12, Darker(kRed, 0.12f), 116, Lighter(kRed, 0.2f)), kInk, 6);
+  const Shape cross = Shape::Union(Shape::Capsule(c + vec2(-20, -20), c + vec2(20, 20), 8),
+                                   Shape::Capsule(c + vec2(-20, 20), c + vec2(20, -20), 8));
+  Shadow(r, cross, {0, -3}, 0.25f, 2);
+  r.Fill(cross, kWhite);
+}
+
 SpriteRecipe Simple(std::string name, int width, int height, std::function<void(Raster&)> paint, float ppu = 1.0f) {
   SpriteRecipe s;
   s.name = std::move(name);
@@ -420,6 +447,8 @@ std::vector<SpriteRecipe> TownSprites() {
   }
   s.push_back(Simple("handUp", 160, 160, [](Raster& r) { PaintHand(r, {0, 0}, 1.0f, false); }));
   s.push_back(Simple("handDown", 160, 160, [](Raster& r) { PaintHand(r, {0, 0}, 1.0f, true); }));
+  s.push_back(Simple("gear", 128, 128, PaintGear));
+  s.push_back(Simple("close", 128, 128, PaintClose));
   return s;
 }
 

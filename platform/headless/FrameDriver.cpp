@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/DataError.h"
+#include "engine/core/RunFrame.h"
 
 namespace platform {
 
@@ -42,19 +43,25 @@ std::vector<TimedPointerEvent> ParsePointerScript(std::string_view text, const s
   return out;
 }
 
-FrameDriver::FrameDriver(engine::Scene& scene, float dt) : _scene(scene), _dt(dt) { _scene.SetHaptics(&_haptics); }
+FrameDriver::FrameDriver(engine::Scene& scene, float dt) : _scene(scene), _dt(dt) {
+  _scene.SetHaptics(&_haptics);
+  _scene.SetAudio(&_audio);
+}
 
-void FrameDriver::FeedScript() {
+void FrameDriver::FeedScript(std::vector<engine::PointerEvent>& events) {
   while (_scriptNext < _script.size() && _script[_scriptNext].time <= _scene.Time() + _dt * 0.5) {
-    _scene.GetPointer().Queue(_script[_scriptNext].event);
+    events.push_back(_script[_scriptNext].event);
     ++_scriptNext;
   }
 }
 
 void FrameDriver::Step(int frames) {
   for (int i = 0; i < frames; ++i) {
-    FeedScript();
-    _scene.Step(_dt);
+    engine::FrameInput input;
+    input.dt = _dt;
+    input.pointer.swap(_queued);
+    FeedScript(input.pointer);
+    engine::RunFrame(_scene, std::move(input));
   }
 }
 

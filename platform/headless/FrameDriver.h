@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/Scene.h"
+#include "platform/headless/CountingAudio.h"
 #include "platform/headless/CountingHaptics.h"
 
 namespace platform {
@@ -23,13 +24,15 @@ struct TimedPointerEvent {
 std::vector<TimedPointerEvent> ParsePointerScript(std::string_view text, const std::string& fileName);
 
 /// Drives a scene headless with a fixed frame time: the frame source of tests, automation and
-/// the simulator. Pointer calls take effect in the next frame, as a real backend's would.
+/// the simulator. Pointer calls take effect in the next frame, as a real backend's would. It
+/// gives the scene its counting haptics and sound, replacing any set before.
 class FrameDriver {
  public:
   explicit FrameDriver(engine::Scene& scene, float dt = 1.0f / 60.0f);
 
   engine::Scene& GetScene() { return _scene; }
   CountingHaptics& Haptics() { return _haptics; }
+  CountingAudio& Audio() { return _audio; }
   void SetDeltaTime(float dt) { _dt = dt; }
   float DeltaTime() const { return _dt; }
 
@@ -48,12 +51,14 @@ class FrameDriver {
   void SetScript(std::vector<TimedPointerEvent> script);
 
  private:
-  void Queue(engine::PointerEvent::Kind kind, glm::vec2 p) { _scene.GetPointer().Queue({kind, p}); }
-  void FeedScript();
+  void Queue(engine::PointerEvent::Kind kind, glm::vec2 p) { _queued.push_back({kind, p}); }
+  void FeedScript(std::vector<engine::PointerEvent>& events);
 
   engine::Scene& _scene;
   float _dt;
   CountingHaptics _haptics;
+  std::vector<engine::PointerEvent> _queued;
+  CountingAudio _audio;
   std::vector<TimedPointerEvent> _script;
   std::size_t _scriptNext = 0;
 };

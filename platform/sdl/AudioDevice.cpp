@@ -37,6 +37,18 @@ float AudioDevice::Play(const std::string& clip) {
   return seconds;
 }
 
+void AudioDevice::SetEffectsOn(bool on) {
+  if (_device != 0) SDL_LockAudioDevice(_device);
+  _mixer->SetEffectsOn(on);
+  if (_device != 0) SDL_UnlockAudioDevice(_device);
+}
+
+void AudioDevice::SetMusicOn(bool on) {
+  if (_device != 0) SDL_LockAudioDevice(_device);
+  _mixer->SetMusicOn(on);
+  if (_device != 0) SDL_UnlockAudioDevice(_device);
+}
+
 void AudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
   auto* device = static_cast<AudioDevice*>(self);
   device->_mixer->Mix(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));

@@ -20,6 +20,8 @@ class AudioDevice final : public engine::AudioOut {
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   float Play(const std::string& clip) override;
+  void SetEffectsOn(bool on) override;
+  void SetMusicOn(bool on) override;
   bool IsOpen() const { return _device != 0; }
 
  private:

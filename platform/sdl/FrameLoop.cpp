@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/RunFrame.h"
 #include "engine/core/Scene.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/sdl/Window.h"
@@ -26,7 +27,7 @@ void FrameLoop::RefreshSizes() {
 void FrameLoop::Pause() {
   if (_paused) return;
   _paused = true;
-  if (auto up = _pointer.Release()) _scene.GetPointer().Queue(*up);
+  if (auto up = _pointer.Release()) _events.push_back(*up);
   if (_store != nullptr) {
     _store->CommitPending();
     _store->Sync();
@@ -66,7 +67,7 @@ void FrameLoop::Handle(const SDL_Event& e) {
           Resume();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (auto up = _pointer.Release()) _scene.GetPointer().Queue(*up);
+          if (auto up = _pointer.Release()) _events.push_back(*up);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           RefreshSizes();
@@ -76,7 +77,7 @@ void FrameLoop::Handle(const SDL_Event& e) {
       }
       return;
     default:
-      if (auto p = _pointer.Translate(e, _pointSize, _drawableSize)) _scene.GetPointer().Queue(*p);
+      if (auto p = _pointer.Translate(e, _pointSize, _drawableSize)) _events.push_back(*p);
       return;
   }
 }
@@ -100,7 +101,11 @@ void FrameLoop::Run() {
     _lastCounter = now;
     const float dt = _options.fixedDeltaTime ? *_options.fixedDeltaTime : realDt;
     if (beforeStep) beforeStep(dt);
-    _scene.Step(dt);
+    engine::FrameInput input;
+    input.dt = dt;
+    input.screenSize = _drawableSize;
+    input.pointer.swap(_events);
+    engine::RunFrame(_scene, std::move(input));
     ++_frames;
     if (afterFrame && !afterFrame()) _running = false;
     _window.Swap();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -62,6 +63,8 @@ class FrameLoop {
   engine::KeyValueStore* _store;
   FrameLoopOptions _options;
   PointerInput _pointer;
+  /// The pointer's changes since the last frame.
+  std::vector<engine::PointerEvent> _events;
   glm::vec2 _pointSize{1.0f};
   glm::vec2 _drawableSize{1.0f};
   std::uint64_t _lastCounter = 0;

@@ -59,6 +59,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -87,6 +88,14 @@ constexpr const char* kSettings[] = {
 bool IsNotOurs(int code) {
   int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+/// The result code an integrity check reports for a page it could not read ("Page 2: unable to
+/// get the page. error code=266"), or SQLITE_OK when its report names none.
+int UnreadPageCode(const std::string& report) {
+  constexpr std::string_view kMarker = "error code=";
+  const size_t at = report.find(kMarker);
+  return at == std::string::npos ? SQLITE_OK : std::atoi(report.c_str() + at + kMarker.size());
 }
 
 fs::path WithSuffix(const fs::path& path, const char* suffix) {
@@ -217,6 +226,7 @@ SqliteStore::SqliteStore(fs::path folder) : SqliteStore(std::move(folder), Optio
 
 SqliteStore::SqliteStore(fs::path folder, Options options)
     : _folder(std::move(folder)),
+      _vfs(std::move(options.vfs)),
       _file(_folder / kFileName),
       _sync(std::make_unique<BackgroundSync>(_file, options.syncInterval)) {
   if (!Lock()) return;
@@ -254,19 +264,42 @@ bool SqliteStore::Lock() {
     ::close(_lockFd);
     _lockFd = -1;
     _status = code == EWOULDBLOCK
-                  ? OpenStatus{Access::kInUse, _folder.string() + " is in use by another copy of the game"}
+                  ? OpenStatus{Access::kInUse, "save folder " + _folder.string()}
                   : OpenStatus{Access::kUnavailable, lockFile.string() + ": cannot lock: " + std::strerror(code)};
     return false;
   }
   return true;
 }
 
-bool SqliteStore::HasKey(std::string_view key) const { return _entries.find(key) != _entries.end(); }
+bool SqliteStore::HasKey(std::string_view key) const {
+  auto it = _entries.find(key);
+  return it != _entries.end() && it->second.exists;
+}
 
 std::optional<std::string> SqliteStore::GetString(std::string_view key) const {
   auto it = _entries.find(key);
-  if (it == _entries.end()) return std::nullopt;
+  if (it == _entries.end() || !it->second.exists) return std::nullopt;
   return it->second.value;
+}
+
+std::vector<std::string> SqliteStore::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, entry] : _entries) {
+    if (entry.exists) keys.push_back(key);
+  }
+  return keys;
+}
+
+void SqliteStore::Remove(std::string_view key) {
+  auto it = _entries.find(key);
+  if (it == _entries.end() || !it->second.exists) return;
+  Entry& entry = it->second;
+  entry.exists = false;
+  entry.value.clear();
+  if (!entry.unsaved) {
+    entry.unsaved = true;
+    ++_unsavedCount;
+  }
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {
@@ -274,6 +307,7 @@ void SqliteStore::SetString(std::string_view key, std::string_view value) {
   if (it == _entries.end()) it = _entries.emplace(std::string(key), Entry{}).first;
   Entry& entry = it->second;
   entry.value.assign(value);
+  entry.exists = true;
   if (!entry.unsaved) {
     entry.unsaved = true;
     ++_unsavedCount;
@@ -285,6 +319,7 @@ void SqliteStore::Save() {
   for (auto& [key, entry] : _entries) {
     if (!entry.unsaved) continue;
     entry.saved.assign(entry.value);
+    entry.savedExists = entry.exists;
     entry.hasSaved = true;
     entry.unsaved = false;
   }
@@ -354,7 +389,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
     return IsNotOurs(code) ? OpenResult::kNotOurs : OpenResult::kFailed;
   };
   int code = sqlite3_open_v2(_file.c_str(), &_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             _vfs.empty() ? nullptr : _vfs.c_str());
   if (code != SQLITE_OK) return fail(code);
   for (const char* setting : kSettings) {
     code = sqlite3_exec(_db, setting, nullptr, nullptr, nullptr);
@@ -371,6 +407,14 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
   }
   code = QueryText(_db, "PRAGMA quick_check", text);
   if (code != SQLITE_OK) return fail(code);
+  if (const int unread = UnreadPageCode(text); unread != SQLITE_OK && !IsNotOurs(unread)) {
+    // The check could not read a page (a disk error): the file may be sound, so it is no reason to
+    // set it aside.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    _lastCode = unread;
+    _lastError = "cannot read the save file (" + text + ")";
+    return OpenResult::kFailed;
+  }
   if (text != "ok") {
     std::replace(text.begin(), text.end(), '\n', ' ');
     _lastError = "damaged database (" + text + ")";
@@ -415,6 +459,7 @@ int SqliteStore::PrepareStatements() {
   const std::pair<const char*, sqlite3_stmt**> statements[] = {
       {"BEGIN", &_begin},
       {"INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", &_upsert},
+      {"DELETE FROM kv WHERE key = ?1", &_delete},
       {"COMMIT", &_commit},
       {"ROLLBACK", &_rollback},
   };
@@ -451,7 +496,9 @@ int SqliteStore::LoadRecords() {
   if (code != SQLITE_DONE) return code;
   // Memory wins over the file: whatever was saved and is not in the file as saved is pending.
   for (auto& [key, entry] : _entries) {
-    if (entry.hasSaved && (!entry.inFile || entry.saved != entry.stored)) _pending = true;
+    if (entry.hasSaved && (entry.savedExists ? !entry.inFile || entry.saved != entry.stored : entry.inFile)) {
+      _pending = true;
+    }
   }
   return SQLITE_OK;
 }
@@ -485,7 +532,7 @@ bool SqliteStore::MoveAside(const std::string& why) {
 
 bool SqliteStore::WritePending() {
   auto isPending = [](const Entry& entry) {
-    return entry.hasSaved && (!entry.inFile || entry.saved != entry.stored);
+    return entry.hasSaved && (entry.savedExists ? !entry.inFile || entry.saved != entry.stored : entry.inFile);
   };
   bool any = false;
   for (const auto& [key, entry] : _entries) any = any || isPending(entry);
@@ -501,6 +548,11 @@ bool SqliteStore::WritePending() {
   if (StepOnce(_begin) != SQLITE_DONE) return fail();
   for (const auto& [key, entry] : _entries) {
     if (!isPending(entry)) continue;
+    if (!entry.savedExists) {
+      sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (StepOnce(_delete) != SQLITE_DONE) return fail();
+      continue;
+    }
     sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_text(_upsert, 2, entry.saved.data(), static_cast<int>(entry.saved.size()), SQLITE_STATIC);
     if (StepOnce(_upsert) != SQLITE_DONE) return fail();
@@ -510,7 +562,7 @@ bool SqliteStore::WritePending() {
   for (auto& [key, entry] : _entries) {
     if (!isPending(entry)) continue;
     entry.stored.assign(entry.saved);
-    entry.inFile = true;
+    entry.inFile = entry.savedExists;
   }
   _sync->NoteCommit();
   if (_walFrames > 1 && !_reportedSize) {
@@ -532,7 +584,7 @@ int SqliteStore::OnWalCommit(void* context, sqlite3* db, const char*, int frames
 }
 
 void SqliteStore::Close() {
-  for (sqlite3_stmt** statement : {&_begin, &_upsert, &_commit, &_rollback}) {
+  for (sqlite3_stmt** statement : {&_begin, &_upsert, &_delete, &_commit, &_rollback}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
   }

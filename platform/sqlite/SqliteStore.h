@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/store/KeyValueStore.h"
 
@@ -37,6 +38,9 @@ class SqliteStore final : public engine::KeyValueStore {
   struct Options {
     /// Longest time a commit waits to be synced to the device by the background thread.
     std::chrono::milliseconds syncInterval{2000};
+    /// The name of a registered SQLite VFS the file is opened through; empty for the default.
+    /// Tests name one that injects faults.
+    std::string vfs{};
   };
 
   /// Opens (or creates, with the folder) `folder/save.db`. Never throws on disk errors: see
@@ -52,6 +56,8 @@ class SqliteStore final : public engine::KeyValueStore {
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
+  void Remove(std::string_view key) override;
+  std::vector<std::string> Keys() const override;
   void Save() override;
   bool CommitPending() override;
   /// Syncs the database files to the device now, on the calling thread.
@@ -69,6 +75,9 @@ class SqliteStore final : public engine::KeyValueStore {
     std::string value;
     std::string saved;
     std::string stored;
+    /// Reads see the key (false once removed), and the last `Save` took it as present.
+    bool exists = true;
+    bool savedExists = true;
     bool unsaved = false;
     bool hasSaved = false;
     bool inFile = false;
@@ -95,6 +104,7 @@ class SqliteStore final : public engine::KeyValueStore {
   static int OnWalCommit(void* context, sqlite3* db, const char* name, int frames);
 
   std::filesystem::path _folder;
+  std::string _vfs;
   std::filesystem::path _file;
   std::map<std::string, Entry, std::less<>> _entries;
   int _unsavedCount = 0;
@@ -114,6 +124,7 @@ class SqliteStore final : public engine::KeyValueStore {
   sqlite3* _db = nullptr;
   sqlite3_stmt* _begin = nullptr;
   sqlite3_stmt* _upsert = nullptr;
+  sqlite3_stmt* _delete = nullptr;
   sqlite3_stmt* _commit = nullptr;
   sqlite3_stmt* _rollback = nullptr;
   std::unique_ptr<BackgroundSync> _sync;

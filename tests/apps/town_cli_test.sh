@@ -72,4 +72,16 @@ if "$town" --headless --seconds 0.1 --save-dir "$work/save3" --input "$work/inpu
   fail "a bad input script was accepted"
 fi
 grep -q 'input.txt:2: unknown event "press"' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
+# A save code carries the game to a fresh folder; the folder's own save is kept aside.
+"$town" --headless --seconds 0.1 --save-dir "$work/save" --export-save "$work/code.txt" > /dev/null
+grep -q '^TINYTOWN1-' "$work/code.txt" || fail "export wrote: $(cat "$work/code.txt")"
+"$town" --headless --seconds 0.1 --save-dir "$work/other" --dump-state > /dev/null
+"$town" --headless --seconds 0.02 --save-dir "$work/other" --import-save "$work/code.txt" --dump-state > "$work/imported.json"
+[ "$(grep '"GameData"' "$work/imported.json" | head -1)" = "$first_record" ] || fail "import: $(cat "$work/imported.json")"
+# A damaged code is refused with its reason, and the save stays as it was.
+sed 's/-\([0-9a-f]\{8\}\)$/-00000000/' "$work/code.txt" > "$work/bad.txt"
+if "$town" --headless --seconds 0.02 --save-dir "$work/other" --import-save "$work/bad.txt" 2> "$work/err.txt"; then
+  fail "a damaged save code was imported"
+fi
+grep -q 'bad.txt: This save code is damaged' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 echo "town CLI checks passed"

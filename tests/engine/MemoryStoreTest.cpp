@@ -11,12 +11,13 @@ using engine::MemoryStore;
 using Records = MemoryStore::Records;
 
 struct Step {
-  enum Kind { kSet, kSave, kCommit } kind;
+  enum Kind { kSet, kRemove, kSave, kCommit } kind;
   std::string key;
   std::string value;
 };
 
 Step Set(std::string key, std::string value) { return {Step::kSet, std::move(key), std::move(value)}; }
+Step Remove(std::string key) { return {Step::kRemove, std::move(key), {}}; }
 const Step kSave{Step::kSave, {}, {}};
 const Step kCommit{Step::kCommit, {}, {}};
 
@@ -24,6 +25,7 @@ void Play(MemoryStore& store, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     switch (step.kind) {
       case Step::kSet: store.SetString(step.key, step.value); break;
+      case Step::kRemove: store.Remove(step.key); break;
       case Step::kSave: store.Save(); break;
       case Step::kCommit: EXPECT_TRUE(store.CommitPending()); break;
     }
@@ -64,6 +66,13 @@ TEST(MemoryStore, CommitsWhatWasSavedAsItWasSaved) {
        {Set("Taxi", "1"), Set("Van", "1"), kSave, kCommit, Set("Taxi", "2"), kSave, kCommit},
        {{"Taxi", "2"}, {"Van", "1"}},
        2},
+      {"a saved removal leaves the committed records",
+       {Set("Taxi", "1"), Set("Van", "1"), kSave, kCommit, Remove("Taxi"), kSave, kCommit},
+       {{"Van", "1"}},
+       2},
+      {"a removal without save stays out", {Set("Taxi", "1"), kSave, kCommit, Remove("Taxi"), kCommit}, {{"Taxi", "1"}}, 1},
+      {"set again after a removal wins", {Set("Taxi", "1"), kSave, kCommit, Remove("Taxi"), Set("Taxi", "3"), kSave, kCommit},
+       {{"Taxi", "3"}}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +80,18 @@ TEST(MemoryStore, CommitsWhatWasSavedAsItWasSaved) {
     Play(store, c.steps);
     EXPECT_EQ(store.Committed(), c.committed);
     EXPECT_EQ(store.CommitCount(), c.commits);
+
   }
+}
+
+TEST(MemoryStore, ReadsAndKeysSeeARemovalAtOnce) {
+  MemoryStore store(Records{{"GameData", "g"}, {"Taxi", "t"}});
+  store.SetString("Van", "v");
+  store.Remove("Taxi");
+  store.Remove("Missing");
+  EXPECT_FALSE(store.HasKey("Taxi"));
+  EXPECT_EQ(store.GetString("Taxi"), std::nullopt);
+  EXPECT_EQ(store.Keys(), (std::vector<std::string>{"GameData", "Van"}));
 }
 
 TEST(MemoryStore, FailedCommitChangesNothingAndKeepsAllPending) {

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/EventSystem.h"
@@ -166,6 +169,41 @@ TEST(GameManagerLoad, AddMoneyZeroStillRaisesAndSaves) {
   game.manager->AddStars(-2);
   EXPECT_EQ(game.manager->Money(), 70.0);
   EXPECT_EQ(game.manager->Stars(), 0);
+}
+
+/// What the store holds for the game record when an event is raised.
+struct RecordAtRaise {
+  const engine::KeyValueStore* store = nullptr;
+  std::vector<std::string> seen;
+  void Hit() { seen.push_back(store->GetString("GameData").value_or("")); }
+};
+
+// Listeners see the new amount before it is saved: the record they find is still the previous
+// one, and the save right after holds the new amount.
+TEST(GameManagerLoad, TheMoneyAndStarsEventsComeBeforeTheSave) {
+  GameFixture game;
+  game.Begin();
+  game.Step();
+  RecordAtRaise money{&game.store, {}};
+  RecordAtRaise stars{&game.store, {}};
+  game.manager->OnMoneyUpdate.Add(engine::Delegate<void()>::Bind<&RecordAtRaise::Hit>(&money));
+  game.manager->OnStarsUpdate.Add(engine::Delegate<void()>::Bind<&RecordAtRaise::Hit>(&stars));
+  const std::string before = game.store.GetString("GameData").value_or("");
+  ASSERT_NE(before.find(R"("money":100.0)"), std::string::npos) << before;
+
+  game.manager->AddMoney(25.5);
+  ASSERT_EQ(money.seen.size(), 1u);
+  EXPECT_EQ(money.seen[0], before);
+  const std::string afterMoney = game.store.GetString("GameData").value_or("");
+  EXPECT_NE(afterMoney.find(R"("money":125.5)"), std::string::npos) << afterMoney;
+
+  game.manager->AddStars(4);
+  ASSERT_EQ(stars.seen.size(), 1u);
+  EXPECT_EQ(stars.seen[0], afterMoney);
+  const std::string afterStars = game.store.GetString("GameData").value_or("");
+  EXPECT_NE(afterStars.find("\"stars\":" + std::to_string(game.manager->Stars()) + ","), std::string::npos)
+      << afterStars;
+  EXPECT_NE(afterStars, afterMoney);
 }
 
 TEST(GameManagerLoad, UnreadableGameRecordIsKeptAsideAndTheGameStartsFresh) {

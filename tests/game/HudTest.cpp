@@ -222,7 +222,9 @@ TEST(CameraFit, BoostZoomNarrowsTwoDegreesInAboutFourTenthsOfASecond) {
   const auto& vcam = *hud.scene.Find("Cameras/Main")->GetComponent<engine::VirtualCamera>();
   const float base = controller.fov;
   controller.ForceFOV(true);
-  hud.driver->RunFor(0.42);
+  hud.driver->RunFor(0.2);
+  EXPECT_NEAR(vcam.fieldOfView, base - 1.0f, 0.15f) << "halfway: five degrees a second";
+  hud.driver->RunFor(0.22);
   EXPECT_LE(vcam.fieldOfView, base - 2.0f);
   EXPECT_GE(vcam.fieldOfView, base - 2.0f - 5.0f * 0.02f - 1e-4f) << "at most one step past the target";
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/Data.h"
 #include "MonumentFixture.h"
 
 namespace {
@@ -127,6 +128,35 @@ TEST(MonumentButton, TwoClicksBeforeTheNextFrameBuyOneLevel) {
   ASSERT_TRUE(UntilArrival(town, 1));
   town.driver->RunFor(1.0);
   EXPECT_EQ(town.Monument().Level(), 1);
+}
+
+// Closing the game during the 2.4 s flight keeps what the tap paid for: the stars and the level
+// are committed together at the tap, and the next start shows the level.
+TEST(MonumentButton, APurchaseIsSavedAsPaidAtTheTapSoClosingDuringTheFlightKeepsIt) {
+  std::string committed;
+  std::string atClose;
+  {
+    MonumentTown town(kMonumentPrices[0] + 1);
+    town.driver->Step();
+    town.driver->RunFor(1.0);
+    town.Clickable().Click();
+    town.driver->Step();  // the frame's commit
+    committed = town.store.Committed().at("GameData");
+    town.driver->RunFor(1.0);
+    ASSERT_EQ(town.Monument().Level(), 0) << "the crown is still flying";
+    town.scene->Shutdown();
+    atClose = town.SavedRecord();
+  }
+  for (const std::string& record : {committed, atClose}) {
+    const std::optional<game::GameData> data = game::GameData::Parse(record);
+    ASSERT_TRUE(data) << record;
+    EXPECT_EQ(data->stars, 1) << record;
+    EXPECT_EQ(data->centralObjectLevel, 1) << record;
+  }
+  MonumentTown next(0, atClose);
+  next.driver->Step();
+  EXPECT_EQ(next.Monument().Level(), 1);
+  EXPECT_EQ(next.Game().Stars(), 1);
 }
 
 TEST(MonumentButton, TheMonumentLevelsUpWhenTheCrownArrivesAndTheButtonReturnsHalfASecondLater) {

@@ -1,11 +1,15 @@
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "game/neighbourhood/Segment.h"
+#include "game/ui/HouseButton.h"
 #include "game/units/Unit.h"
 #include "game/units/UnitController.h"
 #include "MonumentFixture.h"
+#include "TownFixture.h"
 
 namespace {
 
@@ -153,6 +157,59 @@ TEST(SpeedMeter, AHandOverWithoutAnActionStillRenewsTheCrownOnArrival) {
   EXPECT_TRUE(town.Object("Canvas/Meter/Crown").ActiveSelf());
   EXPECT_EQ(town.Text("Canvas/Meter/Crown/Text"), "+42%");
   EXPECT_EQ(town.Text("Canvas/Meter/Crown/TextBG"), "+42%");
+}
+
+}  // namespace
+
+namespace {
+
+using testing_town::TownFixture;
+
+// In the shipped town, each kind of purchase flashes the meter once it has taken effect: the
+// backdrop reaches the boost look 0.3 s later and is back to its own colour 0.3 s after that.
+TEST(SpeedMeter, FlashesAtAUnitUpgradeALotPurchaseAndTheCrownsArrival) {
+  struct Case {
+    const char* name;
+    std::function<void(TownFixture&)> buy;
+  };
+  const Case cases[] = {
+      {"unit upgrade", [](TownFixture& t) { t.Get<game::Unit>("Town/Units/Lawnmower").Upgrade(); }},
+      {"lot purchase",
+       [](TownFixture& t) {
+         engine::Button& button = *t.Get<game::HouseButton>("Canvas/LotButtons/Lot0").ClickTarget();
+         button.SetInteractable(true);
+         button.Click();
+         ASSERT_EQ(t.Get<game::Segment>("Town/Lots/Lot0").level, 1) << "the lot was bought";
+       }},
+      {"crown's arrival",
+       [](TownFixture& t) {
+         t.Game().AddStars(t.Balance().centerObjectPrices[0]);
+         t.driver.Step();
+         t.Get<engine::Button>("Canvas/MonumentButton").Click();
+         const engine::Image& back = t.Get<engine::Image>("Canvas/SpeedMeter");
+         const glm::vec4 base = back.color;
+         for (int frame = 0; frame < 200 && game::CentralObject::Instance(t.scene)->Level() == 0; ++frame) {
+           t.driver.Step();
+           ExpectNearVec(back.color, base, 1e-3f, "no flash while the crown flies");
+         }
+         ASSERT_EQ(game::CentralObject::Instance(t.scene)->Level(), 1) << "the crown arrived";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TownFixture town(engine::MemoryStore::Records{{"Lawnmower", R"({"position":0.0,"level":1})"}});
+    town.Begin();
+    town.Grant(10000.0);
+    town.driver.RunFor(1.0);
+    const engine::Image& back = town.Get<engine::Image>("Canvas/SpeedMeter");
+    const glm::vec4 base = back.color;
+    ASSERT_LT(base.x, 0.9f) << "the base look must differ from the boost look";
+    c.buy(town);
+    town.driver.RunFor(0.3);
+    ExpectNearVec(back.color, glm::vec4(1.0f, 1.0f, 1.0f, base.w), 0.02f, "boost look");
+    town.driver.RunFor(0.32);
+    ExpectNearVec(back.color, base, 1e-3f, "base look");
+  }
 }
 
 }  // namespace

@@ -91,6 +91,28 @@ TEST(UpgradeButton, UpgradeFaceShowsTheUnitsPriceAndMultiplierAndUpgradesPerTap)
   EXPECT_EQ(button.Price(), static_cast<double>(unit.Price()));
 }
 
+// The question face shrinks for 0.5 s after a purchase; a second tap on it in that time (a quick
+// double tap) buys nothing more.
+TEST(UpgradeButton, ADoubleTapOnTheQuestionFaceBuysTheUnitOnce) {
+  for (const int framesBetween : {0, 1, 2, 3, 10}) {
+    SCOPED_TRACE(framesBetween);
+    TownFixture town;
+    town.Begin();
+    town.Grant(100000.0);
+    town.driver.RunFor(1.0);
+    auto& unit = town.Get<game::Unit>("Town/Units/Lawnmower");
+    const double money = town.Game().Money();
+    const double price = town.Get<game::UpgradeButton>(kMower).Price();
+    const std::string question = std::string(kMower) + "/Question";
+    town.TapElement(question);
+    town.driver.Step(framesBetween);
+    town.TapElement(question);
+    town.driver.RunFor(1.0);  // the purchase, 0.3 s into the zoom; no lap earned yet
+    EXPECT_EQ(unit.Level(), 1);
+    EXPECT_EQ(town.Game().Money(), money - price) << "one price taken";
+  }
+}
+
 TEST(VanButton, CountdownText) {
   TownFixture town;
   town.Begin();

@@ -600,3 +600,27 @@ TEST_F(SqliteStoreTest, CommitsReachTheDeviceAtSyncAndInTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteStoreTest, RemovedKeysLeaveTheFileAtTheNextCommitAndStayGoneAfterReopen) {
+  {
+    SqliteStore store(_folder);
+    Write(store, {{"GameData", "{}"}, {"Taxi", "t"}, {"Biker", "b"}});
+    ASSERT_TRUE(store.CommitPending());
+    store.Remove("Taxi");
+    store.Remove("Missing");
+    EXPECT_FALSE(store.HasKey("Taxi"));
+    EXPECT_EQ(store.Keys(), (std::vector<std::string>{"Biker", "GameData"}));
+    store.Save();
+    ASSERT_TRUE(store.CommitPending());
+    store.SetString("Biker", "again");
+    store.Remove("Biker");
+    store.Save();
+    ASSERT_TRUE(store.CommitPending());
+  }
+  SqliteStore reopened(_folder);
+  EXPECT_EQ(reopened.Keys(), std::vector<std::string>{"GameData"});
+}
+
+}  // namespace

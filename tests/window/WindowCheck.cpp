@@ -172,9 +172,12 @@ int CheckRenderer(const std::string& shot, const fs::path& scene, const fs::path
   const int drawCalls = shots[1]["drawCalls"].get<int>();
   Check(drawCalls > 5 && drawCalls < 150, "draw calls per frame: " + std::to_string(drawCalls));
 
-  const Region top{0, last.height - 12, last.width, last.height};
-  const glm::vec3 sky = Mean(last, top);
-  Check(sky.z > 0.8f && sky.z >= sky.y && sky.y >= sky.x - 0.2f, "the top of the frame is pastel sky: " + Str(sky));
+  // The sky between the title bar and the horizon: blue, neither white nor grey.
+  for (const int top : {110, 210}) {
+    const glm::vec3 sky = Mean(last, Region{0, last.height - top - 20, last.width, last.height - top});
+    Check(sky.z > 0.8f && sky.z > sky.x + 0.1f && sky.y > sky.x + 0.04f && sky.x < 0.85f,
+          "the sky " + std::to_string(top) + " px below the top is pastel blue: " + Str(sky));
+  }
 
   struct Shape {
     const char* path;
@@ -212,6 +215,28 @@ int CheckRenderer(const std::string& shot, const fs::path& scene, const fs::path
                            [](glm::vec3 c) { return c.x > 0.9f && c.y > 0.85f; });
   Check(glints >= 20, "the additive sparkles glow: " + std::to_string(glints) + " bright pixels");
   return failures == 0 ? 0 : 1;
+}
+
+/// The glyphs of a white text label drawn in `r`: runs of columns holding text pixels, split by
+/// columns holding none.
+int Glyphs(const Image& img, const Region& r) {
+  const auto text = [](glm::vec3 c) { return c.x > 0.9f && c.y > 0.9f && c.z > 0.9f; };
+  int glyphs = 0;
+  bool inGlyph = false;
+  for (int x = r.x0; x < r.x1; ++x) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y) n += text(img.At(x, y)) ? 1 : 0;
+    const bool column = n >= 2;
+    if (column && !inGlyph) ++glyphs;
+    inGlyph = column;
+  }
+  return glyphs;
+}
+
+/// How the counters show a whole amount below 1000, "" for any other.
+std::string WholeAmount(double amount) {
+  if (amount < 0 || amount >= 1000 || amount != std::floor(amount)) return "";
+  return std::to_string(static_cast<int>(amount));
 }
 
 /// The element whose path ends with `/name`, and its first interactable button inside.
@@ -314,6 +339,39 @@ int CheckTown(const std::string& town, const fs::path& assets, const fs::path& w
       const double drawn = Changed(before, bare, r, 0.1f);
       Check(drawn >= 0.1, std::string("the HUD draws over ") + path + " " + r.Text() + ": " +
                               std::to_string(static_cast<int>(drawn * 100)) + "% of pixels");
+    }
+
+    // The counters' digits: as many glyphs as the amount has characters, before the purchase (the
+    // starting money, no stars) and after it (the money the run ended with).
+    const json balance = json::parse(ReadText(assets / "Data" / "Settings.json"), nullptr, false);
+    // The state dump is the one multi-line object of the output, from a line holding only "{".
+    const std::string out = ReadText(work / "run.out");
+    const std::size_t dump = out.find("\n{\n");
+    const json state = dump == std::string::npos ? json() : json::parse(out.substr(dump + 1), nullptr, false);
+    const json summary = state.is_object() ? state.value("summary", json()) : json();
+    struct Counter {
+      const char* path;
+      const Image& shot;
+      const char* when;
+      std::string text;
+    };
+    const Counter counters[] = {
+        {"Canvas/Top/MoneyPanel/Money", before, "at the start",
+         balance.is_object() ? WholeAmount(balance.value("baseMoney", -1.0)) : ""},
+        {"Canvas/Top/StarsPanel/Stars", before, "at the start",
+         balance.is_object() ? WholeAmount(balance.value("baseStars", -1.0)) : ""},
+        {"Canvas/Top/MoneyPanel/Money", after, "after the purchase",
+         summary.is_object() ? WholeAmount(summary.value("money", -1.0)) : ""},
+    };
+    for (const Counter& c : counters) {
+      if (!elements.contains(c.path) || c.text.empty()) {
+        Check(false, std::string("the layout has ") + c.path + " and the amount it shows " + c.when + " is known");
+        continue;
+      }
+      const Region r = Region::Of(elements[c.path]["rect"], 0, c.shot);
+      const int glyphs = Glyphs(c.shot, r);
+      Check(glyphs == static_cast<int>(c.text.size()), std::string(c.path) + " shows \"" + c.text + "\" " + c.when +
+                                                           ": " + std::to_string(glyphs) + " glyphs drawn in " + r.Text());
     }
   }
   return failures == 0 ? 0 : 1;

@@ -1,0 +1,217 @@
+#include "apps/town-sim/Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/path/PathFollower.h"
+#include "game/core/GameManager.h"
+#include "game/core/Settings.h"
+#include "game/units/Unit.h"
+
+namespace sim {
+
+namespace {
+
+/// The base speed of the units (world units per second) and the boost's factor on it.
+constexpr double kBaseSpeed = 1.2;
+constexpr double kBoost = 4.17;
+/// A taxi ride: the countdown of its arrival plus the drop-off, seconds.
+constexpr double kTaxiRideSeconds = 26.0;
+/// Seconds of slack around the boost share, so holds come in stretches, not single frames.
+constexpr double kHoldSlack = 3.0;
+/// The casual player goes at the latest this long after its last tap of a visit.
+constexpr double kVisitCap = 30.0;
+
+}  // namespace
+
+Player::Player(Town& town, platform::FrameDriver& driver, const RunConfig& config)
+    : _town(town), _driver(driver), _config(config), _rng(config.seed * 0x9E3779B97F4A7C15ull + 7) {}
+
+double Player::PercentFactor() const {
+  return 1.0 + _town.Balance().CenterObjectPercent(_town.MonumentLevel()) / 100.0;
+}
+
+double Player::LapSeconds(int kind) const {
+  const game::Unit* u = _town.UnitAt(kind);
+  const float length = u != nullptr && u->follower != nullptr ? u->follower->Length() : 0.0f;
+  return length > 0.0f ? length / kBaseSpeed : 60.0;
+}
+
+double Player::UnitIncome(int kind, int level) const {
+  if (level <= 0) return 0.0;
+  const game::Settings& s = _town.Balance();
+  switch (kind) {
+    case 0: return s.GetLawnmowerIncome(level - 1);
+    case 1: return s.GetPostmanIncome(level - 1);
+    case 2: return s.GetBikerIncome(level - 1);
+    default: return s.GetTaxiIncome(level - 1);
+  }
+}
+
+double Player::LotRate(int kind, int level) const { return UnitIncome(kind, level) * PercentFactor() / LapSeconds(kind); }
+
+double Player::TaxiRide(int level, int upgraded) const {
+  return UnitIncome(3, level) * (upgraded * 0.1 + 1.0) * PercentFactor() / kTaxiRideSeconds;
+}
+
+double Player::EstimatedIncome() const {
+  const double h = _town.Balance().houseIncomeModifier;
+  const int b = _town.BoughtLots(), u = _town.UpgradedLots();
+  double total = 0.0;
+  for (int k = 0; k < 3; ++k) total += LotRate(k, _town.UnitLevel(k)) * ((b - u) + u * h);
+  return total + TaxiRide(_town.UnitLevel(3), u);
+}
+
+double Player::Gain(const Offer& o) const {
+  const double h = _town.Balance().houseIncomeModifier;
+  const int b = _town.BoughtLots(), u = _town.UpgradedLots();
+  switch (o.kind) {
+    case Offer::Kind::Unit: {
+      const int level = _town.UnitLevel(o.index);
+      if (o.index == 3) return TaxiRide(level + 1, u) - TaxiRide(level, u);
+      // A unit bought before any lot still opens them: count it as serving one.
+      const double lots = std::max((b - u) + u * h, 1.0);
+      return (LotRate(o.index, level + 1) - LotRate(o.index, level)) * lots;
+    }
+    case Offer::Kind::Lot: {
+      const bool upgrade = o.name.rfind("upgrade", 0) == 0;
+      double perLot = 0.0;
+      for (int k = 0; k < 3; ++k) perLot += LotRate(k, _town.UnitLevel(k));
+      if (!upgrade) return perLot;
+      return perLot * (h - 1.0) + TaxiRide(_town.UnitLevel(3), u + 1) - TaxiRide(_town.UnitLevel(3), u);
+    }
+    default: return 0.0;
+  }
+}
+
+const Offer* Player::ChooseMoneyOffer() {
+  const Offer* best = nullptr;
+  if (_config.strategy == Strategy::IncomePerCost) {
+    // The open purchase that pays itself back soonest from now: the time to afford it plus
+    // its price over what it adds. The player saves for it even when something else is
+    // affordable.
+    const double income = std::max(EstimatedIncome() * (1.0 + (kBoost - 1.0) * _config.boostShare), 1e-6);
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (const Offer& o : _offers) {
+      if (o.kind != Offer::Kind::Unit && o.kind != Offer::Kind::Lot) continue;
+      const double gain = Gain(o);
+      const double score = (gain > 0.0 ? o.price / gain : 1e12) + std::max(o.price - _town.Money(), 0.0) / income;
+      if (score < bestScore) {
+        bestScore = score;
+        best = &o;
+      }
+    }
+    return best != nullptr && best->clickable ? best : nullptr;
+  }
+  for (const Offer& o : _offers) {
+    if ((o.kind != Offer::Kind::Unit && o.kind != Offer::Kind::Lot) || !o.clickable) continue;
+    if (best == nullptr || o.price < best->price) best = &o;
+  }
+  return best;
+}
+
+const Offer* Player::Choose() {
+  for (const Offer& o : _offers) {
+    if ((o.kind == Offer::Kind::Van || o.kind == Offer::Kind::Monument) && o.clickable &&
+        _town.ButtonAt(o.point) == o.button) {
+      return &o;
+    }
+  }
+  const Offer* o = ChooseMoneyOffer();
+  if (o != nullptr && _town.ButtonAt(o->point) != o->button) return nullptr;  // hidden by a zoom, say
+  return o;
+}
+
+bool Player::WantsToHold(double now) const {
+  if (_config.strategy == Strategy::Casual || _config.boostShare <= 0.0) return false;
+  const double target = _config.boostShare * now;
+  return _holding ? _heldSeconds < target + kHoldSlack : _heldSeconds < target - kHoldSlack;
+}
+
+void Player::Tap(glm::vec2 p) {
+  _driver.Down(p);
+  _tapPoint = p;
+  _tapUpPending = true;
+}
+
+void Player::StartHold() {
+  static const glm::vec2 kCandidates[] = {{120, 380}, {420, 380}, {270, 300}, {120, 560}, {420, 560}, {270, 640}};
+  const glm::vec2 screen(_town.GetScene().GetScreen().width, _town.GetScene().GetScreen().height);
+  for (glm::vec2 c : kCandidates) {
+    const glm::vec2 p = c * screen / glm::vec2(540.0f, 960.0f);
+    if (_town.IsOnTown(p)) {
+      _holdPoint = p;
+      _driver.Down(p);
+      _holding = true;
+      return;
+    }
+  }
+}
+
+void Player::EndHold() {
+  _driver.Up(_holdPoint);
+  _holding = false;
+}
+
+void Player::Act() {
+  const double now = _town.GetScene().Time();
+  if (_holding) _heldSeconds += now - _lastFrameTime;
+  _lastFrameTime = now;
+  if (_tapUpPending) {
+    _driver.Up(_tapPoint);
+    _tapUpPending = false;
+    return;
+  }
+  _town.Offers(_offers);
+  // A unit's purchase takes its price 0.3 s after the tap: nothing else until it has.
+  if (_town.UnitPurchasePending()) return;
+
+  if (_config.strategy == Strategy::Casual && !_present) {
+    if (now < _nextVisit) return;
+    _present = true;
+    _visitIdleSince = -1.0;
+    _nextStarScan = now;
+  }
+  if (now >= _nextStarScan) {
+    _town.TappableStars(_stars);
+    _nextStarScan = now + 1.0;
+  }
+
+  const Offer* offer = Choose();
+  if (offer != nullptr || !_stars.empty()) {
+    if (_holding) {
+      EndHold();  // the finger lifts first; the tap comes next frame
+      return;
+    }
+    if (offer != nullptr) {
+      Tap(offer->point);
+    } else {
+      Tap(_stars.back());
+      _stars.pop_back();
+    }
+    _visitIdleSince = now;
+    return;
+  }
+
+  if (_config.strategy == Strategy::Casual) {
+    // Nothing to tap now. The casual player leaves once nothing is clickable, unless it has
+    // bought nothing yet this visit: then it waits for the first thing it can buy. Something
+    // clickable but out of reach (the panel hidden by a purchase zoom) keeps it a moment.
+    bool anyClickable = false;
+    for (const Offer& o : _offers) anyClickable = anyClickable || o.clickable;
+    const bool tapped = _visitIdleSince >= 0.0;
+    if ((!anyClickable && tapped) || (tapped && now - _visitIdleSince > kVisitCap)) {
+      _present = false;
+      std::uniform_real_distribution<double> jitter(-1.0 / 3.0, 1.0 / 3.0);
+      _nextVisit = now + _config.lookEvery * (1.0 + jitter(_rng));
+    }
+    return;
+  }
+
+  const bool hold = WantsToHold(now);
+  if (hold && !_holding) StartHold();
+  if (!hold && _holding) EndHold();
+}
+
+}  // namespace sim

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+class Button;
+class EventSystem;
+}  // namespace engine
+
+namespace game {
+class CentralObject;
+class CentralObjectButton;
+class GameManager;
+class MapController;
+class Settings;
+class Star;
+class Unit;
+class UnitController;
+class UpgradeButton;
+class VanButton;
+}  // namespace game
+
+namespace sim {
+
+/// Something the player can tap: its button, where it sits on the screen, and what it costs.
+struct Offer {
+  enum class Kind { Unit, Lot, Monument, Van };
+  Kind kind = Kind::Unit;
+  /// Unit: 0 lawnmower .. 3 taxi; Lot: the lot's index.
+  int index = 0;
+  std::string name;
+  /// Money, or stars for the monument; 0 for the van.
+  double price = 0.0;
+  /// The game shows it as clickable (open and affordable).
+  bool clickable = false;
+  engine::Button* button = nullptr;
+  glm::vec2 point{0.0f};
+};
+
+/// The town as the player sees it: the game's own components, found by type in the loaded
+/// scene (never by object path, so a reworked layout still plays), and the screen points of
+/// their buttons.
+class Town {
+ public:
+  explicit Town(engine::Scene& scene);
+
+  engine::Scene& GetScene() { return _scene; }
+  const game::Settings& Balance() const;
+  double Money() const;
+  std::int32_t Stars() const;
+  int MonumentLevel() const;
+  int VanLevel() const;
+  bool VanActive() const;
+  int BoughtLots() const;
+  int UpgradedLots() const;
+  /// Unit 0..3 (lawnmower, postman, biker, taxi).
+  const game::Unit* UnitAt(int i) const { return _units[static_cast<std::size_t>(i)]; }
+  int UnitLevel(int i) const;
+  game::GameManager& Game() const;
+  /// A unit's question face was tapped and its zoom has not yet taken the price.
+  bool UnitPurchasePending() const;
+
+  /// Every money purchase the town offers now (unit buttons and lot buttons showing), clickable
+  /// or not; the monument and the van when their buttons show.
+  void Offers(std::vector<Offer>& out) const;
+  /// The landed stars a tap would collect: their screen points.
+  void TappableStars(std::vector<glm::vec2>& out);
+  /// Whether a press at `p` would land on the town and not on the interface.
+  bool IsOnTown(glm::vec2 p) const;
+  /// The button a tap at `p` reaches, or null.
+  engine::Button* ButtonAt(glm::vec2 p) const;
+
+ private:
+  /// Seconds after a star first shows before it is tapped (its jump has landed by then).
+  static constexpr double kStarLanding = 1.0;
+
+  void Find();
+  void AddButton(std::vector<Offer>& out, Offer offer, const engine::Button* button, bool shown) const;
+
+  engine::Scene& _scene;
+  game::GameManager* _game = nullptr;
+  game::UnitController* _unitController = nullptr;
+  game::MapController* _map = nullptr;
+  game::CentralObject* _monument = nullptr;
+  game::CentralObjectButton* _monumentButton = nullptr;
+  std::array<game::Unit*, 4> _units{};
+  std::array<game::UpgradeButton*, 4> _unitButtons{};
+  game::Unit* _van = nullptr;
+  game::VanButton* _vanButton = nullptr;
+  std::vector<std::pair<engine::WorldObject*, double>> _starsSeen;
+};
+
+/// The centre of a clickable element's rectangle, in screen pixels.
+glm::vec2 CentreOf(const engine::Button& button);
+
+}  // namespace sim

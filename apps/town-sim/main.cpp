@@ -1,0 +1,345 @@
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/town-sim/Report.h"
+#include "apps/town-sim/Sim.h"
+#include "engine/core/DataError.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: town-sim [options]
+Plays the town headless through its buttons and reports how the balance paces a game.
+  --strategy NAME   cheapest, income-per-cost, casual or all (repeatable; default all)
+  --boost S         share of the time the player holds the town, 0 to 1 (repeatable; default
+                    0 and 0.5; the casual player never holds)
+  --seed N          seed of the game's random source and the casual player's visits (default 1)
+  --hours H         game time to play (default 4)
+  --minutes M       the same in minutes
+  --dt D            the simulator's frame time in seconds (default 0.1; the game's is 0.02)
+  --look-every S    seconds between the casual player's visits (default 180)
+  --balance FILE    play this balance asset instead of the shipped one (repeatable: each one
+                    is a variant run with every strategy)
+  --assets DIR      the asset folder (default: the source tree's assets)
+  --out DIR         write report.md, report.json and the plots money.svg, income.svg,
+                    purchases.svg there
+  --jobs N          games run at once (default: every core)
+  --compare-dt D    play every run at 0.02 s and at D and show how far the reports differ;
+                    exits 1 unless money stays within 1 % and milestones within 1 s
+  --quiet           no progress lines
+Exits 0 when every pacing target the runs could decide is met, 1 when one is missed, 2 on a
+usage error, 3 when a run could not play.
+)";
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::cerr << "town-sim: " << message << "\n" << kUsage;
+  std::exit(2);
+}
+
+double ParseNumber(const std::string& flag, const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') UsageError(flag + " expects a number, got \"" + text + "\"");
+  return v;
+}
+
+struct Options {
+  std::vector<sim::Strategy> strategies;
+  std::vector<double> boosts;
+  std::uint64_t seed = 1;
+  double seconds = 4 * 3600.0;
+  float dt = 0.1f;
+  double lookEvery = 180.0;
+  std::vector<std::filesystem::path> balances;
+  std::filesystem::path assets = TOWN_ASSET_DIR;
+  std::filesystem::path out;
+  int jobs = 0;
+  float compareDt = 0.0f;
+  bool quiet = false;
+};
+
+Options ParseArgs(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) UsageError(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--strategy") {
+      const std::string name = next();
+      if (name == "all") {
+        o.strategies.insert(o.strategies.end(),
+                            {sim::Strategy::Cheapest, sim::Strategy::IncomePerCost, sim::Strategy::Casual});
+      } else if (auto s = sim::ParseStrategy(name)) {
+        o.strategies.push_back(*s);
+      } else {
+        UsageError("unknown strategy \"" + name + "\"");
+      }
+    } else if (a == "--boost") {
+      const double b = ParseNumber(a, next());
+      if (b < 0.0 || b > 1.0) UsageError("--boost expects a share from 0 to 1");
+      o.boosts.push_back(b);
+    } else if (a == "--seed") {
+      o.seed = static_cast<std::uint64_t>(ParseNumber(a, next()));
+    } else if (a == "--hours" || a == "--minutes") {
+      o.seconds = ParseNumber(a, next()) * (a == "--hours" ? 3600.0 : 60.0);
+      if (!(o.seconds > 0.0)) UsageError(a + " must be positive");
+    } else if (a == "--dt" || a == "--compare-dt") {
+      const float dt = static_cast<float>(ParseNumber(a, next()));
+      // Longer frames would run more fixed steps than the frame allows and drop physics time.
+      if (!(dt >= 0.005f && dt <= 0.16f)) UsageError(a + " expects 0.005 to 0.16 seconds");
+      (a == "--dt" ? o.dt : o.compareDt) = dt;
+    } else if (a == "--look-every") {
+      o.lookEvery = ParseNumber(a, next());
+      if (!(o.lookEvery > 0.0)) UsageError("--look-every must be positive");
+    } else if (a == "--balance") {
+      o.balances.emplace_back(next());
+    } else if (a == "--assets") {
+      o.assets = next();
+    } else if (a == "--out") {
+      o.out = next();
+    } else if (a == "--jobs") {
+      o.jobs = static_cast<int>(ParseNumber(a, next()));
+      if (o.jobs < 1) UsageError("--jobs must be at least 1");
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else {
+      UsageError("unknown option \"" + a + "\"");
+    }
+  }
+  if (o.strategies.empty()) {
+    o.strategies = {sim::Strategy::Cheapest, sim::Strategy::IncomePerCost, sim::Strategy::Casual};
+  }
+  if (o.boosts.empty()) o.boosts = {0.0, 0.5};
+  if (o.jobs == 0) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return o;
+}
+
+std::vector<sim::RunConfig> Configs(const Options& o) {
+  std::vector<sim::RunConfig> configs;
+  std::vector<std::filesystem::path> balances = o.balances;
+  if (balances.empty()) balances.emplace_back();
+  for (const auto& balance : balances) {
+    for (sim::Strategy s : o.strategies) {
+      for (double boost : o.boosts) {
+        if (s == sim::Strategy::Casual && boost != o.boosts.front()) continue;  // it never holds
+        sim::RunConfig c;
+        c.strategy = s;
+        c.boostShare = s == sim::Strategy::Casual ? 0.0 : boost;
+        c.seed = o.seed;
+        c.seconds = o.seconds;
+        c.dt = o.dt;
+        c.lookEvery = o.lookEvery;
+        c.assetDir = o.assets;
+        c.balanceFile = balance;
+        c.balanceLabel = balance.empty() ? "shipped" : balance.stem().string();
+        configs.push_back(c);
+      }
+    }
+  }
+  return configs;
+}
+
+/// Runs every game, `jobs` at a time, each in a child process of its own (the game's state
+/// is process-wide), and shows the progress on stderr.
+std::vector<sim::RunResult> RunAll(const std::vector<sim::RunConfig>& configs, int jobs, bool quiet) {
+  struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string buffer;
+    double gameTime = 0.0;
+    bool done = false;
+  };
+  std::vector<Child> children(configs.size());
+  std::vector<sim::RunResult> results(configs.size());
+  double total = 0.0;
+  for (const auto& c : configs) total += c.seconds;
+  const bool tty = isatty(STDERR_FILENO) != 0;
+  auto lastShown = std::chrono::steady_clock::now();
+  int lastDecile = -1;
+  std::size_t next = 0, running = 0, finished = 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  while (finished < configs.size()) {
+    while (running < static_cast<std::size_t>(jobs) && next < configs.size()) {
+      int fds[2];
+      if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+      const pid_t pid = fork();
+      if (pid < 0) throw std::runtime_error("fork failed");
+      if (pid == 0) {
+        close(fds[0]);
+        FILE* out = fdopen(fds[1], "w");
+        sim::RunResult r;
+        try {
+          r = sim::Simulate(configs[next], [out](double t) {
+            std::fprintf(out, "P %.3f\n", t);
+            std::fflush(out);
+          });
+        } catch (const std::exception& e) {
+          r.config = configs[next];
+          r.error = e.what();
+        }
+        std::fprintf(out, "R %s\n", sim::ToJson(r).dump().c_str());
+        std::fclose(out);
+        std::_Exit(0);
+      }
+      close(fds[1]);
+      children[next].pid = pid;
+      children[next].fd = fds[0];
+      ++next;
+      ++running;
+    }
+    std::vector<pollfd> polls;
+    std::vector<std::size_t> owners;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (children[i].fd >= 0) {
+        polls.push_back({children[i].fd, POLLIN, 0});
+        owners.push_back(i);
+      }
+    }
+    poll(polls.data(), polls.size(), 500);
+    for (std::size_t k = 0; k < polls.size(); ++k) {
+      if ((polls[k].revents & (POLLIN | POLLHUP)) == 0) continue;
+      Child& c = children[owners[k]];
+      char chunk[65536];
+      const ssize_t n = read(c.fd, chunk, sizeof chunk);
+      if (n > 0) {
+        c.buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t eol;
+        while ((eol = c.buffer.find('\n')) != std::string::npos) {
+          const std::string line = c.buffer.substr(0, eol);
+          c.buffer.erase(0, eol + 1);
+          if (line.rfind("P ", 0) == 0) c.gameTime = std::atof(line.c_str() + 2);
+          if (line.rfind("R ", 0) == 0) {
+            results[owners[k]] = sim::FromJson(nlohmann::json::parse(line.substr(2)));
+            c.done = true;
+          }
+        }
+        continue;
+      }
+      close(c.fd);
+      c.fd = -1;
+      int status = 0;
+      waitpid(c.pid, &status, 0);
+      if (!c.done) {
+        results[owners[k]].config = configs[owners[k]];
+        results[owners[k]].error = "the run stopped without a result";
+      }
+      c.gameTime = configs[owners[k]].seconds;
+      --running;
+      ++finished;
+    }
+    if (!quiet) {
+      double done = 0.0;
+      for (const Child& c : children) done += c.gameTime;
+      const int percent = static_cast<int>(100.0 * done / total);
+      const auto now = std::chrono::steady_clock::now();
+      if (tty && now - lastShown > std::chrono::milliseconds(400)) {
+        std::fprintf(stderr, "\rtown-sim: %zu/%zu games done, %d%% of the game time played", finished, configs.size(),
+                     percent);
+        lastShown = now;
+      } else if (!tty && percent / 10 > lastDecile) {
+        lastDecile = percent / 10;
+        std::fprintf(stderr, "town-sim: %zu/%zu games done, %d%% of the game time played\n", finished,
+                     configs.size(), percent);
+      }
+    }
+  }
+  if (!quiet && tty) std::fprintf(stderr, "\n");
+  return results;
+}
+
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = ParseArgs(argc, argv);
+  try {
+    std::vector<sim::RunConfig> configs = Configs(o);
+    if (o.compareDt > 0.0f) {
+      std::vector<sim::RunConfig> both;
+      for (sim::RunConfig c : configs) {
+        c.dt = 0.02f;
+        both.push_back(c);
+        c.dt = o.compareDt;
+        both.push_back(c);
+      }
+      const auto start = std::chrono::steady_clock::now();
+      const std::vector<sim::RunResult> results = RunAll(both, o.jobs, o.quiet);
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      bool ok = true;
+      for (std::size_t i = 0; i + 1 < results.size(); i += 2) {
+        if (!results[i].error.empty() || !results[i + 1].error.empty()) {
+          std::cerr << "town-sim: " << results[i].error << results[i + 1].error << "\n";
+          return 3;
+        }
+        std::string line;
+        ok = sim::Equivalent(results[i], results[i + 1], 0.01, 1.0, line) && ok;
+        std::printf("%s (wall %.2f s at 0.02, %.2f s at %.3g)\n", line.c_str(), results[i].wallSeconds,
+                    results[i + 1].wallSeconds, o.compareDt);
+      }
+      std::printf("%zu games in %.2f s of wall time\n", results.size(), wall);
+      return ok ? 0 : 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<sim::RunResult> results = RunAll(configs, o.jobs, o.quiet);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const sim::RunResult& r : results) {
+      if (!r.error.empty()) {
+        std::cerr << "town-sim: " << sim::RunLabel(r) << ": " << r.error << "\n";
+        return 3;
+      }
+    }
+    std::string md = "# Pacing report\n\n" + std::to_string(results.size()) + " games of " + sim::Clock(o.seconds) +
+                     " in " + std::to_string(wall).substr(0, 5) + " s of wall time, " + std::to_string(o.jobs) +
+                     " at once.\n\n" + sim::MarkdownReport(results);
+    std::cout << md;
+    if (!o.out.empty()) {
+      std::filesystem::create_directories(o.out);
+      Write(o.out / "report.md", md);
+      nlohmann::json all = nlohmann::json::array();
+      for (const sim::RunResult& r : results) all.push_back(sim::ToJson(r));
+      Write(o.out / "report.json", all.dump());
+      Write(o.out / "money.svg", sim::MoneyPlot(results));
+      Write(o.out / "income.svg", sim::IncomePlot(results));
+      Write(o.out / "purchases.svg", sim::PurchasesPlot(results));
+    }
+    bool missed = false;
+    for (const sim::RunResult& r : results) {
+      for (const sim::TargetResult& t : sim::CheckTargets(r)) {
+        if (t.state == sim::TargetResult::State::Missed) {
+          std::cerr << "town-sim: missed: " << sim::RunLabel(r) << ": " << t.name << " (" << t.detail << ")\n";
+          missed = true;
+        }
+      }
+    }
+    return missed ? 1 : 0;
+  } catch (const engine::DataError& e) {
+    std::cerr << "town-sim: " << e.what() << "\n";
+    return 3;
+  } catch (const std::exception& e) {
+    std::cerr << "town-sim: " << e.what() << "\n";
+    return 3;
+  }
+}

@@ -1,0 +1,175 @@
+// The page around the game: loading bar, messages, the save's lock, the save-code overlay,
+// Web Audio, and the arguments tests pass in the address (?args=...&input=URL).
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const params = new URLSearchParams(location.search);
+  const canvas = $('canvas');
+  let audioContext = null;
+  let audioNode = null;
+  let storeNoteShown = false;
+
+  function showMessage(text) {
+    const m = $('message');
+    m.textContent = text;
+    m.style.display = 'block';
+    $('loading').style.display = 'none';
+  }
+
+  // --- the save-code overlay ---------------------------------------------------------------
+  const overlay = $('exchange');
+  const box = overlay.querySelector('textarea');
+  const title = overlay.querySelector('.title');
+  const error = overlay.querySelector('.error');
+  const mainButton = overlay.querySelector('[data-act=main]');
+  let overlayMode = null;
+  function openOverlay(mode, text) {
+    overlayMode = mode;
+    error.textContent = '';
+    box.value = text;
+    box.readOnly = mode === 'export';
+    title.textContent = mode === 'export'
+      ? 'Your save code. Keep it somewhere safe to bring this town to another browser.'
+      : 'Paste a save code. It replaces this town (the current one is kept aside).';
+    mainButton.textContent = mode === 'export' ? 'Copy' : 'Import';
+    overlay.style.display = 'flex';
+    if (mode === 'export') box.select(); else box.focus();
+  }
+  function closeOverlay() {
+    overlay.style.display = 'none';
+    overlayMode = null;
+  }
+  overlay.addEventListener('click', (e) => {
+    const act = e.target.dataset && e.target.dataset.act;
+    if (act === 'close') closeOverlay();
+    if (act !== 'main') return;
+    if (overlayMode === 'export') {
+      box.select();
+      const copied = navigator.clipboard ? navigator.clipboard.writeText(box.value) : Promise.reject();
+      copied.then(() => { error.textContent = 'Copied.'; }, () => {
+        try { document.execCommand('copy'); error.textContent = 'Copied.'; } catch (x) { error.textContent = 'Select the code and copy it.'; }
+      });
+    } else if (overlayMode === 'import') {
+      Module.ccall('town_import_code', null, ['string'], [box.value]);
+    }
+  });
+
+  // --- what the game calls ------------------------------------------------------------------
+  window.TownPage = {
+    message(kind, text) { showMessage(text); },
+    firstFrame(ms) {
+      $('loading').style.display = 'none';
+      // From the start of the page's load (fetch, compile, data, start-up, the frame itself).
+      window.townFirstFrameMs = performance.now();
+      window.townStartToFrameMs = ms;
+      document.documentElement.dataset.firstFrame = String(window.townFirstFrameMs);
+    },
+    stopped() { document.documentElement.dataset.stopped = '1'; },
+    reload() { location.reload(); },
+    storeFailed() {
+      if (storeNoteShown) return;
+      storeNoteShown = true;
+      const n = $('store-note');
+      n.textContent = 'Your progress cannot be saved right now (the browser refused: storage full or private mode). ' +
+        'The game keeps it and tries again.';
+      n.style.display = 'block';
+    },
+    storeRecovered() { $('store-note').style.display = 'none'; },
+    storeUnreadable(why) {
+      const n = $('store-note');
+      n.textContent = 'This browser does not let the game read its storage (' + why + '): this visit will not be saved.';
+      n.style.display = 'block';
+    },
+    offerExport(code) { openOverlay('export', code); },
+    requestImport() { openOverlay('import', ''); },
+    refuseImport(message) { error.textContent = message; },
+    audioRate() {
+      const AC = window.AudioContext || window.webkitAudioContext;
+      if (!AC) return 0;
+      try { audioContext = new AC(); } catch (e) { return 0; }
+      return audioContext.sampleRate;
+    },
+    audioStart() {
+      if (!audioContext || !audioContext.createScriptProcessor) return;
+      const frames = 1024;
+      const buffer = Module._malloc(frames * 4);
+      audioNode = audioContext.createScriptProcessor(frames, 0, 1);
+      audioNode.onaudioprocess = (e) => {
+        const out = e.outputBuffer.getChannelData(0);
+        Module._town_audio_mix(buffer, out.length);
+        out.set(Module.HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
+      };
+      audioNode.connect(audioContext.destination);
+    },
+    audioStop() { if (audioNode) audioNode.disconnect(); },
+  };
+
+  // Browsers keep audio suspended until the player touches the page.
+  const resume = () => { if (audioContext && audioContext.state !== 'running') audioContext.resume(); };
+  for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
+  // No context menu, no double-tap zoom, no scrolling of the page.
+  document.addEventListener('contextmenu', (e) => e.preventDefault());
+  document.addEventListener('dblclick', (e) => e.preventDefault());
+  document.addEventListener('gesturestart', (e) => e.preventDefault());
+
+  // Test hooks (harmless for players): the interface layout and the saved state.
+  window.townTest = {
+    layout: () => JSON.parse(Module.UTF8ToString(Module._town_layout())),
+    state: () => JSON.parse(Module.UTF8ToString(Module._town_state())),
+    time: () => Module._town_time(),
+    readFile: (path) => Array.from(Module.FS.readFile(path)),
+  };
+
+  // --- loading ------------------------------------------------------------------------------
+  const fill = $('loading').querySelector('.fill');
+  const args = params.has('args') ? params.get('args').split(' ').filter((a) => a !== '') : [];
+  window.Module = {
+    canvas,
+    arguments: args,
+    preRun: [],
+    print: (t) => console.log(t),
+    printErr: (t) => console.warn(t),
+    setStatus: (text) => {
+      const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+      if (m) fill.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
+    },
+    onAbort: (what) => showMessage('Tiny Town stopped: ' + what),
+  };
+
+  function start(inputText) {
+    if (inputText !== null) Module.preRun.push(() => Module.FS.writeFile('/input.txt', inputText));
+    const script = document.createElement('script');
+    script.src = 'town.js';
+    script.onerror = () => showMessage('The game could not be loaded. Check the connection and reload.');
+    document.body.appendChild(script);
+  }
+
+  function startOwned() {
+    const input = params.get('input');
+    if (input === null) return start(null);
+    fetch(input).then((r) => r.text()).then(start, () => showMessage('cannot read ' + input));
+  }
+
+  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+  if ('serviceWorker' in navigator && !params.has('args') && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+
+  // One tab owns the save: a second one says so instead of overwriting it, and takes over
+  // when the first closes.
+  if (navigator.locks && navigator.locks.request) {
+    navigator.locks.request('tiny-town-save', { ifAvailable: true }, (lock) => {
+      if (lock === null) {
+        showMessage('Tiny Town is already open in another tab or window. Close it to play here.');
+        document.documentElement.dataset.elsewhere = '1';
+        navigator.locks.request('tiny-town-save', () => { location.reload(); return new Promise(() => {}); });
+        return undefined;
+      }
+      startOwned();
+      return new Promise(() => {});  // held for the life of the page
+    });
+  } else {
+    startOwned();
+  }
+})();

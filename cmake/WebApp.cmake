@@ -1,0 +1,54 @@
+# The browser build: platform/web and apps/town-web, linked to a .js + .wasm + .data triple
+# that our own page (apps/town-web/page) loads. `scripts/web` builds this preset, then
+# precompresses and serves the site folder.
+find_program(PYFTSUBSET pyftsubset REQUIRED)
+set(TOWN_FONT_SOURCE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" CACHE FILEPATH
+    "The interface font the browser build subsets")
+if(NOT EXISTS "${TOWN_FONT_SOURCE}")
+  message(FATAL_ERROR "${TOWN_FONT_SOURCE} is missing (fonts-dejavu-core; scripts/bootstrap installs it)")
+endif()
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
+add_library(platform_web STATIC ${WEB_SOURCES})
+target_link_libraries(platform_web PUBLIC engine platform_audio)
+
+set(TOWN_SITE_DIR "${CMAKE_BINARY_DIR}/site")
+set(TOWN_DATA_DIR "${CMAKE_BINARY_DIR}/data")
+
+# Only the glyphs the interface bakes (printable ASCII, the multiplication sign, the
+# ellipsis), with kerning: a twentieth of the font, and the same frames.
+set(TOWN_FONT_SUBSET "${TOWN_DATA_DIR}/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+add_custom_command(
+  OUTPUT "${TOWN_FONT_SUBSET}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_DATA_DIR}/fonts/truetype/dejavu"
+  COMMAND ${PYFTSUBSET} "${TOWN_FONT_SOURCE}" --unicodes=U+0020-007E,U+00D7,U+2026 --layout-features=kern
+          --no-hinting --desubroutinize --output-file=${TOWN_FONT_SUBSET}
+  DEPENDS "${TOWN_FONT_SOURCE}"
+  COMMENT "Subsetting the interface font")
+add_custom_target(town_web_font DEPENDS "${TOWN_FONT_SUBSET}")
+
+file(GLOB_RECURSE TOWN_ASSET_FILES CONFIGURE_DEPENDS "${TOWN_ASSET_DIR}/*")
+add_executable(town-web apps/town-web/main.cpp)
+add_dependencies(town-web town_web_font)
+set_target_properties(town-web PROPERTIES OUTPUT_NAME town RUNTIME_OUTPUT_DIRECTORY "${TOWN_SITE_DIR}" SUFFIX ".js")
+target_link_libraries(town-web PRIVATE app_common platform_web platform_gles3)
+set_property(TARGET town-web APPEND PROPERTY LINK_DEPENDS ${TOWN_ASSET_FILES} "${TOWN_FONT_SUBSET}")
+target_link_options(town-web PRIVATE
+  "SHELL:--preload-file ${TOWN_ASSET_DIR}@/assets"
+  "SHELL:--preload-file ${TOWN_DATA_DIR}/fonts@/usr/share/fonts"
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web
+  -sEXIT_RUNTIME=0
+  -sFILESYSTEM=1
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32
+  -sINCOMING_MODULE_JS_API=canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
+
+# The page and its worker, copied beside the build's output.
+file(GLOB TOWN_PAGE_FILES CONFIGURE_DEPENDS apps/town-web/page/*)
+add_custom_target(town_web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_SITE_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOWN_PAGE_FILES} "${TOWN_SITE_DIR}"
+  DEPENDS ${TOWN_PAGE_FILES})
+add_dependencies(town-web town_web_page)

@@ -1,0 +1,107 @@
+#include "game/ui/SettingsPanel.h"
+
+#include "engine/core/Scene.h"
+#include "engine/core/WorldObject.h"
+#include "engine/physics/Physics.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTweens.h"
+#include "game/core/SaveTransfer.h"
+#include "game/core/Sounds.h"
+#include "game/ui/ToggleSwitch.h"
+
+namespace game {
+
+void SettingsPanel::Describe(engine::FieldTable<SettingsPanel>& t) {
+  t.Field("gearButton", &SettingsPanel::gearButton)
+      .Field("panel", &SettingsPanel::panel)
+      .Field("card", &SettingsPanel::card)
+      .Optional()
+      .Field("shade", &SettingsPanel::shade)
+      .Optional()
+      .Field("closeButton", &SettingsPanel::closeButton)
+      .Field("soundSwitch", &SettingsPanel::soundSwitch)
+      .Field("musicSwitch", &SettingsPanel::musicSwitch)
+      .Field("hapticsSwitch", &SettingsPanel::hapticsSwitch)
+      .Field("exportButton", &SettingsPanel::exportButton)
+      .Field("importButton", &SettingsPanel::importButton);
+}
+
+void SettingsPanel::Start() {
+  engine::Scene& scene = GetScene();
+  // The platform's sound and haptics join the scene after its creation hooks, before the
+  // first frame: the start hook is the first moment they can be switched.
+  _preferences = Preferences::Load(scene.Store());
+  _preferences.Apply(scene);
+
+  if (gearButton != nullptr) gearButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Open>(this));
+  if (closeButton != nullptr) closeButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Close>(this));
+  if (shade != nullptr) shade->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Close>(this));
+  for (ToggleSwitch* s : {soundSwitch, musicSwitch, hapticsSwitch}) {
+    if (s != nullptr) s->OnChanged.Add(engine::Delegate<void()>::Bind<&SettingsPanel::OnSwitchChanged>(this));
+  }
+  if (soundSwitch != nullptr) soundSwitch->SetOn(_preferences.sound);
+  if (musicSwitch != nullptr) musicSwitch->SetOn(_preferences.music);
+  if (hapticsSwitch != nullptr) hapticsSwitch->SetOn(_preferences.haptics);
+
+  const bool canExchange = scene.GetSaveExchange() != nullptr;
+  if (exportButton != nullptr) {
+    exportButton->Object().SetActive(canExchange);
+    exportButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Export>(this));
+  }
+  if (importButton != nullptr) {
+    importButton->Object().SetActive(canExchange);
+    importButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Import>(this));
+  }
+  if (panel != nullptr) panel->SetActive(false);
+}
+
+void SettingsPanel::OnDestroy() {
+  if (_isOpen) SetTownTaps(true);
+}
+
+void SettingsPanel::SetTownTaps(bool enabled) { engine::PhysicsWorld::Of(GetScene()).SetTapsEnabled(enabled); }
+
+void SettingsPanel::Open() {
+  if (_isOpen || panel == nullptr) return;
+  _isOpen = true;
+  PlaySound(GetScene(), sound::kTap);
+  panel->SetActive(true);
+  SetTownTaps(false);
+  if (card != nullptr) {
+    engine::KillTweens(*card);
+    card->GetTransform().SetLocalScale(glm::vec3(0.85f, 0.85f, 1.0f));
+    engine::DoScale(*card, 1.0f, 0.18f).SetEase(engine::Ease::OutBack);
+  }
+}
+
+void SettingsPanel::Close() {
+  if (!_isOpen) return;
+  _isOpen = false;
+  PlaySound(GetScene(), sound::kTap);
+  if (card != nullptr) {
+    engine::KillTweens(*card);
+    card->GetTransform().SetLocalScale(glm::vec3(1.0f));
+  }
+  if (panel != nullptr) panel->SetActive(false);
+  SetTownTaps(true);
+}
+
+void SettingsPanel::OnSwitchChanged() {
+  if (soundSwitch != nullptr) _preferences.sound = soundSwitch->IsOn();
+  if (musicSwitch != nullptr) _preferences.music = musicSwitch->IsOn();
+  if (hapticsSwitch != nullptr) _preferences.haptics = hapticsSwitch->IsOn();
+  engine::Scene& scene = GetScene();
+  _preferences.Apply(scene);
+  _preferences.Save(scene.Store());
+  // Heard only when sound is on: switching it on answers with a tap, off is silent.
+  PlaySound(scene, sound::kTap);
+  scene.GetHaptics().Play(engine::HapticPreset::Light);
+}
+
+void SettingsPanel::Export() { ExportSave(GetScene()); }
+
+void SettingsPanel::Import() { ImportSave(GetScene()); }
+
+}  // namespace game

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/scene/FieldTable.h"
+#include "game/core/Preferences.h"
+
+namespace engine {
+class Button;
+class RectTransform;
+class WorldObject;
+}  // namespace engine
+
+namespace game {
+
+class ToggleSwitch;
+
+/// The settings panel: the gear button on the HUD opens it over the town; it holds the Sound,
+/// Music and Haptics switches, and "Export save" / "Import save" where the platform can hand
+/// a save code over (the buttons are hidden where it cannot).
+///
+/// The switches are the stored `Preferences`: read and applied in the start hook, applied and
+/// saved at every flip. While the panel is open a shade covers the whole canvas, so neither
+/// the boost nor the buttons below see the pointer, and taps on the town's colliders are
+/// switched off; the close button or a tap on the shade closes it.
+class SettingsPanel : public engine::Component {
+ public:
+  engine::Button* gearButton = nullptr;
+  /// The panel's root: inactive while closed.
+  engine::WorldObject* panel = nullptr;
+  /// The card inside the shade, popped in on opening.
+  engine::RectTransform* card = nullptr;
+  /// The shade over the town; a click on it closes the panel. Optional.
+  engine::Button* shade = nullptr;
+  engine::Button* closeButton = nullptr;
+  ToggleSwitch* soundSwitch = nullptr;
+  ToggleSwitch* musicSwitch = nullptr;
+  ToggleSwitch* hapticsSwitch = nullptr;
+  engine::Button* exportButton = nullptr;
+  engine::Button* importButton = nullptr;
+
+  static void Describe(engine::FieldTable<SettingsPanel>& t);
+
+  bool IsOpen() const { return _isOpen; }
+  void Open();
+  void Close();
+  const Preferences& GetPreferences() const { return _preferences; }
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void OnSwitchChanged();
+  void Export();
+  void Import();
+  void SetTownTaps(bool enabled);
+
+  Preferences _preferences;
+  bool _isOpen = false;
+};
+
+}  // namespace game

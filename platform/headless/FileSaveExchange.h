@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/platform/SaveExchange.h"
+
+namespace platform {
+
+/// Save codes through files, for headless runs and tests: an export writes the code to
+/// `exportFile`, an import reads `importFile` at once. A refusal is kept for the driver to
+/// report; a reload is only noted, for the driver to act on.
+class FileSaveExchange final : public engine::SaveExchange {
+ public:
+  FileSaveExchange(std::filesystem::path exportFile, std::filesystem::path importFile)
+      : _exportFile(std::move(exportFile)), _importFile(std::move(importFile)) {}
+
+  void OfferExport(const std::string& code) override;
+  void RequestImport(std::function<void(const std::string& code)> done) override;
+  void RefuseImport(const std::string& message) override;
+  void RequestReload() override { _reloadRequested = true; }
+
+  bool ReloadRequested() const { return _reloadRequested; }
+  /// Why the last import was refused, or why a file could not be used; empty when all went well.
+  const std::string& Error() const { return _error; }
+
+ private:
+  std::filesystem::path _exportFile;
+  std::filesystem::path _importFile;
+  bool _reloadRequested = false;
+  std::string _error;
+};
+
+}  // namespace platform
