@@ -229,6 +229,18 @@ class WalDefaultStore final : public engine::KeyValueStore {
     _values.insert_or_assign(std::string(key), std::string(value));
     _unsaved.emplace_back(key);
   }
+  // The game's save path never removes a key: reads stop seeing it and it leaves the pending
+  // writes; the table keeps its row.
+  void Remove(std::string_view key) override {
+    if (auto it = _values.find(key); it != _values.end()) _values.erase(it);
+    std::erase(_unsaved, key);
+    std::erase(_pending, key);
+  }
+  std::vector<std::string> Keys() const override {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : _values) keys.push_back(key);
+    return keys;
+  }
   void Save() override {
     _pending.insert(_pending.end(), _unsaved.begin(), _unsaved.end());
     _unsaved.clear();

@@ -101,6 +101,8 @@ class RecordingStore final : public engine::KeyValueStore {
   bool HasKey(std::string_view) const override { return false; }
   std::optional<std::string> GetString(std::string_view) const override { return std::nullopt; }
   void SetString(std::string_view, std::string_view) override {}
+  void Remove(std::string_view) override {}
+  std::vector<std::string> Keys() const override { return {}; }
   void Save() override {}
   bool CommitPending() override {
     _log.push_back("store.CommitPending");
