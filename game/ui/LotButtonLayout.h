@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,16 @@ class LotButtonLayout : public engine::Component {
   /// Places every visible button again (also run in each late tick).
   void Arrange();
 
+  /// A rectangle in screen pixels: centre and half size.
+  struct Box {
+    glm::vec2 centre;
+    glm::vec2 half;
+    bool Overlaps(const Box& o, float gap) const {
+      return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
+             std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
+    }
+  };
+
  protected:
   void LateUpdate() override { Arrange(); }
 
@@ -46,6 +57,7 @@ class LotButtonLayout : public engine::Component {
     glm::vec2 set{0.0f};
   };
   std::unordered_map<const engine::RectTransform*, Placed> _placed;
+  std::vector<Box> _taken;
 };
 
 }  // namespace game
