@@ -183,6 +183,23 @@ test('a refused write is reported once, kept and retried until it lands', async 
   await context.close();
 });
 
+test('a commit cut short is finished at the next start; a journal that cannot be read is kept aside', async () => {
+  const context = await phone();
+  const page = await open(context);
+  // What a commit leaves when the page dies between its journal and its records.
+  await page.evaluate(() => localStorage.setItem('tiny-town/#journal', JSON.stringify({ Lawnmower: '{"position":0.5,"level":2}' })));
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 2);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await page.evaluate(() => localStorage.setItem('tiny-town/#journal', '{"Lawnmower": "cut'));
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal.unreadable')), '{"Lawnmower": "cut');
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 2, 'the records stand as they were');
+  await context.close();
+});
+
 test('hiding the page commits at once and pauses the game; coming back does not count the time away', async () => {
   const context = await phone();
   const page = await open(context);
