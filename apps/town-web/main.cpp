@@ -279,8 +279,9 @@ int main(int argc, char** argv) {
   g->haptics = std::make_unique<platform::web::WebHaptics>();
   g->audio = std::make_unique<platform::web::WebAudio>();
   g->exchange = std::make_unique<platform::web::WebSaveExchange>([g] {
-    // The imported records are committed; the running town must not save over them.
+    // The running town must not save over the imported records.
     g->closing = true;
+    return g->store->CommitNow();
   });
   auto store = std::make_unique<platform::web::WebStore>();
   g->store = store.get();

@@ -67,6 +67,10 @@
     },
     stopped() { document.documentElement.dataset.stopped = '1'; },
     reload() { location.reload(); },
+    reloadWhenStored() {
+      showMessage('The imported save cannot be stored yet (the browser refuses); trying again…');
+      setTimeout(() => Module._town_retry_reload(), 500);
+    },
     storeFailed() {
       if (storeNoteShown) return;
       storeNoteShown = true;
