@@ -285,6 +285,41 @@ test('a save exported as a code restores the game in a fresh profile; a damaged 
   await fresh.close();
 });
 
+test('without WebGL 2 the page says so plainly', async () => {
+  const context = await phone();
+  await context.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('message')).display !== 'none', null, { timeout: 20000 });
+  assert.match(await page.textContent('#message'), /needs WebGL 2/);
+  await context.close();
+});
+
+test('the page is installable: a manifest with the icons the sprite code painted', async () => {
+  const context = await phone();
+  const page = await context.newPage();
+  await page.goto(base);
+  const manifest = await page.evaluate(async () => {
+    const r = await fetch(document.querySelector('link[rel=manifest]').href);
+    return { type: r.headers.get('content-type'), body: await r.json() };
+  });
+  assert.equal(manifest.type, 'application/manifest+json');
+  assert.equal(manifest.body.display, 'fullscreen');
+  assert.equal(manifest.body.orientation, 'portrait');
+  for (const icon of manifest.body.icons) {
+    const png = decodePng(fs.readFileSync(path.join(SITE, icon.src)));
+    assert.equal(`${png.width}x${png.height}`, icon.sizes);
+  }
+  const wasm = await page.evaluate(async () => (await fetch('town.wasm')).headers.get('content-type'));
+  assert.equal(wasm, 'application/wasm');
+  await context.close();
+});
+
 test('once loaded, the game starts offline from the worker\'s cache', async () => {
   const context = await phone();
   const page = await open(context);
