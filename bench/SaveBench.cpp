@@ -2,16 +2,30 @@
 // record and five unit records, each set and saved, through the game's own SaveData), then the
 // end-of-frame commit.
 //
-// - FullSave/SqliteStore: the save on the calling thread, back to back, background sync running.
+// - FullSave/SqliteStore: the save on the calling thread, back to back, background sync running:
+//   durable against a crash of the game at once, against power loss within 2 s.
 // - FullSave/NaiveFiles: the baseline, each record written to a file of its own with
-//   open(O_TRUNC) + write + fsync + close at every save.
+//   open(O_TRUNC) + write + fsync + close at every save: durable against power loss at once.
+// - FullSave/SqliteWalDefault: the same-durability peer of the baseline, SQLite with its default
+//   settings in WAL mode (synchronous=FULL: the WAL is synced at every commit, automatic
+//   checkpoints), one transaction per save.
 // - DeviceBytesPerHour/*: 5 full saves a second for a measured wall period, the kernel's
 //   `write_bytes` from /proc/self/io before and after, scaled to one hour.
+//
+// The summary's ratios, each side by side in one run:
+// - NaiveFiles / SqliteStore: what a save costs the frame with this store against the obvious
+//   store; the two promise different durability, so this is the price of syncing on the frame.
+// - NaiveFiles / SqliteWalDefault: one transaction instead of a file per record, at equal
+//   durability (both synced before the save returns).
+// - SqliteWalDefault / SqliteStore: what this store's tuning buys over SQLite's defaults: the
+//   sync moved off the frame (power loss costs up to 2 s instead of nothing) and no checkpoint
+//   stalls.
 //
 // Percentiles are counters (median_us, p999_us, max_us) and summary lines on stdout.
 // TOWN_BENCH_IO_SECONDS sets the wall period of the byte measurement (default 30).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -186,6 +200,77 @@ class NaiveFileStore final : public engine::KeyValueStore {
   std::vector<std::string> _unsaved;
 };
 
+/// SQLite as it comes, in WAL mode: every `CommitPending` writes what was saved since the last one
+/// in one transaction, synced before it returns.
+class WalDefaultStore final : public engine::KeyValueStore {
+ public:
+  explicit WalDefaultStore(const fs::path& folder) {
+    fs::create_directories(folder);
+    if (sqlite3_open((folder / "save.db").c_str(), &_db) != SQLITE_OK ||
+        sqlite3_exec(_db, "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(_db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &_upsert, nullptr) !=
+            SQLITE_OK) {
+      std::fprintf(stderr, "WAL default store: %s\n", sqlite3_errmsg(_db));
+    }
+  }
+  ~WalDefaultStore() override {
+    sqlite3_finalize(_upsert);
+    sqlite3_close(_db);
+  }
+
+  bool HasKey(std::string_view key) const override { return _values.find(key) != _values.end(); }
+  std::optional<std::string> GetString(std::string_view key) const override {
+    auto it = _values.find(key);
+    if (it == _values.end()) return std::nullopt;
+    return it->second;
+  }
+  void SetString(std::string_view key, std::string_view value) override {
+    _values.insert_or_assign(std::string(key), std::string(value));
+    _unsaved.emplace_back(key);
+  }
+  /// Not timed by any benchmark: removes the record at once, outside the frame's transaction.
+  void Remove(std::string_view key) override {
+    _values.erase(std::string(key));
+    sqlite3_stmt* remove = nullptr;
+    if (sqlite3_prepare_v2(_db, "DELETE FROM kv WHERE key = ?1", -1, &remove, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(remove, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      sqlite3_step(remove);
+    }
+    sqlite3_finalize(remove);
+  }
+  std::vector<std::string> Keys() const override {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : _values) keys.push_back(key);
+    return keys;
+  }
+  void Save() override {
+    _pending.insert(_pending.end(), _unsaved.begin(), _unsaved.end());
+    _unsaved.clear();
+  }
+  bool CommitPending() override {
+    if (_pending.empty()) return true;
+    bool ok = sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const std::string& key : _pending) {
+      const std::string& value = _values.find(key)->second;
+      sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_text(_upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      ok = ok && sqlite3_step(_upsert) == SQLITE_DONE;
+      sqlite3_reset(_upsert);
+    }
+    ok = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    _pending.clear();
+    return ok;
+  }
+
+ private:
+  sqlite3* _db = nullptr;
+  sqlite3_stmt* _upsert = nullptr;
+  std::map<std::string, std::string, std::less<>> _values;
+  std::vector<std::string> _unsaved;
+  std::vector<std::string> _pending;
+};
+
 /// A fresh folder on a disk-backed file system: under the temporary directory unless that is a
 /// tmpfs, else beside the benchmark binary.
 class BenchFolder {
@@ -243,11 +328,20 @@ void ReportSaveTimes(benchmark::State& state, const std::string& name, const std
   state.counters["max_us"] = p.max;
   std::printf("full save, %s: median %.1f us, p99.9 %.1f us, max %.1f us over %zu saves\n", name.c_str(), p.median,
               p.p999, p.max, micros.size());
-  auto sqlite = g_saveTimes.find("SqliteStore");
-  auto naive = g_saveTimes.find("NaiveFiles");
-  if (sqlite != g_saveTimes.end() && naive != g_saveTimes.end()) {
-    std::printf("full save: SqliteStore is %.0fx faster than the naive files at the median, %.0fx at p99.9\n",
-                naive->second.median / sqlite->second.median, naive->second.p999 / sqlite->second.p999);
+  struct Ratio {
+    const char* slow;
+    const char* fast;
+    const char* meaning;
+  };
+  for (const Ratio& r : {Ratio{"NaiveFiles", "SqliteStore", "this store against the naive files (sync on the frame)"},
+                         Ratio{"NaiveFiles", "SqliteWalDefault", "one transaction against a file per record, equal durability"},
+                         Ratio{"SqliteWalDefault", "SqliteStore", "this store's tuning against SQLite's WAL defaults"}}) {
+    auto slow = g_saveTimes.find(r.slow);
+    auto fast = g_saveTimes.find(r.fast);
+    // Once, when the second of the two has been measured.
+    if (slow == g_saveTimes.end() || fast == g_saveTimes.end() || (name != r.slow && name != r.fast)) continue;
+    std::printf("full save, %s / %s = %.0fx at the median, %.0fx at p99.9: %s\n", r.slow, r.fast,
+                slow->second.median / fast->second.median, slow->second.p999 / fast->second.p999, r.meaning);
   }
   std::fflush(stdout);
 }
@@ -333,6 +427,18 @@ void DeviceBytesSqlite(benchmark::State& state) {
   MeasureDeviceBytes(state, store, "SqliteStore (2 s background sync)");
 }
 
+void FullSaveWalDefault(benchmark::State& state) {
+  BenchFolder folder;
+  WalDefaultStore store(folder.Path() / "save");
+  TimeFullSaves(state, store, "SqliteWalDefault");
+}
+
+void DeviceBytesWalDefault(benchmark::State& state) {
+  BenchFolder folder;
+  WalDefaultStore store(folder.Path() / "save");
+  MeasureDeviceBytes(state, store, "SqliteWalDefault (synced at every commit)");
+}
+
 void DeviceBytesNaive(benchmark::State& state) {
   BenchFolder folder;
   NaiveFileStore store(folder.Path() / "save");
@@ -341,7 +447,9 @@ void DeviceBytesNaive(benchmark::State& state) {
 
 BENCHMARK(FullSaveSqlite)->Name("FullSave/SqliteStore")->Iterations(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(FullSaveNaive)->Name("FullSave/NaiveFiles")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullSaveWalDefault)->Name("FullSave/SqliteWalDefault")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeviceBytesSqlite)->Name("DeviceBytesPerHour/SqliteStore")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(DeviceBytesNaive)->Name("DeviceBytesPerHour/NaiveFiles")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(DeviceBytesWalDefault)->Name("DeviceBytesPerHour/SqliteWalDefault")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The real binary killed at random moments: a town that earns (the lawnmower bought, the first lot
+# The real binary killed at random moments: a late-game town (every lot upgraded, four units
 # bought) plays flat out with the boost held, saving many times a second, and is SIGKILLed again
-# and again over the same save folder. After each kill a short run must find the store whole: no complaint from the
-# store, no file set aside, the game record and the lawnmower's record present, the money never
-# less than the run before found (the town only earns), the purchases kept.
+# and again over the same save folder. After each kill a short run must find the store whole: no
+# complaint from the store, no file set aside, every record present, the money never less than the
+# run before found (the town only earns), the levels kept.
 #   town_kill_test.sh TOWN ASSETS [ROUNDS]   (ROUNDS also from TOWN_KILL_ROUNDS; default 12)
 set -euo pipefail
 town="$1"
@@ -15,26 +15,14 @@ save="$work/save"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The centre of an interface element in the layout a run printed.
-centre() {
-  local rect x y w h
-  rect=$(grep -o "\"$2\":{[^}]*}" "$1" | sed 's/.*"rect":\[\([^]]*\)\].*/\1/' | tail -n 1)
-  [ -n "$rect" ] || fail "the layout names no $2"
-  IFS=, read -r x y w h <<< "$rect"
-  awk "BEGIN { print $x + $w / 2, $y + $h / 2 }"
-}
-
-tap() { printf '%s down %s %s\n%s up %s %s\n' "$1" "$2" "$3" "$(awk "BEGIN { print $1 + 0.05 }")" "$2" "$3"; }
-
-# The town that earns: buy the lawnmower, then (once its lot button shows) the first lot.
-"$town" --headless --seconds 0.1 --save-dir "$work/layout" --assets "$assets" --print-layout > "$work/layout1.json"
-read -r mx my <<< "$(centre "$work/layout1.json" "Canvas/Bottom/Row/LawnmowerButton/Question")"
-tap 1.0 "$mx" "$my" > "$work/buy-mower.txt"
-"$town" --headless --seconds 4 --save-dir "$save" --assets "$assets" --input "$work/buy-mower.txt" --print-layout \
-  > "$work/layout2.json"
-read -r lx ly <<< "$(centre "$work/layout2.json" "Canvas/LotButtons/Lot0")"
-tap 0.5 "$lx" "$ly" > "$work/buy-lot.txt"
-"$town" --headless --seconds 20 --save-dir "$save" --assets "$assets" --input "$work/buy-lot.txt" > /dev/null
+command -v sqlite3 > /dev/null || fail "sqlite3 is not installed (scripts/bootstrap)"
+mkdir -p "$save"
+lots='[2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2]'
+sqlite3 "$save/save.db" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+  INSERT INTO kv VALUES
+    ('GameData', '{\"money\":1000.0,\"stars\":0,\"centralObjectLevel\":0,\"segmentsLevels\":$lots}'),
+    ('Lawnmower', '{\"position\":0.0,\"level\":5}'), ('Postman', '{\"position\":0.3,\"level\":3}'),
+    ('Biker', '{\"position\":0.6,\"level\":2}'), ('Taxi', '{\"position\":0.1,\"level\":1}');"
 # The boost, held on the open road below the monument for the whole run.
 echo "0.1 down 270 250" > "$work/hold.txt"
 
@@ -45,9 +33,11 @@ check() {
   "$town" --headless --seconds 0.02 --save-dir "$save" --assets "$assets" --dump-state > "$out" 2> "$err" ||
     fail "$1: the run after the kill failed: $(cat "$err")"
   [ ! -s "$err" ] || fail "$1: the run after the kill complained: $(cat "$err")"
-  grep -q '"Lawnmower": "' "$out" || fail "$1: no lawnmower record: $(cat "$out")"
-  grep -q '"Lawnmower": 1' "$out" || fail "$1: the lawnmower is not at level 1: $(cat "$out")"
-  grep -q 'segmentsLevels\\":\[1,' "$out" || fail "$1: the first lot is not bought: $(grep GameData "$out")"
+  for unit in Lawnmower:5 Postman:3 Biker:2 Taxi:1; do
+    grep -q "\"${unit%%:*}\": \"" "$out" || fail "$1: no ${unit%%:*} record: $(cat "$out")"
+    grep -q "\"${unit%%:*}\": ${unit##*:}," "$out" || fail "$1: ${unit%%:*} is not at level ${unit##*:}: $(cat "$out")"
+  done
+  grep -qF "segmentsLevels\\\":$lots" "$out" || fail "$1: the lots lost their levels: $(grep GameData "$out")"
   money=$(money_of "$out")
   [ -n "$money" ] || fail "$1: no money in the game record: $(grep GameData "$out")"
   awk "BEGIN { exit !($money >= $last_money) }" || fail "$1: money went back from $last_money to $money"

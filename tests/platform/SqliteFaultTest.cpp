@@ -185,11 +185,14 @@ struct Injector {
 Injector g_injector;
 sqlite3_vfs* g_base = nullptr;
 
-struct alignas(16) ShimFile {
+/// The wrapper, with the default VFS's file right after it (SQLite allocates both at 8-byte
+/// alignment).
+struct ShimFile {
   sqlite3_file base;
   sqlite3_file* real;
   char path[1024];
 };
+static_assert(sizeof(ShimFile) % 8 == 0);
 
 sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->real; }
 const char* PathOf(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->path; }

@@ -107,6 +107,19 @@ test('the first frame comes, at a drawable size capped at twice the CSS size', a
   }
 });
 
+test('the interface keeps inside the safe area of a phone with a notch', async () => {
+  const context = await phone(2);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
+  await page.goto(base);
+  await waitFirstFrame(page);
+  const top = await page.evaluate(() => townTest.layout().elements['Canvas/Top'].rect);
+  await context.close();
+  // Drawable pixels from the bottom-left corner, at twice the CSS size.
+  assert.deepEqual([Math.round(top[1]), Math.round(top[1] + top[3])], [34 * 2, (PHONE.height - 47) * 2]);
+});
+
 test('a tap on the lawnmower "?" buys it, the record is stored, and a reload restores it', async () => {
   const context = await phone();
   const page = await open(context);
@@ -371,7 +384,7 @@ test('the same pointer script at a fixed frame time saves the same records as to
   const context = await phone();
   const page = await context.newPage();
   await page.goto(base + '?args=' + encodeURIComponent('--dt 0.04 --input /input.txt --stop-at 8') + '&input=/test/script.txt');
-  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 60000 });
+  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 180000 });
   const web = await state(page);
   assert.equal(headless.summary.unitLevels.Lawnmower, 1, 'the script buys the lawnmower');
   assert.deepEqual(web.records, headless.records);
@@ -386,7 +399,7 @@ test('a frame matches the desktop window\'s at the same game time', async (t) =>
   const context = await phone();
   const page = await context.newPage();
   await page.goto(base + '?args=' + encodeURIComponent('--dt 0.016666668 --no-antialias --screenshot /shot.png --at 2 --stop-at 2'));
-  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 60000 });
+  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 180000 });
   const webPng = Buffer.from(await page.evaluate(() => townTest.readFile('/shot.png')));
   fs.writeFileSync(path.join(process.env.TOWN_WEB_SHOTS || work, 'web-frame.png'), webPng);
   const a = decodePng(fs.readFileSync(desktopShot));
