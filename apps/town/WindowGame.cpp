@@ -123,6 +123,7 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
       std::cout << layout.dump() << std::endl;
     };
     loop.beforeStep = [&](float dt) { automation.BeforeStep(scene, dt); };
+    loop.pauseChanged = [&](bool paused) { audio->SetPaused(paused); };
     loop.afterFrame = [&]() {
       if (o.reportFirstFrame && loop.FramesDrawn() == 1) {
         const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;

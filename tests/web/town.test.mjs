@@ -17,6 +17,9 @@ import { decodePng } from './png.mjs';
 const SITE = process.env.TOWN_WEB_SITE;
 const TOWN = process.env.TOWN_BINARY;
 const PHONE = { width: 390, height: 844 };
+// A fresh game starts with the balance's money, whatever the designers set it to.
+const BASE_MONEY = JSON.parse(fs.readFileSync(
+  new URL('../../assets/Data/Settings.json', import.meta.url), 'utf8')).baseMoney;
 const FIRST_FRAME_LIMIT_MS = 20000;  // a loaded machine; the budget is measured, not asserted here
 
 let browser, server, base, work;
@@ -342,7 +345,7 @@ test('once loaded, the game starts offline from the worker\'s cache', async () =
   await context.setOffline(true);
   await page.reload();
   await waitFirstFrame(page);
-  assert.equal((await state(page)).summary.money, 80);
+  assert.equal((await state(page)).summary.money, BASE_MONEY);
   await context.close();
 });
 
