@@ -265,13 +265,28 @@ test('a second tab says the game is open elsewhere, writes nothing, and takes ov
   await context.close();
 });
 
-test('a save exported as a code restores the game in a fresh profile; a damaged code is refused', async () => {
+/// Opens the settings panel with its gear button and taps one of its buttons ("Export",
+/// "Import") once it has grown in.
+async function tapPanelButton(page, name) {
+  const gear = await centre(page, 'Canvas/Settings/Gear');
+  await page.touchscreen.tap(gear.x, gear.y);
+  const key = await page.waitForFunction((n) => {
+    const elements = townTest.layout().elements;
+    const k = Object.keys(elements).find((e) => e.endsWith('/' + n) && elements[e].button);
+    return k && elements[k].interactable && elements[k].rect[2] > 40 ? k : null;
+  }, name, { timeout: 10000 });
+  await page.waitForTimeout(400);  // the card's pop-in tween
+  const at = await centre(page, await key.jsonValue());
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+test('a save exported through the settings panel restores the game in a fresh profile; a damaged code is refused', async () => {
   const home = await phone();
   const page = await open(home);
   const at = await questionReady(page);
   await page.touchscreen.tap(at.x, at.y);
   await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
-  await page.evaluate(() => townTest.exportSave());
+  await tapPanelButton(page, 'Export');
   await page.waitForSelector('#exchange textarea', { state: 'visible' });
   const code = await page.inputValue('#exchange textarea');
   assert.match(code, /^TINYTOWN1-/);
@@ -281,7 +296,7 @@ test('a save exported as a code restores the game in a fresh profile; a damaged 
   const fresh = await phone();
   const other = await open(fresh);
   const freshGame = await record(other, 'GameData');
-  await other.evaluate(() => townTest.importSave());
+  await tapPanelButton(other, 'Import');
   await other.waitForSelector('#exchange textarea', { state: 'visible' });
   const damaged = code.slice(0, 20) + (code[20] === 'A' ? 'B' : 'A') + code.slice(21);
   await other.fill('#exchange textarea', damaged);
