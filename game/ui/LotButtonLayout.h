@@ -15,7 +15,7 @@ class RectTransform;
 namespace game {
 
 /// Keeps the floating lot buttons from covering one another or the elements in `avoid` (the
-/// monument's button). Each lot places its button once over its lot; when a visible button would
+/// monument's and the van's buttons, the button row). Each lot places its button once over its lot; when a visible button would
 /// overlap one placed before it (earlier in `buttons`, or any visible `avoid` element), it is
 /// moved up or down, whichever is nearer, to the closest place clear of them, `gap` canvas units
 /// apart. It goes back to where its lot put it as soon as that place is clear again.
