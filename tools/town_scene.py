@@ -47,15 +47,25 @@ POSTMAN_REACH = 0.45
 VAN_X = 2.9
 LOOP_Z = 18.5
 HOUSE_LAYER = 8
-# The main view's two poses (position, Euler degrees): tall phone screens, and wider ones.
-CAMERA_NARROW = ([0, 40, -31], [58, 0, 0])
-CAMERA_WIDE = ([0, 34, -27], [56, 0, 0])
+# The main view's two poses (position, Euler degrees) and horizontal angles: phones from 9:16 to
+# 9:21 take the narrow pose, wider screens (3:4 tablets) the wide one. A far camera with a
+# narrow lens keeps the near rows from spreading past the edges, so the whole town (|x| < 12.2,
+# |z| < 19.6) fills the screen between the HUD and the button row (HUD_TOP and ROW_TOP canvas
+# units from the edges) on every shape.
+CAMERA_NARROW = ([0, 62.69, -31.33], [62, 0, 0])
+CAMERA_WIDE = ([0, 51.53, -31.75], [60, 0, 0])
+FOV_LONG_SCREEN = 24
+FOV_WIDE_SCREEN = 46
+HUD_TOP = 330
+ROW_TOP = 330
+# Units are drawn this much bigger than their paths' spacing would suggest, to read on a phone.
+UNIT_SIZE = {"Lawnmower": 1.4, "Postman": 1.35, "Biker": 1.3, "Taxi": 1.2}
 UI = 5
 
 WALL_COLOURS = ["#F6C1A6", "#A9D8E8", "#F7E3A1", "#C8E6B0", "#E8C1E0", "#F2B8B8", "#BFD4F2", "#F3D2A8"]
-# Each monument model's materials (pedestal, then the rest), and each van run's body colour.
-MONUMENT_MATS = [["Stone", "Water"], ["Stone", "Marble"], ["Marble", "Gold"], ["Marble", "Gold"], ["Stone", "Gold"],
-                 ["Marble", "Gold"], ["Marble", "Gold"], ["Gold", "Marble"], ["Gold", "Marble"]]
+# The monument's materials, in the order of its models' submeshes (each model has those it has
+# parts in), and each van run's body colour.
+MONUMENT_PARTS = ["Stone", "Marble", "Gold", "Water", "Bronze"]
 VAN_COLOURS = ["Van", "Taxi", "Bike", "Coat", "Mailbox", "Gold", "StarGold"]
 
 
@@ -141,10 +151,81 @@ def make_materials():
         "Cloud": {"color": "#FFFFFF", "emission": 0.3}, "Backdrop": {"color": "#BDE6F6", "emission": 0.6},
         "Mountain": {"color": "#9CC7A4"}, "Windmill": {"color": "#F4EEE2"}, "Blade": {"color": "#E8D8B8"},
         "StarGold": {"color": "#FFD23F", "emission": 0.5, "shininess": 0.8}, "Coat": {"color": "#9B6BD6"},
+        "Bronze": {"color": "#B8864B", "shininess": 0.6}, "Meadow": {"color": "#9ED27C"}, "Wheat": {"color": "#E6D48C"},
     }
     for i, c in enumerate(WALL_COLOURS):
         materials["Wall%d" % i] = {"color": c}
     return materials
+
+
+def monument_stages():
+    """The monument's nine stages, each a sight of its own and taller than the last, on the
+    plaza (radius 2.3): a fountain basin, a stepped plinth, a colonnade, a statue, a statue
+    fountain, an obelisk among columns, a domed temple, its golden figure, and the golden spire.
+    Submeshes by material, in MONUMENT_PARTS order; a stage uses those it has parts for."""
+    def cyl(y, d, h, x=0.0, z=0.0):
+        return part("cylinder", (x, y + h / 2, z), (d, h, d))
+
+    def columns(n, r, y, h, d=0.32):
+        return [cyl(y, d, h, r * math.cos(a), r * math.sin(a)) for a in [2 * math.pi * k / n + math.pi / n for k in range(n)]]
+
+    def capitals(n, r, y):
+        return [part("box", (p_["position"][0], y + 0.1, p_["position"][2]), (0.5, 0.2, 0.5)) for p_ in columns(n, r, 0, 1)]
+
+    def figure(y, s):
+        """A standing figure of height about 2 * s, its feet at y."""
+        return [part("roundedBox", (0, y + 0.55 * s, 0), (0.5 * s, 1.1 * s, 0.35 * s)),
+                part("sphere", (0, y + 1.35 * s, 0), (0.45 * s, 0.45 * s, 0.45 * s)),
+                part("box", (0.32 * s, y + 1.2 * s, 0), (0.14 * s, 0.7 * s, 0.14 * s), (0, 0, -35)),
+                part("cone", (0, y + 1.75 * s, 0), (0.35 * s, 0.4 * s, 0.35 * s))]
+
+    def plinth(steps):
+        return [cyl(0.0, 4.2, 0.25)] + ([cyl(0.25, 3.4, 0.25)] if steps > 1 else []) + ([cyl(0.5, 2.6, 0.25)] if steps > 2 else [])
+
+    stages = [
+        # 0: a fountain basin with one spout.
+        {"Stone": [cyl(0.0, 3.6, 0.45), cyl(0.45, 0.5, 0.5)], "Water": [cyl(0.1, 3.1, 0.4), part("cone", (0, 1.25, 0), (0.5, 0.6, 0.5))]},
+        # 1: a stepped plinth and a marble block.
+        {"Stone": plinth(3), "Marble": [part("box", (0, 1.25, 0), (1.2, 1.5, 1.2)), part("box", (0, 2.05, 0), (1.5, 0.15, 1.5))]},
+        # 2: a ring of columns round the block.
+        {"Stone": plinth(3), "Marble": columns(6, 1.45, 0.75, 1.9) + capitals(6, 1.45, 2.65) +
+         [part("box", (0, 1.25, 0), (1.0, 1.0, 1.0))]},
+        # 3: a statue on a pedestal among the columns.
+        {"Stone": plinth(3) + [part("box", (0, 1.15, 0), (1.0, 0.8, 1.0))], "Marble": columns(6, 1.45, 0.75, 1.9) +
+         capitals(6, 1.45, 2.65), "Bronze": figure(1.55, 0.9)},
+        # 4: the statue over a fountain, four jets round it.
+        {"Stone": [cyl(0.0, 4.4, 0.5), part("box", (0, 1.3, 0), (1.0, 1.6, 1.0))],
+         "Water": [cyl(0.15, 3.9, 0.4)] + [part("cone", (1.3 * x, 0.9, 1.3 * z), (0.35, 0.9, 0.35)) for x in (-1, 1) for z in (-1, 1)],
+         "Bronze": figure(2.1, 1.0), "Gold": [cyl(2.05, 1.2, 0.08)]},
+        # 5: an obelisk with a gold tip among columns with gold caps.
+        {"Stone": plinth(3), "Marble": columns(8, 1.6, 0.75, 1.8) + [part("box", (0, 2.6, 0), (0.8, 3.7, 0.8))],
+         "Gold": [part("cone", (0, 4.95, 0), (0.85, 1.0, 0.85))] + [part("sphere", (p_["position"][0], 2.75, p_["position"][2]),
+                                                                          (0.4, 0.4, 0.4)) for p_ in columns(8, 1.6, 0, 1)]},
+        # 6: a domed temple over the statue.
+        {"Stone": plinth(3), "Marble": columns(8, 1.6, 0.75, 2.2) + [cyl(2.95, 3.8, 0.3), part("sphere", (0, 3.3, 0), (3.0, 2.4, 3.0))],
+         "Gold": [part("cone", (0, 4.75, 0), (0.4, 0.9, 0.4)), part("sphere", (0, 5.25, 0), (0.35, 0.35, 0.35))],
+         "Bronze": figure(0.75, 0.8)},
+        # 7: the temple with a golden figure on top and gold orbs round it.
+        {"Stone": plinth(3), "Marble": columns(8, 1.6, 0.75, 2.2) + [cyl(2.95, 3.8, 0.3), part("sphere", (0, 3.3, 0), (3.0, 2.4, 3.0))],
+         "Gold": figure(4.35, 0.9) + [part("sphere", (p_["position"][0], 3.45, p_["position"][2]), (0.4, 0.4, 0.4))
+                                      for p_ in columns(8, 1.6, 0, 1)]},
+        # 8: the golden spire: a gold dome and a tall spire over a fountain ring, stars about it.
+        {"Stone": plinth(2), "Water": [cyl(0.3, 4.0, 0.25)],
+         "Marble": columns(8, 1.5, 0.5, 2.4) + [cyl(2.9, 3.6, 0.3)],
+         "Gold": [part("sphere", (0, 3.3, 0), (2.8, 2.4, 2.8)), part("cone", (0, 5.6, 0), (0.9, 3.2, 0.9)),
+                  part("sphere", (0, 7.35, 0), (0.55, 0.55, 0.55))] +
+                 [part("sphere", (p_["position"][0], 3.35, p_["position"][2]), (0.45, 0.45, 0.45)) for p_ in columns(8, 1.5, 0, 1)]},
+    ]
+    return stages
+
+
+def monument_materials(level):
+    return [m for m in MONUMENT_PARTS if m in monument_stages()[level]]
+
+
+def monument_meshes():
+    return {"Monument%d" % level: {"submeshes": [stage[m] for m in MONUMENT_PARTS if m in stage]}
+            for level, stage in enumerate(monument_stages())}
 
 
 def make_meshes():
@@ -200,23 +281,7 @@ def make_meshes():
                                           part("box", (1.1, 0, 0), (2.2, 0.3, 0.05)), part("box", (-1.1, 0, 0), (2.2, 0.3, 0.05))]]},
     }
 
-    # Nine monument models, each a little grander than the last.
-    for level in range(9):
-        h = 1.0 + level * 0.55
-        base = [part("cylinder", (0, 0.15, 0), (3.2, 0.3, 3.2)), part("cylinder", (0, 0.45, 0), (2.4, 0.3, 2.4))]
-        top = []
-        if level == 0:
-            top = [part("cylinder", (0, 0.75, 0), (1.8, 0.2, 1.8)), part("cylinder", (0, 1.1, 0), (0.3, 0.6, 0.3))]
-        else:
-            top = [part("box", (0, 0.6 + h / 2, 0), (0.7 + level * 0.05, h, 0.7 + level * 0.05)),
-                   part("cone" if level < 5 else "sphere", (0, 0.6 + h + 0.35, 0), (0.9, 0.7, 0.9))]
-            if level >= 3:
-                top += [part("box", (x * 1.0, 0.9, z * 1.0), (0.3, 0.9, 0.3)) for x in (-1, 1) for z in (-1, 1)]
-            if level >= 6:
-                top += [part("sphere", (x * 1.0, 1.5, z * 1.0), (0.3, 0.3, 0.3)) for x in (-1, 1) for z in (-1, 1)]
-            if level == 8:
-                top += [part("cone", (0, 0.6 + h + 1.2, 0), (0.4, 1.0, 0.4))]
-        meshes["Monument%d" % level] = {"submeshes": [base, top]}
+    meshes.update(monument_meshes())
 
     # Seven vans, bigger and brighter each run.
     meshes["Van"] = {"submeshes": [[part("roundedBox", (0, 0.85, 0), (1.5, 1.3, 2.8))],
@@ -271,7 +336,7 @@ def lot_prefab():
     ])
 
 
-def person_prefab(shirt, legs, head_extra=None):
+def person_prefab(shirt, legs, head_extra=None, size=1.0):
     model = [
         mesh("Torso", [shirt], mesh="PersonTorso", position=[0, 1.05, 0]),
         mesh("Head", ["Skin"], mesh="PersonHead", position=[0, 1.65, 0], children=head_extra),
@@ -280,7 +345,7 @@ def person_prefab(shirt, legs, head_extra=None):
         mesh("LegL", [legs], mesh="Limb", position=[-0.14, 0.7, 0]),
         mesh("LegR", [legs], mesh="Limb", position=[0.14, 0.7, 0]),
     ]
-    return obj("Model", children=model)
+    return obj("Model", children=model, scale=[size] * 3 if size != 1.0 else None)
 
 
 def unit_button_prefab():
@@ -309,14 +374,14 @@ def unit_button(name, icon):
 
 def lot_button_prefab():
     """A lot's price button over the canvas, placed by its lot each frame."""
-    return ui("LotButton", [rect(size=(220, 120)), image("buttonHouse"),
+    return ui("LotButton", [rect(size=(200, 108)), image("buttonHouse"),
               {"type": "Button", "disabledColor": "#C8C8C8D8"},
               {"type": "HouseButton", "priceText": "Price", "descriptionText": "Caption", "buyIcon": "BuyIcon",
                "upgradeIcon": "UpgradeIcon"}], [
-        ui("BuyIcon", [rect(pos=(-70, 0), size=(70, 70)), image("iconBuy", hit=False)]),
-        ui("UpgradeIcon", [rect(pos=(-70, 0), size=(70, 70)), image("iconUpgrade", hit=False)], scale=[0, 0, 1]),
-        ui("Price", [rect(pos=(30, -8), size=(150, 60)), label("", 38)]),
-        ui("Caption", [rect(pos=(30, 80), size=(220, 60)), label("", 28, "#FFF3B0")]),
+        ui("BuyIcon", [rect(pos=(-64, 0), size=(64, 64)), image("iconBuy", hit=False)]),
+        ui("UpgradeIcon", [rect(pos=(-64, 0), size=(64, 64)), image("iconUpgrade", hit=False)], scale=[0, 0, 1]),
+        ui("Price", [rect(pos=(28, -6), size=(136, 56)), label("", 36)]),
+        ui("Caption", [rect(pos=(28, 70), size=(200, 50)), label("", 28, "#FFF3B0")]),
     ], active=False)
 
 
@@ -368,7 +433,7 @@ def unit_base(kind, extra):
 
 def make_lawnmower():
     return unit_root("Lawnmower", unit_base("Lawnmower", {"graceFX": "Grass", "mower": "Body/Mower"}),
-                     obj("Body", children=[mesh("Mower", ["Mower", "Rubber", "Metal"])]),
+                     obj("Body", children=[mesh("Mower", ["Mower", "Rubber", "Metal"], scale=[UNIT_SIZE["Lawnmower"]] * 3)]),
                      [obj("Grass", [{"type": "ParticleEffect", "playOnAwake": True, "rate": 18, "lifetime": 0.6,
                                      "startSpeed": 1.5, "spread": 50, "size": 0.14, "color": "#5DBB4A", "gravity": 5}],
                           position=[0, 0.2, -0.6])], start=0.05)
@@ -378,29 +443,31 @@ def make_postman():
     postman = unit_root("Postman", unit_base("Postman", {"animator": "Body", "model": "Body/Model"}),
                         obj("Body", [{"type": "Animator", "controller": "Postman"},
                                      {"type": "PostmanAnimationHandler", "postman": "/Town/Units/Postman"}],
-                            [person_prefab("Uniform", "Cap", [mesh("Cap", ["Cap"], position=[0, 0.22, 0])])]),
+                            [person_prefab("Uniform", "Cap", [mesh("Cap", ["Cap"], position=[0, 0.22, 0])], UNIT_SIZE["Postman"])]),
                         start=0.3, collider_radius=0.4)
     postman["children"][0]["children"][0]["children"].append(mesh("Satchel", ["Bag"], position=[0.32, 1.0, 0]))
     return postman
 
 
 def make_biker():
-    return unit_root("Biker", unit_base("Biker", {"layer": 1 << HOUSE_LAYER, "gear": "Body/Gear", "newspaper": "/Town/Newspaper",
-                                                  "handPoint": "Body/Rider/Hand", "wheels": ["Body/FrontWheel", "Body/BackWheel"],
+    return unit_root("Biker", unit_base("Biker", {"layer": 1 << HOUSE_LAYER, "gear": "Body/Bike/Gear", "newspaper": "/Town/Newspaper",
+                                                  "handPoint": "Body/Bike/Rider/Hand",
+                                                  "wheels": ["Body/Bike/FrontWheel", "Body/Bike/BackWheel"],
                                                   "newspaperFX": "/Town/Newspaper/FX"}),
-                     obj("Body", children=[
+                     obj("Body", children=[obj("Bike", scale=[UNIT_SIZE["Biker"]] * 3, children=[
                          mesh("Frame", ["Bike"], mesh="Bike"),
                          mesh("FrontWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, 0.55]),
                          mesh("BackWheel", ["Rubber"], mesh="Wheel", position=[0, 0.55, -0.55]),
                          mesh("Gear", ["Metal"], mesh="Gear", position=[0, 0.45, 0]),
                          obj("Rider", children=[person_prefab("Shirt", "Jeans"), obj("Hand", position=[-0.45, 1.4, 0.2])],
                              position=[0, 0.05, -0.15], scale=[0.8, 0.8, 0.8]),
-                     ]), start=0.55, collider_radius=0.5)
+                     ])]), start=0.55, collider_radius=0.5)
 
 
 def make_taxi():
     return unit_root("Taxi", unit_base("Taxi", {"timerText": "/Town/TaxiTimer"}),
-                     obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"])]), start=0.8, collider_radius=0.9)
+                     obj("Body", children=[mesh("Car", ["Taxi", "Rubber", "Glass", "TaxiDark"], scale=[UNIT_SIZE["Taxi"]] * 3)]),
+                     start=0.8, collider_radius=0.9)
 
 
 def van_size(run):
@@ -450,7 +517,7 @@ def make_passengers():
 
 def make_monument():
     models = [obj("L%d" % i, [{"type": "MeshFilter", "mesh": "Monument%d" % i},
-                              {"type": "MeshRenderer", "materials": MONUMENT_MATS[i]}], active=(i == 0))
+                              {"type": "MeshRenderer", "materials": monument_materials(i)}], active=(i == 0))
               for i in range(9)]
     return obj("Monument", [{"type": "CentralObject", "button": "/Canvas/MonumentButton",
                              "objects": ["Models/L%d" % i for i in range(9)]}], [obj("Models", children=models)])
@@ -458,7 +525,9 @@ def make_monument():
 
 def make_scenery():
     scenery = [
-        prim("Ground", "box", "GrassDark", [0, -0.45, 0], [60, 0.7, 70]),
+        # Far enough in every direction that the view, which looks down on the town, never
+        # reaches its edge: beyond the town it fades into the fog with the countryside.
+        prim("Ground", "box", "GrassDark", [0, -0.45, 50], [200, 0.7, 240]),
         prim("RoadLeft", "box", "Road", [-2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
         prim("RoadRight", "box", "Road", [2.9, -0.06, 0], [1.8, 0.1, 2 * LOOP_Z + 2]),
         prim("RoadTop", "box", "Road", [0, -0.06, LOOP_Z], [7.6, 0.1, 1.8]),
@@ -484,6 +553,27 @@ def make_scenery():
         obj("Blades", [{"type": "Rotator", "speed": 60}], [mesh("Sails", ["Blade"], mesh="WindmillBlades")],
             position=[0, 3.6, -1.0])], position=[-15, 0, 24], rotation=[0, 160, 0]))
     return obj("Scenery", children=scenery)
+
+
+def make_countryside():
+    """Fields, woods and hills round the town and beyond its far end, where the top of the view
+    fades into the distance instead of ending at the edge of the ground."""
+    rng = [0.37, 0.81, 0.13, 0.59, 0.92, 0.28, 0.66, 0.05, 0.74, 0.45, 0.19, 0.87, 0.53, 0.31, 0.98, 0.09]
+    things = [prim("Field%d" % k, "box", m, [x, -0.08, z], [w, 0.1, d], rotation=[0, r, 0], shadows=False)
+              for k, (m, x, z, w, d, r) in enumerate([("Meadow", -26, 30, 16, 12, 8), ("Wheat", 24, 34, 14, 10, -6),
+                                                      ("Grass", 30, 8, 10, 16, 3), ("Grass", -30, -4, 12, 14, -4),
+                                                      ("Meadow", 2, 44, 22, 10, 2), ("Wheat", -12, 52, 12, 8, -10)])]
+    for k, (x, z, s) in enumerate([(-20, 28, 1.4), (-23, 33, 1.1), (21, 26, 1.3), (26, 30, 1.0), (-6, 34, 1.2),
+                                   (8, 36, 1.5), (17, 40, 1.2), (-16, 42, 1.3), (-30, 18, 1.2), (31, 20, 1.4),
+                                   (-34, 40, 1.6), (36, 44, 1.5), (0, 52, 1.4), (-24, 56, 1.8), (24, 58, 1.7),
+                                   (-19, -22, 1.2), (19, -24, 1.1), (-28, 4, 1.3), (29, -8, 1.2), (12, 60, 1.6)]):
+        mesh_name = "Tree" if k % 3 else "RoundTree"
+        things.append(mesh("Wood%d" % k, ["Trunk", "Leaves" if k % 2 else "LeavesLight"], mesh=mesh_name,
+                           position=[x, 0, z], rotation=[0, int(rng[k % 16] * 360), 0], scale=[s, s * (0.9 + rng[(k + 5) % 16] * 0.4), s]))
+    for k, (x, z, w, h) in enumerate([(-40, 70, 34, 9), (-8, 78, 40, 12), (28, 72, 36, 10), (58, 60, 30, 8),
+                                      (-62, 56, 30, 8), (10, 96, 60, 16), (-44, 98, 50, 14)]):
+        things.append(prim("Hill%d" % k, "sphere", "Mountain", [x, -h * 0.35, z], [w, h, w * 0.6]))
+    return obj("Countryside", children=things)
 
 
 def make_clouds():
@@ -518,6 +608,7 @@ def make_templates():
 def make_town():
     return obj("Town", children=[
         make_scenery(),
+        make_countryside(),
         make_lots(),
         make_paths(),
         make_units(),
@@ -533,21 +624,32 @@ def make_town():
 
 # --- the interface, on a 1080 x 1920 reference canvas; positions from the canvas centre -------
 
+# Moves an element anchored to an edge of the screen in by the device's safe-area inset there.
+SAFE = {"type": "SafeArea"}
+
+
+def top_rect(x, down, size):
+    """A rectangle hanging from the top edge of the screen: its centre `down` units below it."""
+    return rect(anchor_min=(0.5, 1), pos=(x, -down), size=size)
+
+
 def make_hud():
-    """Money and stars along the top, the money-per-second meter under them."""
+    """Money and stars along the top, the money-per-second meter under them. The top corners
+    beyond x = +-380 and the line under the meter (down to HUD_TOP) are left for a settings
+    button and a one-line banner."""
     return [
-        ui("Top", [rect(pos=(0, 0), size=(1080, 1920))], [
-            ui("MoneyPanel", [rect(pos=(-250, 860), size=(420, 120)), image("panel", "#00000055", hit=False)], [
-                ui("Coin", [rect(pos=(-160, 0), size=(90, 90)), image("coin", hit=False)]),
-                ui("Money", [rect(pos=(40, 0), size=(300, 100)), label("0", 64)]),
+        ui("Top", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), SAFE], [
+            ui("MoneyPanel", [top_rect(-210, 100, (400, 120)), image("panel", "#00000055", hit=False)], [
+                ui("Coin", [rect(pos=(-150, 0), size=(90, 90)), image("coin", hit=False)]),
+                ui("Money", [rect(pos=(40, 0), size=(290, 100)), label("0", 64)]),
             ]),
-            ui("StarsPanel", [rect(pos=(300, 860), size=(300, 120)), image("panel", "#00000055", hit=False)], [
-                ui("StarIcon", [rect(pos=(-95, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
-                ui("Stars", [rect(pos=(40, 0), size=(180, 100)), label("0", 64)]),
+            ui("StarsPanel", [top_rect(225, 100, (270, 120)), image("panel", "#00000055", hit=False)], [
+                ui("StarIcon", [rect(pos=(-85, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
+                ui("Stars", [rect(pos=(40, 0), size=(170, 100)), label("0", 64)]),
             ]),
-            ui("Speed", [rect(pos=(0, 730), size=(10, 10)), label("", 1, outline=0)], active=False),
+            ui("Speed", [top_rect(0, 230, (10, 10)), label("", 1, outline=0)], active=False),
         ]),
-        ui("SpeedMeter", [rect(pos=(0, 720), size=(460, 100)), image("panel", "#2B1F4CCC", hit=False),
+        ui("SpeedMeter", [top_rect(0, 240, (460, 100)), SAFE, image("panel", "#2B1F4CCC", hit=False),
                           {"type": "MPSController", "speedBack": ".", "speedOutline": "Outline", "crown": "Crown",
                            "mpsText": "Text", "crownText": "Crown/Text", "crownTextBG": "Crown/TextBG",
                            "overlay": "/Canvas/Overlay"}], [
@@ -562,12 +664,15 @@ def make_hud():
 
 
 def make_lot_buttons():
-    return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920))],
+    return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920)),
+                             {"type": "LotButtonLayout", "buttons": ["Lot%d" % i for i in range(LOTS)],
+                              "avoid": ["/Canvas/MonumentButton"], "gap": 8}],
               [{"prefab": "LotButton", "name": "Lot%d" % i} for i in range(LOTS)])
 
 
 def make_monument_button():
-    return ui("MonumentButton", [rect(size=(260, 150)), image("buttonMonument"), {"type": "Button"},
+    # Placed at the monument's foot; its pivot above its top edge hangs it just below, clear of the monument.
+    return ui("MonumentButton", [rect(pivot=(0.5, 1.6), size=(260, 150)), image("buttonMonument"), {"type": "Button"},
                                  {"type": "CentralObjectButton", "priceText": "Price", "descriptionText": "Percent",
                                   "percentBG": "PercentBG", "crown": "Image/Crown", "image": "Image"}], [
         ui("Image", [rect(pos=(-70, 10), size=(100, 100)), image("panelRound", "#FFFFFF00", hit=False)], [
@@ -588,7 +693,8 @@ def make_popups():
 
 
 def make_van_button():
-    return ui("VanButton", [rect(pos=(380, -560), size=(220, 200)), image("buttonVan"), {"type": "Button"},
+    return ui("VanButton", [rect(anchor_min=(1, 0), pivot=(1, 0), pos=(-24, ROW_TOP + 10), size=(220, 200)), SAFE,
+                            image("buttonVan"), {"type": "Button"},
                             {"type": "VanButton", "timeText": "Time", "icon": "Icon", "icons": ["van%d" % i for i in range(7)]}], [
         ui("Icon", [rect(pos=(0, 25), size=(150, 110)), image("van0", hit=False)]),
         ui("Time", [rect(pos=(0, -65), size=(200, 60)), label("", 44)]),
@@ -598,8 +704,10 @@ def make_van_button():
 def make_button_row():
     """The unit buttons along the bottom edge, and the notice of new services above them."""
     return [
-        ui("NewServices", [rect(pos=(0, -560), size=(600, 80)), label("New services!", 56, "#FFF3B0")], scale=[0, 0, 1]),
-        ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300))], [
+        ui("NewServices", [rect(anchor_min=(0.5, 0), pos=(0, ROW_TOP + 50), size=(600, 80)), SAFE,
+                           label("New services!", 56, "#FFF3B0")],
+           scale=[0, 0, 1]),
+        ui("Bottom", [rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), pos=(0, 30), size=(0, 300)), SAFE], [
             ui("Row", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), {"type": "HorizontalLayoutGroup", "spacing": 12}], [
                 unit_button("LawnmowerButton", "iconLawnmower"),
                 unit_button("PostmanButton", "iconPostman"),
@@ -642,10 +750,20 @@ def make_hand():
                        {"type": "GamePlayHand", "isCreative": False, "handUp": "handUp", "handDown": "handDown"}])
 
 
+def make_save_notice():
+    """A red band under the speed meter, shown only while saves fail to reach the disk; its
+    SaveNotice writes the reason in."""
+    return ui("SaveNotice", [rect(size=(1080, 1920)), {"type": "SaveNotice", "panel": "Panel", "text": "Panel/Text"}], [
+        ui("Panel", [rect(pos=(0, 600), size=(1000, 100)), image("panel", "#B3261EE6", hit=False)], [
+            ui("Text", [rect(size=(960, 84)), label("Not saved", 40)]),
+        ]),
+    ])
+
+
 def make_canvas():
     """The interface; children later in the list draw over earlier ones."""
     children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
-                make_button_row() + [make_tips(), make_overlay(), make_hand()])
+                make_button_row() + [make_tips(), make_overlay(), make_hand(), make_save_notice()])
     return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
                                                        "matchWidthOrHeight": 0.5},
                           {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",
@@ -677,7 +795,7 @@ def make_cameras():
         obj("MainCamera", [{"type": "Camera", "isMain": True, "fieldOfView": 60, "nearClip": 1, "farClip": 250}],
             position=CAMERA_NARROW[0], rotation=CAMERA_NARROW[1]),
         obj("Cameras", [{"type": "CameraController", "cam": "/MainCamera", "virtualCamera": "Main", "backPlane": "/Backdrop",
-                         "horizontalFovLongScreen": 36, "horizontalFovWideScreen": 50,
+                         "horizontalFovLongScreen": FOV_LONG_SCREEN, "horizontalFovWideScreen": FOV_WIDE_SCREEN,
                          "widePosition": CAMERA_WIDE[0], "wideRotation": CAMERA_WIDE[1],
                          "narrowPosition": CAMERA_NARROW[0], "narrowRotation": CAMERA_NARROW[1]}], [
             obj("Main", [{"type": "VirtualCamera", "priority": 10, "fieldOfView": 60}], position=CAMERA_NARROW[0],

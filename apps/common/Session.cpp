@@ -42,8 +42,15 @@ std::optional<std::string> StoreProblem(const engine::KeyValueStore& store) {
 std::optional<std::string> UnsavedAtExit(const engine::KeyValueStore& store) {
   const std::optional<engine::KeyValueStore::Trouble> trouble = store.CurrentTrouble();
   if (!trouble) return std::nullopt;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - trouble->since);
-  return "not saved: the last " + std::to_string(seconds.count()) + " s of play (" + trouble->reason +
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - trouble->since).count();
+  std::string span = "less than a second";
+  if (seconds >= 60) {
+    span = std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+  } else if (seconds >= 1) {
+    span = std::to_string(seconds) + " s";
+  }
+  return "not saved: the last " + span + " of play (" + trouble->reason +
          "); the save holds the town as it was before then";
 }
 

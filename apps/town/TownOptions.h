@@ -27,6 +27,8 @@ struct TownOptions {
   std::uint64_t seed = 1;
   /// Window size in screen points.
   glm::ivec2 size{540, 960};
+  /// Pixels a notch and a home indicator would hide along the top and bottom edges.
+  glm::vec2 safeArea{0.0f, 0.0f};
   std::vector<app::ScreenshotRequest> screenshots;
   std::optional<double> quitAfter;
   bool printLayout = false;

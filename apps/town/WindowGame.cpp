@@ -1,5 +1,6 @@
 #include "apps/town/WindowGame.h"
 
+#include <cctype>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -29,10 +30,16 @@ std::vector<platform::TimedPointerEvent> ReadScript(const std::filesystem::path&
 
 bool Automated(const TownOptions& o) { return o.input || !o.screenshots.empty() || o.quitAfter; }
 
+/// A line for the terminal as a sentence for a message box.
+std::string Sentence(std::string line) {
+  if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  return line + ".";
+}
+
 }  // namespace
 
 void ShowStartProblem(const TownOptions& options, const std::string& problem) {
-  if (!Automated(options)) platform::sdl::ShowMessage("Tiny Town", problem);
+  if (!Automated(options)) platform::sdl::ShowMessage("Tiny Town", Sentence(problem));
 }
 
 int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
@@ -50,6 +57,8 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   // The requested size until the window reports its drawable; the loop sets the real one
   // before the first frame.
   so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
+  so.screen.safeTop = o.safeArea.x;
+  so.screen.safeBottom = o.safeArea.y;
   // The scene loads on a worker while the window and its context open (both take tens of
   // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
   // `get`. Sound and haptics join before the first frame (no creation hook plays them).
@@ -122,7 +131,7 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
   if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
     std::cerr << "town: " << *unsaved << "\n";
-    if (!Automated(o)) platform::sdl::ShowMessage("Tiny Town", *unsaved);
+    if (!Automated(o)) platform::sdl::ShowMessage("Tiny Town", Sentence(*unsaved));
     return 1;
   }
   return automation.Failed() ? 1 : 0;

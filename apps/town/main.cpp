@@ -1,4 +1,6 @@
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "engine/core/DataError.h"
 #include "game/core/SaveTransfer.h"
 #include "platform/headless/FileSaveExchange.h"
+#include "engine/json/NumberFormat.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/sqlite/SqliteStore.h"
 #if TOWN_WINDOW
@@ -25,7 +28,8 @@ namespace {
 constexpr const char* kUsage = R"(usage: town [options]
   (no --headless)     the game in a window (portrait, resizable; the mouse is the finger)
   --headless          run without a window
-  --seconds S         game seconds to run headless (default 10)
+  --seconds S         game seconds to run headless (default 10; at least the first frame, which
+                      loads the save)
   --dt D              frame time in seconds (default 1/60); in the window, a fixed frame time
   --input FILE        timed pointer events: "<seconds> down|move|up <x> <y>" per line, pixels
                       from the bottom-left corner
@@ -33,7 +37,7 @@ constexpr const char* kUsage = R"(usage: town [options]
   --assets DIR        the asset folder (default: the source tree's assets)
   --scene FILE        the scene, under the asset folder or absolute (default scenes/Town.json)
   --dump-state        print the store's records and a state summary as JSON at exit
-  --seed N            seed of the random source (default 1)
+  --seed N            seed of the random source, a whole number (default 1)
   --export-save FILE  headless: write the save code of the records at exit to FILE
   --import-save FILE  headless: before the run, replace the save with the code in FILE (the
                       old save is kept aside); a code that is not a save stops with its reason
@@ -41,6 +45,7 @@ constexpr const char* kUsage = R"(usage: town [options]
                       line at each screenshot, else at the end)
 window only:
   --size WxH          window size in points (default 540x960); headless, the screen in pixels
+  --safe-area T,B     pixels hidden along the top and bottom edges, as by a notch (default 0,0)
   --screenshot FILE   write a PNG after the frame whose game time first reaches --at (repeatable)
   --at SECONDS        the time of the screenshot just named
   --quit-after S      close the window after S game seconds (default: after the last screenshot)
@@ -56,9 +61,17 @@ window only:
 }
 
 double ParseNumber(const std::string& flag, const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') UsageError(flag + " expects a number, got \"" + text + "\"");
+  const std::optional<double> v = engine::ParseDouble(text);
+  if (!v || !std::isfinite(*v)) UsageError(flag + " expects a number, got \"" + text + "\"");
+  return *v;
+}
+
+std::uint64_t ParseSeed(const std::string& text) {
+  std::uint64_t v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    UsageError("--seed expects a whole number from 0 to 18446744073709551615, got \"" + text + "\"");
+  }
   return v;
 }
 
@@ -103,7 +116,7 @@ TownOptions ParseArgs(int argc, char** argv) {
     } else if (a == "--dump-state") {
       o.dumpState = true;
     } else if (a == "--seed") {
-      o.seed = static_cast<std::uint64_t>(ParseNumber(a, next()));
+      o.seed = ParseSeed(next());
     } else if (a == "--export-save") {
       o.exportSave = next();
     } else if (a == "--import-save") {
@@ -112,6 +125,12 @@ TownOptions ParseArgs(int argc, char** argv) {
       o.printLayout = true;
     } else if (a == "--size") {
       o.size = ParseSize(next());
+    } else if (a == "--safe-area") {
+      const std::string text = next();
+      const auto comma = text.find(',');
+      if (comma == std::string::npos) UsageError("--safe-area expects TOP,BOTTOM, got \"" + text + "\"");
+      o.safeArea = {ParseNumber(a, text.substr(0, comma)), ParseNumber(a, text.substr(comma + 1))};
+      if (o.safeArea.x < 0 || o.safeArea.y < 0) UsageError("--safe-area expects insets of 0 or more");
     } else if (a == "--screenshot") {
       o.screenshots.push_back({next(), -1.0});
     } else if (a == "--at") {
@@ -149,6 +168,8 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
   so.sceneFile = o.scene;
   so.seed = o.seed;
   so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
+  so.screen.safeTop = o.safeArea.x;
+  so.screen.safeBottom = o.safeArea.y;
   auto sessionOwner = std::make_unique<app::Session>(so, std::move(store));
   platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
   sessionOwner->GetScene().SetSaveExchange(&exchange);
@@ -180,6 +201,9 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
     driver.SetScript(platform::ParsePointerScript(text.str(), o.input->string()));
   }
   driver.RunFor(o.seconds);
+  // The first frame loads the save: a run shorter than one frame still runs it, so the summary
+  // and the records describe the same game.
+  if (session.GetScene().Time() <= 0.0) driver.Step();
   if (o.printLayout) std::cout << app::DescribeLayout(session.GetScene()).dump() << "\n";
   session.Shutdown();
   if (o.exportSave) {

@@ -1,9 +1,10 @@
 #include "engine/json/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace engine {
 
@@ -14,10 +15,12 @@ std::string FormatGeneral(double value, int precision) {
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
 
-  // printf rounds correctly to the requested significant digits and tells the exponent.
+  // Rounds correctly to the requested significant digits and tells the exponent. Never printf:
+  // its decimal point is the process locale's, and a saved "1,25" would not read back.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-  std::string s(buf);
+  const std::to_chars_result written =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
+  std::string s(buf, written.ptr);
   const std::size_t ePos = s.find('e');
   const int exponent = std::atoi(s.c_str() + ePos + 1);
   std::string mantissa = s.substr(0, ePos);
@@ -60,9 +63,16 @@ std::string FormatGeneral(double value, int precision) {
   return out;
 }
 
+std::optional<double> ParseDouble(std::string_view text) {
+  double value = 0.0;
+  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::string FormatRoundTrip(double value) {
   std::string text = FormatGeneral(value, 15);
-  if (std::isfinite(value) && std::strtod(text.c_str(), nullptr) != value) text = FormatGeneral(value, 17);
+  if (std::isfinite(value) && ParseDouble(text) != value) text = FormatGeneral(value, 17);
   return text;
 }
 

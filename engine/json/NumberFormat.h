@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -11,6 +13,11 @@ namespace engine {
 /// Not-a-number and the infinities are written "NaN", "Infinity" and "-Infinity"; negative zero
 /// is written as zero.
 std::string FormatGeneral(double value, int precision = 15);
+
+/// Every form here is the same whatever the process locale: a point, never a comma.
+///
+/// The whole of `text` as a decimal or scientific number ("1.25", "-3E+05"), or nothing.
+std::optional<double> ParseDouble(std::string_view text);
 
 /// The shortest of the 15- and 17-digit general forms that reads back as the same double.
 std::string FormatRoundTrip(double value);

@@ -14,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/camera/AmbientRegistration.h"
 #include "game/camera/CameraController.h"
@@ -26,6 +27,7 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/NeighbourhoodRegistration.h"
 #include "game/stars/StarsRegistration.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/TipsRegistration.h"
 #include "game/ui/ToggleSwitch.h"
@@ -53,9 +55,11 @@ void RegisterOnce() {
   r.Register<engine::Label>("Label");
   r.Register<engine::Button>("Button");
   r.Register<engine::HorizontalLayoutGroup>("HorizontalLayoutGroup");
+  r.Register<engine::SafeArea>("SafeArea");
   r.Register<GameManager>("GameManager");
   r.Register<SaveManager>("SaveManager");
   r.Register<UIManager>("UIManager");
+  r.Register<SaveNotice>("SaveNotice");
   r.Register<MapController>("MapController");
   r.Register<UnitController>("UnitController");
   r.Register<CentralObject>("CentralObject");

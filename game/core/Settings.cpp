@@ -1,13 +1,16 @@
 #include "game/core/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/DataError.h"
+#include "engine/json/NumberFormat.h"
 #include "engine/resources/Resources.h"
 #include "game/core/GameContext.h"
+#include "game/monument/CentralObject.h"
 
 namespace game {
 
@@ -117,6 +120,41 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(centerObjectPercents);
   TOWN_FIELD(baseIncomeVan);
 #undef TOWN_FIELD
+  // Prices and modifiers below or at zero would make purchases free or pay the player, and
+  // incomes shrink or flip sign as levels rise.
+  auto positive = [&r](const std::string& field, double value) {
+    if (!(value > 0.0)) {
+      r.Fail(field, "expected a positive number, found " + engine::FormatGeneral(value));
+    }
+  };
+#define TOWN_POSITIVE(name) positive(#name, static_cast<double>(s.name))
+  TOWN_POSITIVE(houseIncomeModifier);
+  TOWN_POSITIVE(basePriceLawnmower);
+  TOWN_POSITIVE(basePricePostman);
+  TOWN_POSITIVE(basePriceBiker);
+  TOWN_POSITIVE(basePriceTaxi);
+  TOWN_POSITIVE(unlockPriceLawnmower);
+  TOWN_POSITIVE(unlockPricePostman);
+  TOWN_POSITIVE(unlockPriceBiker);
+  TOWN_POSITIVE(unlockPriceTaxi);
+  TOWN_POSITIVE(modifierLawnmower);
+  TOWN_POSITIVE(modifierPostman);
+  TOWN_POSITIVE(modifierBiker);
+  TOWN_POSITIVE(modifierTaxi);
+  TOWN_POSITIVE(incomeModifierLawnmower);
+  TOWN_POSITIVE(incomeModifierPostman);
+  TOWN_POSITIVE(incomeModifierBiker);
+  TOWN_POSITIVE(incomeModifierTaxi);
+#undef TOWN_POSITIVE
+  auto positiveEntries = [&](const std::string& field, const auto& table, std::size_t count) {
+    for (std::size_t i = 0; i < std::min(count, table.size()); ++i) {
+      positive(field + "[" + std::to_string(i) + "]", static_cast<double>(table[i]));
+    }
+  };
+  positiveEntries("housesBuyPrices", s.housesBuyPrices, s.housesBuyPrices.size());
+  positiveEntries("housesUpgradePrices", s.housesUpgradePrices, s.housesUpgradePrices.size());
+  // Entry `kLastLevel` and after: the price shown on a full monument, never paid.
+  positiveEntries("centerObjectPrices", s.centerObjectPrices, static_cast<std::size_t>(CentralObject::kLastLevel));
   return s;
 }
 

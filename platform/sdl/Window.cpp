@@ -79,7 +79,26 @@ std::string Window::DriverName() const {
 }
 
 bool ShowMessage(const std::string& title, const std::string& text) {
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+  // The box needs SDL's video; without a window yet it is started for the box alone.
+  const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+  if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Some boxes draw one line however long: lines of at most 60 characters, broken at spaces.
+  std::string wrapped;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    if (end - lineStart > 60 && i > lineStart) {
+      wrapped.back() = '\n';
+      lineStart = wrapped.size();
+    }
+    wrapped.append(text, i, end - i);
+    if (end < text.size()) wrapped += ' ';
+    i = end + 1;
+  }
+  const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), wrapped.c_str(), nullptr) == 0;
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return shown;
 }
 
 }  // namespace platform::sdl

@@ -264,7 +264,7 @@ bool SqliteStore::Lock() {
     ::close(_lockFd);
     _lockFd = -1;
     _status = code == EWOULDBLOCK
-                  ? OpenStatus{Access::kInUse, _folder.string() + " is in use by another copy of the game"}
+                  ? OpenStatus{Access::kInUse, "save folder " + _folder.string()}
                   : OpenStatus{Access::kUnavailable, lockFile.string() + ": cannot lock: " + std::strerror(code)};
     return false;
   }

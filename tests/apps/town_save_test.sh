@@ -136,4 +136,28 @@ for case in "missing Postman" "garbage Passenger"; do
   [ "$(records "$work/bad/save.db")" = "$before" ] || fail "$case: the save changed: $(records "$work/bad/save.db")"
 done
 
+# --- the command line ----------------------------------------------------------------------
+# Numbers that are no numbers, and seeds that are no whole numbers, are usage errors.
+for args in "--seconds nan" "--seconds inf" "--seconds -1" "--dt nan" "--seed 1e30" "--seed -1" "--seed 2.5"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$town" --headless $args --save-dir "$work/cli" 2> "$work/err.txt" > /dev/null
+  code=$?
+  set -e
+  [ "$code" -eq 2 ] || fail "$args: exit $code, expected a usage error: $(cat "$work/err.txt")"
+  grep -q "^town: --" "$work/err.txt" || fail "$args: message: $(head -1 "$work/err.txt")"
+done
+[ ! -e "$work/cli" ] || fail "a usage error created the save folder"
+# A run of no time still loads the save: the summary is the saved game, and the record unchanged.
+make_save "$work/zero"
+"$town" --headless --seconds 0 --save-dir "$work/zero" --dump-state > "$work/zero.json"
+python3 - "$work/zero.json" <<'EOF' || fail "--seconds 0: $(cat "$work/zero.json")"
+import json, sys
+state = json.load(open(sys.argv[1]))
+summary, game = state["summary"], json.loads(state["records"]["GameData"])
+assert summary["money"] == game["money"] == 155.0, (summary, game)
+assert summary["stars"] == 3 and summary["monumentLevel"] == 2, summary
+assert summary["unitLevels"]["Lawnmower"] == 4, summary
+EOF
+
 echo "town save checks passed"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/Data.h"
+#include "engine/ui/Graphic.h"
 #include "game/units/Unit.h"
 #include "TownFixture.h"
 
@@ -105,6 +106,28 @@ TEST(SaveRules, EveryUnreadableGameRecordIsKept) {
   again.Begin();
   EXPECT_EQ(again.store.Committed().count("GameData.unreadable.3"), 0u);
   EXPECT_EQ(again.store.Committed().at("GameData.unreadable.2"), second);
+}
+
+// While commits fail (a full disk), the player sees why on screen, from the first failure until
+// a commit succeeds again.
+TEST(SaveRules, TheScreenSaysSavesAreFailingWhileTheyFail) {
+  TownFixture town;
+  town.Begin();
+  const engine::WorldObject& panel = town.Object("Canvas/SaveNotice/Panel");
+  const engine::Label& text = town.Get<engine::Label>("Canvas/SaveNotice/Panel/Text");
+  town.driver.RunFor(1.0);
+  EXPECT_FALSE(panel.ActiveInHierarchy()) << "hidden while saves go through";
+  town.store.SetFailCommits(true);
+  town.Grant(5.0);
+  town.driver.Step(2);
+  EXPECT_TRUE(panel.ActiveInHierarchy());
+  EXPECT_EQ(text.Text(), "Not saved: commits are failing on purpose (retrying)");
+  town.driver.RunFor(3.0);
+  EXPECT_TRUE(panel.ActiveInHierarchy()) << "for as long as it lasts";
+  town.store.SetFailCommits(false);
+  town.driver.Step(2);
+  EXPECT_FALSE(panel.ActiveInHierarchy());
+  EXPECT_EQ(town.store.Committed().count("GameData"), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/DataError.h"
 #include "engine/resources/Resources.h"
 #include "game/core/Settings.h"
+#include "game/monument/CentralObject.h"
 
 namespace {
 
@@ -144,6 +145,51 @@ TEST(Settings, BadAssetNamesFileAndField) {
   EXPECT_THROW(Settings::Parse("[1, 2", "assets/Data/Settings.json"), engine::DataError);
   // A number too large for a double is bad data, not a crash (found by the balance fuzzer).
   EXPECT_THROW(Settings::Parse(R"({"baseMoney": 4444444442E22219})", "assets/Data/Settings.json"), engine::DataError);
+}
+
+// A price or modifier at or below zero is a bad field, named like the others, whatever the
+// asset's values are today.
+TEST(Settings, ZeroOrNegativePricesAndModifiersAreBadFields) {
+  using nlohmann::json;
+  const char* const scalars[] = {"houseIncomeModifier",     "basePriceLawnmower",     "basePriceTaxi",
+                                 "unlockPricePostman",      "modifierLawnmower",      "modifierTaxi",
+                                 "incomeModifierBiker",     "incomeModifierTaxi"};
+  const char* const tables[] = {"housesBuyPrices", "housesUpgradePrices", "centerObjectPrices"};
+  struct Edit {
+    std::string field;
+    std::function<void(json&)> apply;
+  };
+  std::vector<Edit> edits;
+  for (const char* name : scalars) {
+    for (const double bad : {0.0, -2.0}) {
+      edits.push_back({name, [name, bad](json& j) { j[name] = bad; }});
+    }
+  }
+  for (const char* name : tables) {
+    // The last entry that is ever paid.
+    const std::size_t last = std::string(name) == "centerObjectPrices"
+                                 ? static_cast<std::size_t>(game::CentralObject::kLastLevel - 1)
+                                 : json::parse(ShippedAssetText())[name].size() - 1;
+    for (const std::size_t at : {std::size_t{0}, last}) {
+      edits.push_back({std::string(name) + "[" + std::to_string(at) + "]", [name, at](json& j) { j[name][at] = -1; }});
+    }
+  }
+  for (const Edit& edit : edits) {
+    json doc = json::parse(ShippedAssetText());
+    edit.apply(doc);
+    try {
+      Settings::Parse(doc.dump(), "assets/Data/Settings.json");
+      ADD_FAILURE() << "no error for " << edit.field;
+    } catch (const engine::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("assets/Data/Settings.json: field \"" + edit.field + "\": expected a positive number"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  // The monument's price after its last level is never paid: any value is fine there.
+  json doc = json::parse(ShippedAssetText());
+  doc["centerObjectPrices"][game::CentralObject::kLastLevel] = 0;
+  EXPECT_NO_THROW(Settings::Parse(doc.dump(), "assets/Data/Settings.json"));
 }
 
 TEST(Settings, MissingAssetIsAnError) {

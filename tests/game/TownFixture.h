@@ -11,6 +11,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/GameManager.h"
 #include "game/core/Registration.h"
 #include "game/core/SceneCheck.h"
@@ -57,8 +58,15 @@ class TownFixture {
     if (c == nullptr) throw std::runtime_error("no such component on " + std::string(path));
     return *c;
   }
-  /// An interface element's screen position: on the overlay canvas it is its world position.
-  glm::vec2 ScreenPosition(std::string_view path) const { return glm::vec2(Object(path).GetTransform().Position()); }
+  /// The screen position of an interface element's centre (on the overlay canvas, world
+  /// positions are screen pixels); an element's pivot need not lie inside it.
+  glm::vec2 ScreenPosition(std::string_view path) const {
+    const engine::WorldObject& o = Object(path);
+    if (const auto* rect = o.GetComponent<engine::RectTransform>()) {
+      return glm::vec2(o.GetTransform().TransformPoint(glm::vec3(rect->RectMin() + rect->Size() * 0.5f, 0.0f)));
+    }
+    return glm::vec2(o.GetTransform().Position());
+  }
   /// A tap (down in the next frame, up in the one after) on an interface element.
   void TapElement(std::string_view path) {
     driver.Tap(ScreenPosition(path));

@@ -22,14 +22,24 @@ struct Layout {
   std::vector<glm::vec2> lots;
 };
 
+/// The monument's button stands where it is placed when it first shows: with stars to spend.
+glm::vec2 MonumentButtonPosition() {
+  TownFixture town(engine::MemoryStore::Records{
+      {"GameData", R"({"money":0.0,"stars":10,"centralObjectLevel":0,"segmentsLevels":[]})"}});
+  town.Begin();
+  town.driver.RunFor(1.0);
+  return town.ScreenPosition("Canvas/MonumentButton");
+}
+
 Layout ReadLayout() {
+  const glm::vec2 monument = MonumentButtonPosition();
   TownFixture town;
   town.Begin();
   town.driver.RunFor(1.0);
   Layout l;
   l.lawnmower = town.ScreenPosition("Canvas/Bottom/Row/LawnmowerButton/Question");
   l.van = town.ScreenPosition("Canvas/VanButton");
-  l.monument = town.ScreenPosition("Canvas/MonumentButton");
+  l.monument = monument;
   for (int i = 0; i < 4; ++i) l.lots.push_back(town.ScreenPosition("Canvas/LotButtons/Lot" + std::to_string(i)));
   // A spot on the open town, clear of every interface element (hidden ones included).
   l.town = {120.0f, 380.0f};
