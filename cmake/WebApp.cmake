@@ -42,7 +42,7 @@ target_link_options(town-web PRIVATE
   -sEXIT_RUNTIME=0
   -sFILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32,HEAPU8
   -sINCOMING_MODULE_JS_API=canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
 
 # The page and its worker, copied beside the build's output.

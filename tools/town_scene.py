@@ -760,10 +760,60 @@ def make_save_notice():
     ])
 
 
+def make_settings():
+    """The gear beside the star counter, and the settings panel it opens over the town: Sound,
+    Music and Haptics switches, and the save's export and import (hidden where the platform
+    has no way to hand a code over). The shade covers the whole canvas, so the town below
+    sees no pointer while the panel is open; a tap on it, or on the close button, closes it."""
+    ink = "#3A2A55"
+
+    top = (0.5, 1)
+
+    def switch_row(name, y):
+        return ui(name + "Row", [rect(anchor_min=top, pos=(0, y), size=(620, 110))], [
+            ui("Label", [rect(pos=(-120, 0), size=(360, 90)), label(name, 56, ink, align="Left", outline=0)]),
+            ui("Switch", [rect(pos=(200, 0), size=(180, 92)), image("panel", "#6DD16A"), {"type": "Button"},
+                          {"type": "ToggleSwitch", "track": ".", "knob": "Knob", "onColor": "#6DD16A",
+                           "offColor": "#C3C5D0", "knobTravel": 44}], [
+                ui("Knob", [rect(pos=(44, 0), size=(78, 78)), image("panelRound", hit=False)]),
+            ]),
+        ])
+
+    def wide_button(name, text, sprite, y):
+        return ui(name, [rect(anchor_min=top, pos=(0, y), size=(560, 130)), image(sprite), {"type": "Button"}], [
+            ui("Text", [rect(pos=(0, 4), size=(520, 100)), label(text, 52)]),
+        ])
+
+    # Laid out from the card's top edge; without the export and import buttons the card ends
+    # under the switches (its compact height) and stays centred.
+    card = ui("Card", [rect(pivot=top, pos=(0, 540), size=(760, 1000)), image("panel", "#FFF6E4")], [
+        ui("Title", [rect(anchor_min=top, pos=(0, -100), size=(560, 110)), label("Settings", 76, ink, outline=0)]),
+        ui("Close", [rect(anchor_min=top, pos=(330, -50), size=(120, 120)), image("close"), {"type": "Button"}]),
+        switch_row("Sound", -250),
+        switch_row("Music", -390),
+        switch_row("Haptics", -530),
+        wide_button("Export", "Export save", "buttonGreen", -700),
+        wide_button("Import", "Import save", "buttonQuestion", -855),
+    ])
+    panel = ui("Panel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
+        ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
+        card,
+    ], active=False)
+    # Right-aligned under the star counter, in the same centre-anchored frame as the HUD.
+    gear = ui("Gear", [rect(pos=(395, 720), size=(110, 110)), image("gear"), {"type": "Button"}])
+    card_path = "Panel/Card/"
+    return ui("Settings", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                           {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card", "compactHeight": 660,
+                            "shade": "Panel/Shade", "closeButton": card_path + "Close",
+                            "soundSwitch": card_path + "SoundRow/Switch", "musicSwitch": card_path + "MusicRow/Switch",
+                            "hapticsSwitch": card_path + "HapticsRow/Switch", "exportButton": card_path + "Export",
+                            "importButton": card_path + "Import"}], [gear, panel])
+
+
 def make_canvas():
     """The interface; children later in the list draw over earlier ones."""
     children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
-                make_button_row() + [make_tips(), make_overlay(), make_hand(), make_save_notice()])
+                make_button_row() + [make_tips(), make_overlay(), make_settings(), make_hand(), make_save_notice()])
     return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
                                                        "matchWidthOrHeight": 0.5},
                           {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",

@@ -22,7 +22,7 @@
 namespace app {
 
 namespace {
-const char* const kRecordKeys[] = {"GameData", "Lawnmower", "Postman", "Biker", "Taxi", "Van"};
+const char* const kRecordKeys[] = {"GameData", "Lawnmower", "Postman", "Biker", "Taxi", "Van", "Preferences"};
 }
 
 std::optional<std::string> StoreProblem(const engine::KeyValueStore& store) {

@@ -133,15 +133,15 @@ std::vector<TargetResult> CheckTargets(const RunResult& r) {
     // its last lot upgrade.
     const double up = r.TimeOf("upgrades 16"), mon = r.TimeOf("monument 8");
     TargetResult t;
-    t.name = "stars keep pace: monument 8 within 30 min of the last upgrade";
+    t.name = "stars keep pace: monument 8 within 45 min of the last upgrade";
     if (up >= 0.0 && mon >= 0.0) {
       t.detail = Format("%+.0f min", (mon - up) / kMinute);
-      t.state = std::fabs(mon - up) <= 30 * kMinute ? TargetResult::State::Met : TargetResult::State::Missed;
-    } else if (mon >= 0.0 && r.gameSeconds >= mon + 30 * kMinute) {
-      t.detail = "monument 8 at " + Clock(mon) + ", lots not all upgraded 30 min later";
+      t.state = std::fabs(mon - up) <= 45 * kMinute ? TargetResult::State::Met : TargetResult::State::Missed;
+    } else if (mon >= 0.0 && r.gameSeconds >= mon + 45 * kMinute) {
+      t.detail = "monument 8 at " + Clock(mon) + ", lots not all upgraded 45 min later";
       t.state = TargetResult::State::Missed;
-    } else if (up >= 0.0 && r.gameSeconds >= up + 30 * kMinute) {
-      t.detail = "last upgrade at " + Clock(up) + ", monument 8 not reached 30 min later";
+    } else if (up >= 0.0 && r.gameSeconds >= up + 45 * kMinute) {
+      t.detail = "last upgrade at " + Clock(up) + ", monument 8 not reached 45 min later";
       t.state = TargetResult::State::Missed;
     } else {
       t.detail = "not reached in " + Clock(r.gameSeconds);
@@ -168,7 +168,7 @@ std::string MarkdownReport(const std::vector<RunResult>& runs, int longestWaits)
     md << "| money at the end |";
     for (const RunResult& r : runs) md << " " << Format("%.4g", r.finalMoney) << " |";
     md << "\n| van's part of all income |";
-    for (const RunResult& r : runs) md << " " << Format("%.1f %%", r.earned > 0 ? 100.0 * r.vanEarned / r.earned : 0.0) << " |";
+    for (const RunResult& r : runs) md << " " << Format("%.2f %%", r.earned > 0 ? 100.0 * r.vanEarned / r.earned : 0.0) << " |";
     md << "\n";
   }
 

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 
@@ -203,7 +204,11 @@ RunResult Simulate(const RunConfig& config, const std::function<void(double)>& p
   options.balanceFile = config.balanceFile;
   options.seed = config.seed;
   options.screen = {540.0f, 960.0f};
+  // Loading touches the process's asset root: one town loads at a time, then all play at once.
+  static std::mutex loading;
+  std::unique_lock<std::mutex> lock(loading);
   app::Session session(options, std::make_unique<engine::MemoryStore>());
+  lock.unlock();
   platform::FrameDriver driver(session.GetScene(), config.dt);
   driver.Step();  // the start-up frame: the game loads
   Town town(session.GetScene());

@@ -1,7 +1,6 @@
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +22,11 @@ constexpr const char* kUsage = R"(usage: town-sim [options]
 Plays the town headless through its buttons and reports how the balance paces a game.
   --strategy NAME   cheapest, income-per-cost, casual or all (repeatable; default all)
   --boost S         share of the time the player holds the town, 0 to 1 (repeatable; default
-                    0 and 0.5; the casual player never holds)
+                    0; the casual player never holds)
   --seed N          seed of the game's random source and the casual player's visits (default 1)
   --hours H         game time to play (default 4)
   --minutes M       the same in minutes
-  --dt D            the simulator's frame time in seconds (default 0.1; the game's is 0.02)
+  --dt D            the simulator's frame time in seconds (default 0.02, the game's own)
   --look-every S    seconds between the casual player's visits (default 180)
   --balance FILE    play this balance asset instead of the shipped one (repeatable: each one
                     is a variant run with every strategy)
@@ -59,7 +58,7 @@ struct Options {
   std::vector<double> boosts;
   std::uint64_t seed = 1;
   double seconds = 4 * 3600.0;
-  float dt = 0.1f;
+  float dt = 0.02f;
   double lookEvery = 180.0;
   std::vector<std::filesystem::path> balances;
   std::filesystem::path assets = TOWN_ASSET_DIR;
@@ -125,7 +124,7 @@ Options ParseArgs(int argc, char** argv) {
   if (o.strategies.empty()) {
     o.strategies = {sim::Strategy::Cheapest, sim::Strategy::IncomePerCost, sim::Strategy::Casual};
   }
-  if (o.boosts.empty()) o.boosts = {0.0, 0.5};
+  if (o.boosts.empty()) o.boosts = {0.0};
   if (o.jobs == 0) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return o;
 }
@@ -155,111 +154,49 @@ std::vector<sim::RunConfig> Configs(const Options& o) {
   return configs;
 }
 
-/// Runs every game, `jobs` at a time, each in a child process of its own (the game's state
-/// is process-wide), and shows the progress on stderr.
+/// Runs every game, `jobs` at a time, each town on a thread of its own, and shows the progress
+/// on stderr.
 std::vector<sim::RunResult> RunAll(const std::vector<sim::RunConfig>& configs, int jobs, bool quiet) {
-  struct Child {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string buffer;
-    double gameTime = 0.0;
-    bool done = false;
-  };
-  std::vector<Child> children(configs.size());
   std::vector<sim::RunResult> results(configs.size());
+  std::vector<std::atomic<double>> played(configs.size());
+  for (auto& p : played) p = 0.0;
+  std::atomic<std::size_t> next{0}, finished{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < configs.size();) {
+      try {
+        results[i] = sim::Simulate(configs[i], [&played, i](double t) { played[i] = t; });
+      } catch (const std::exception& e) {
+        results[i].config = configs[i];
+        results[i].error = e.what();
+      }
+      played[i] = configs[i].seconds;
+      ++finished;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int k = 0; k < std::min<int>(jobs, static_cast<int>(configs.size())); ++k) threads.emplace_back(work);
+
   double total = 0.0;
   for (const auto& c : configs) total += c.seconds;
   const bool tty = isatty(STDERR_FILENO) != 0;
-  auto lastShown = std::chrono::steady_clock::now();
-  int lastDecile = -1;
-  std::size_t next = 0, running = 0, finished = 0;
-  std::fflush(stdout);
-  std::fflush(stderr);
+  int lastDecile = 0;
   while (finished < configs.size()) {
-    while (running < static_cast<std::size_t>(jobs) && next < configs.size()) {
-      int fds[2];
-      if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-      const pid_t pid = fork();
-      if (pid < 0) throw std::runtime_error("fork failed");
-      if (pid == 0) {
-        close(fds[0]);
-        FILE* out = fdopen(fds[1], "w");
-        sim::RunResult r;
-        try {
-          r = sim::Simulate(configs[next], [out](double t) {
-            std::fprintf(out, "P %.3f\n", t);
-            std::fflush(out);
-          });
-        } catch (const std::exception& e) {
-          r.config = configs[next];
-          r.error = e.what();
-        }
-        std::fprintf(out, "R %s\n", sim::ToJson(r).dump().c_str());
-        std::fclose(out);
-        std::_Exit(0);
-      }
-      close(fds[1]);
-      children[next].pid = pid;
-      children[next].fd = fds[0];
-      ++next;
-      ++running;
-    }
-    std::vector<pollfd> polls;
-    std::vector<std::size_t> owners;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      if (children[i].fd >= 0) {
-        polls.push_back({children[i].fd, POLLIN, 0});
-        owners.push_back(i);
-      }
-    }
-    poll(polls.data(), polls.size(), 500);
-    for (std::size_t k = 0; k < polls.size(); ++k) {
-      if ((polls[k].revents & (POLLIN | POLLHUP)) == 0) continue;
-      Child& c = children[owners[k]];
-      char chunk[65536];
-      const ssize_t n = read(c.fd, chunk, sizeof chunk);
-      if (n > 0) {
-        c.buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t eol;
-        while ((eol = c.buffer.find('\n')) != std::string::npos) {
-          const std::string line = c.buffer.substr(0, eol);
-          c.buffer.erase(0, eol + 1);
-          if (line.rfind("P ", 0) == 0) c.gameTime = std::atof(line.c_str() + 2);
-          if (line.rfind("R ", 0) == 0) {
-            results[owners[k]] = sim::FromJson(nlohmann::json::parse(line.substr(2)));
-            c.done = true;
-          }
-        }
-        continue;
-      }
-      close(c.fd);
-      c.fd = -1;
-      int status = 0;
-      waitpid(c.pid, &status, 0);
-      if (!c.done) {
-        results[owners[k]].config = configs[owners[k]];
-        results[owners[k]].error = "the run stopped without a result";
-      }
-      c.gameTime = configs[owners[k]].seconds;
-      --running;
-      ++finished;
-    }
-    if (!quiet) {
-      double done = 0.0;
-      for (const Child& c : children) done += c.gameTime;
-      const int percent = static_cast<int>(100.0 * done / total);
-      const auto now = std::chrono::steady_clock::now();
-      if (tty && now - lastShown > std::chrono::milliseconds(400)) {
-        std::fprintf(stderr, "\rtown-sim: %zu/%zu games done, %d%% of the game time played", finished, configs.size(),
-                     percent);
-        lastShown = now;
-      } else if (!tty && percent / 10 > lastDecile) {
-        lastDecile = percent / 10;
-        std::fprintf(stderr, "town-sim: %zu/%zu games done, %d%% of the game time played\n", finished,
-                     configs.size(), percent);
-      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(tty ? 400 : 200));
+    if (quiet) continue;
+    double done = 0.0;
+    for (const auto& p : played) done += p;
+    const int percent = static_cast<int>(100.0 * done / total);
+    if (tty) {
+      std::fprintf(stderr, "\rtown-sim: %zu/%zu games done, %d%% of the game time played", finished.load(),
+                   configs.size(), percent);
+    } else if (percent / 10 > lastDecile) {
+      // Logs get a line per tenth, not a line per tick.
+      lastDecile = percent / 10;
+      std::fprintf(stderr, "town-sim: %zu/%zu games done, %d%% of the game time played\n", finished.load(),
+                   configs.size(), percent);
     }
   }
+  for (std::thread& t : threads) t.join();
   if (!quiet && tty) std::fprintf(stderr, "\n");
   return results;
 }

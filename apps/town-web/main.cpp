@@ -8,7 +8,8 @@
 //   --input FILE        a pointer script in the page's file system, as `town --input`
 //   --screenshot FILE --at S   a PNG of the frame that reaches game time S (repeatable)
 //   --no-interface      the 3D frame only
-//   --stop-at S         stop stepping once game time reaches S (tests read the state then)
+//   --stop-at S         end the run once game time reaches S, as the desktop's quit does (the
+//                       last save of the destroy hooks, then no more frames; tests read the state)
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +27,8 @@
 #include "engine/core/DataError.h"
 #include "engine/core/RunFrame.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/GameManager.h"
+#include "game/core/SaveTransfer.h"
 #include "platform/gles3/Renderer.h"
 #include "platform/gles3/Screenshot.h"
 #include "platform/headless/FrameDriver.h"
@@ -169,6 +172,7 @@ void Frame(void*) {
   });
   if (g.options.stopAt && scene.Time() + (dt * 0.5) >= *g.options.stopAt) {
     g.stopped = true;
+    g.session->Shutdown();
     g.store->CommitNow();
     town_page_stopped();
   }
@@ -223,6 +227,21 @@ EMSCRIPTEN_KEEPALIVE const char* town_state() {
   text = gGame != nullptr && gGame->session ? gGame->session->DumpState().dump() : "{}";
   return text.c_str();
 }
+/// The settings panel's export and import, for tests that drive them without the panel.
+EMSCRIPTEN_KEEPALIVE void town_export_save() {
+  if (gGame != nullptr && gGame->session) game::ExportSave(gGame->session->GetScene());
+}
+EMSCRIPTEN_KEEPALIVE void town_import_save() {
+  if (gGame != nullptr && gGame->session) game::ImportSave(gGame->session->GetScene());
+}
+/// Whether a held finger boosts the town now.
+EMSCRIPTEN_KEEPALIVE int town_boosting() {
+  if (gGame == nullptr || !gGame->session) return 0;
+  const game::GameManager* gm = game::GameManager::Instance(gGame->session->GetScene());
+  return gm != nullptr && gm->IsForced() ? 1 : 0;
+}
+/// The page is going away (pagehide): everything saved goes to the store now.
+EMSCRIPTEN_KEEPALIVE void town_commit() { OnUnload(0, nullptr, nullptr); }
 EMSCRIPTEN_KEEPALIVE double town_time() {
   return gGame != nullptr && gGame->session ? gGame->session->GetScene().Time() : 0.0;
 }
@@ -265,6 +284,10 @@ int main(int argc, char** argv) {
   });
   auto store = std::make_unique<platform::web::WebStore>();
   g->store = store.get();
+  if (const std::optional<std::string> problem = app::StoreProblem(*store)) {
+    town_page_message("error", ("Tiny Town cannot start: " + *problem + ".").c_str());
+    return 1;
+  }
   app::SessionOptions so;
   so.assetDir = "/assets";
   so.screen = {static_cast<float>(g->drawable.x), static_cast<float>(g->drawable.y)};

@@ -14,9 +14,11 @@
 #include "platform/gles3/Renderer.h"
 #include "platform/gles3/Screenshot.h"
 #include "platform/sdl/AudioDevice.h"
+#include "platform/sdl/ClipboardSaveExchange.h"
 #include "platform/sdl/FrameLoop.h"
 #include "platform/sdl/RumbleHaptics.h"
 #include "platform/sdl/Window.h"
+#include "platform/sqlite/SqliteStore.h"
 
 namespace {
 
@@ -82,57 +84,81 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   if (window->DriverName() == "offscreen" || window->DriverName() == "dummy") {
     std::cerr << "town: no display; drawing off screen (SDL video driver \"" << window->DriverName() << "\")\n";
   }
-  app::Session& session = *sessionOwner;
-  engine::Scene& scene = session.GetScene();
   // Opened after the window so that a machine without a display gets one message, not the
   // sound system's complaints too.
   haptics = std::make_unique<platform::sdl::RumbleHaptics>();
   audio = std::make_unique<platform::sdl::AudioDevice>();
-  scene.SetHaptics(haptics.get());
-  scene.SetAudio(audio.get());
-  try {
-    scene.System<platform::gles3::Renderer>().SetInterfaceEnabled(!o.noInterface);
-  } catch (const std::runtime_error& e) {
-    std::cerr << "town: the renderer cannot start: " << e.what() << "\n";
-    return 1;
-  }
-
-  platform::sdl::FrameLoopOptions loopOptions;
-  if (automation.Scripted() || o.dtGiven) loopOptions.fixedDeltaTime = o.dt;
-  platform::sdl::FrameLoop loop(*window, scene, &session.Store(), loopOptions);
-  auto printLayout = [&](const std::string& screenshot) {
-    nlohmann::json layout = app::DescribeLayout(scene);
-    if (!screenshot.empty()) layout["screenshot"] = screenshot;
-    layout["interfaceDrawn"] = platform::gles3::InterfaceRenderer::kDrawsInterface;
-    std::cout << layout.dump() << std::endl;
-  };
-  loop.beforeStep = [&](float dt) { automation.BeforeStep(scene, dt); };
-  loop.afterFrame = [&]() {
-    if (o.reportFirstFrame && loop.FramesDrawn() == 1) {
-      const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
-      std::cout << "first-frame-ms " << ms.count() << std::endl;
-    }
-    const bool more = automation.AfterFrame(scene, [&](const app::ScreenshotRequest& shot) {
-      const engine::Screen& screen = scene.GetScreen();
-      std::string message;
-      if (!platform::gles3::SaveScreenshot(shot.file, static_cast<int>(screen.width), static_cast<int>(screen.height),
-                                           message)) {
-        std::cerr << "town: screenshot: " << message << "\n";
-        return false;
+  platform::sdl::ClipboardSaveExchange exchange;
+  // An import replaces the records and asks for a reload: the town in memory goes without
+  // saving, and the town is loaded again from the store reopened.
+  for (bool reloaded = false;; reloaded = true) {
+    if (reloaded) {
+      auto reopened = std::make_unique<platform::SqliteStore>(o.saveDir);
+      if (const std::optional<std::string> problem = app::StoreProblem(*reopened)) {
+        std::cerr << "town: " << *problem << "\n";
+        platform::sdl::ShowMessage("Tiny Town", Sentence(*problem));
+        return 1;
       }
-      if (o.printLayout) printLayout(shot.file.string());
-      return true;
-    });
-    return more;
-  };
-  loop.Run();
-  if (o.printLayout && o.screenshots.empty()) printLayout("");
-  session.Shutdown();
-  if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
-  if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
-    std::cerr << "town: " << *unsaved << "\n";
-    if (!Automated(o)) platform::sdl::ShowMessage("Tiny Town", Sentence(*unsaved));
-    return 1;
+      sessionOwner = std::make_unique<app::Session>(so, std::move(reopened));
+    }
+    app::Session& session = *sessionOwner;
+    engine::Scene& scene = session.GetScene();
+    scene.SetHaptics(haptics.get());
+    scene.SetAudio(audio.get());
+    scene.SetSaveExchange(&exchange);
+    try {
+      scene.System<platform::gles3::Renderer>().SetInterfaceEnabled(!o.noInterface);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "town: the renderer cannot start: " << e.what() << "\n";
+      return 1;
+    }
+
+    platform::sdl::FrameLoopOptions loopOptions;
+    if (automation.Scripted() || o.dtGiven) loopOptions.fixedDeltaTime = o.dt;
+    platform::sdl::FrameLoop loop(*window, scene, &session.Store(), loopOptions);
+    auto printLayout = [&](const std::string& screenshot) {
+      nlohmann::json layout = app::DescribeLayout(scene);
+      if (!screenshot.empty()) layout["screenshot"] = screenshot;
+      layout["interfaceDrawn"] = platform::gles3::InterfaceRenderer::kDrawsInterface;
+      std::cout << layout.dump() << std::endl;
+    };
+    loop.beforeStep = [&](float dt) { automation.BeforeStep(scene, dt); };
+    loop.pauseChanged = [&](bool paused) { audio->SetPaused(paused); };
+    loop.afterFrame = [&]() {
+      if (o.reportFirstFrame && loop.FramesDrawn() == 1) {
+        const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+        std::cout << "first-frame-ms " << ms.count() << std::endl;
+      }
+      const bool more = automation.AfterFrame(scene, [&](const app::ScreenshotRequest& shot) {
+        const engine::Screen& screen = scene.GetScreen();
+        std::string message;
+        if (!platform::gles3::SaveScreenshot(shot.file, static_cast<int>(screen.width), static_cast<int>(screen.height),
+                                             message)) {
+          std::cerr << "town: screenshot: " << message << "\n";
+          return false;
+        }
+        if (o.printLayout) printLayout(shot.file.string());
+        return true;
+      });
+      return more;
+    };
+    exchange.onReload = [&loop] { loop.Stop(); };
+    loop.Run();
+    exchange.onReload = nullptr;
+    if (exchange.TakeReload()) {
+      so.screen = scene.GetScreen();
+      scene.SetStore(nullptr);
+      sessionOwner.reset();
+      continue;
+    }
+    if (o.printLayout && o.screenshots.empty()) printLayout("");
+    session.Shutdown();
+    if (o.dumpState) std::cout << session.DumpState().dump(2) << "\n";
+    if (const std::optional<std::string> unsaved = app::UnsavedAtExit(session.Store())) {
+      std::cerr << "town: " << *unsaved << "\n";
+      if (!Automated(o)) platform::sdl::ShowMessage("Tiny Town", Sentence(*unsaved));
+      return 1;
+    }
+    return automation.Failed() ? 1 : 0;
   }
-  return automation.Failed() ? 1 : 0;
 }

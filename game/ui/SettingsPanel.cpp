@@ -18,6 +18,7 @@ void SettingsPanel::Describe(engine::FieldTable<SettingsPanel>& t) {
       .Field("panel", &SettingsPanel::panel)
       .Field("card", &SettingsPanel::card)
       .Optional()
+      .Field("compactHeight", &SettingsPanel::compactHeight)
       .Field("shade", &SettingsPanel::shade)
       .Optional()
       .Field("closeButton", &SettingsPanel::closeButton)
@@ -28,11 +29,15 @@ void SettingsPanel::Describe(engine::FieldTable<SettingsPanel>& t) {
       .Field("importButton", &SettingsPanel::importButton);
 }
 
+void SettingsPanel::Awake() {
+  // Before any start hook: the game's load already bounces the counters, with their haptic.
+  _preferences = Preferences::Load(GetScene().Store());
+  _preferences.Apply(GetScene());
+}
+
 void SettingsPanel::Start() {
   engine::Scene& scene = GetScene();
-  // The platform's sound and haptics join the scene after its creation hooks, before the
-  // first frame: the start hook is the first moment they can be switched.
-  _preferences = Preferences::Load(scene.Store());
+  // A platform may give the scene its sound after the creation hooks, before the first frame.
   _preferences.Apply(scene);
 
   if (gearButton != nullptr) gearButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Open>(this));
@@ -53,6 +58,13 @@ void SettingsPanel::Start() {
   if (importButton != nullptr) {
     importButton->Object().SetActive(canExchange);
     importButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Import>(this));
+  }
+  if (!canExchange && card != nullptr && compactHeight > 0.0f) {
+    // Shrunk from the bottom and moved so that its centre stays where it was.
+    const glm::vec2 size = card->SizeDelta(), at = card->AnchoredPosition();
+    const float cut = size.y - compactHeight;
+    card->SetAnchoredPosition({at.x, at.y + (0.5f - card->pivot.y) * cut});
+    card->SetSizeDelta({size.x, compactHeight});
   }
   if (panel != nullptr) panel->SetActive(false);
 }

@@ -18,8 +18,9 @@ class ToggleSwitch;
 /// Music and Haptics switches, and "Export save" / "Import save" where the platform can hand
 /// a save code over (the buttons are hidden where it cannot).
 ///
-/// The switches are the stored `Preferences`: read and applied in the start hook, applied and
-/// saved at every flip. While the panel is open a shade covers the whole canvas, so neither
+/// The switches are the stored `Preferences`: read and applied in the creation hook (before
+/// the game loads), applied again in the start hook (for sound that joined the scene after the
+/// creation hooks), applied and saved at every flip. While the panel is open a shade covers the whole canvas, so neither
 /// the boost nor the buttons below see the pointer, and taps on the town's colliders are
 /// switched off; the close button or a tap on the shade closes it.
 class SettingsPanel : public engine::Component {
@@ -29,6 +30,9 @@ class SettingsPanel : public engine::Component {
   engine::WorldObject* panel = nullptr;
   /// The card inside the shade, popped in on opening.
   engine::RectTransform* card = nullptr;
+  /// The card's height without the export and import buttons, which sit at its bottom; 0 keeps
+  /// its height. The card shrinks to it, staying centred, where they are hidden.
+  float compactHeight = 0.0f;
   /// The shade over the town; a click on it closes the panel. Optional.
   engine::Button* shade = nullptr;
   engine::Button* closeButton = nullptr;
@@ -46,6 +50,7 @@ class SettingsPanel : public engine::Component {
   const Preferences& GetPreferences() const { return _preferences; }
 
  protected:
+  void Awake() override;
   void Start() override;
   void OnDestroy() override;
 

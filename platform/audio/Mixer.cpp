@@ -163,6 +163,21 @@ std::vector<float> Horn(int rate) {
   return out;
 }
 
+/// sin(2π `cycles`) from a table, for the music computed as it plays (a fraction of the cost of
+/// `std::sin`, within 3e-7 of it).
+float Sine(double cycles) {
+  constexpr std::size_t kSize = 4096;
+  static const std::array<float, kSize + 1> table = [] {
+    std::array<float, kSize + 1> t{};
+    for (std::size_t i = 0; i <= kSize; ++i) t[i] = static_cast<float>(std::sin(kTwoPi * static_cast<double>(i) / kSize));
+    return t;
+  }();
+  const double x = (cycles - std::floor(cycles)) * kSize;
+  const auto i = std::min(static_cast<std::size_t>(x), kSize - 1);
+  const auto f = static_cast<float>(x - static_cast<double>(i));
+  return table[i] + f * (table[i + 1] - table[i]);
+}
+
 /// The note tables of the music loop, as frequencies.
 struct MusicNotes {
   /// Four chords of three pad notes, each chord 4 s: I, vi, IV, V in C, voiced close together.
@@ -185,6 +200,8 @@ struct MusicNotes {
 }  // namespace
 
 Mixer::Mixer(int sampleRate, std::uint32_t seed) : _sampleRate(std::max(sampleRate, 1)), _random(seed | 1u) {
+  // Playing never allocates: the voices fit from the start.
+  _voices.reserve(kMaxVoices + 1);
   const int rate = _sampleRate;
   auto add = [this](const char* name, std::vector<float> samples) -> Clip& {
     Clip& c = _clips[name];
@@ -265,8 +282,8 @@ float Mixer::MusicSample(double t) {
     }
     const auto k = static_cast<std::size_t>(c % 4);
     // Pad phases run on the loop's own clock, so a note held across chords stays continuous.
-    for (double f : notes.pad[k]) sum += 0.028 * envelope * (std::sin(kTwoPi * f * t) + 0.12 * std::sin(2.0 * kTwoPi * f * t));
-    sum += 0.045 * envelope * std::sin(kTwoPi * notes.root[k] * t);
+    for (double f : notes.pad[k]) sum += 0.028 * envelope * (Sine(f * t) + 0.12 * Sine(2.0 * f * t));
+    sum += 0.045 * envelope * Sine(notes.root[k] * t);
   }
   const auto step = static_cast<std::int64_t>(std::floor(t / kStepSeconds));
   for (std::int64_t s = step; s >= 0 && s >= step - 2; --s) {
@@ -277,7 +294,7 @@ float Mixer::MusicSample(double t) {
     const double envelope = std::min(age / 0.005, 1.0) * std::exp(-age / 0.35);
     const double accent = s % 4 == 0 ? 1.0 : 0.75;
     sum += 0.04 * accent * envelope *
-           (std::sin(kTwoPi * f * age) + 0.25 * std::exp(-age / 0.1) * std::sin(2.0 * kTwoPi * f * age));
+           (Sine(f * age) + 0.25 * std::exp(-age / 0.1) * Sine(2.0 * f * age));
   }
   // Well under the effects: a background, not a tune to follow.
   return static_cast<float>(0.6 * sum);

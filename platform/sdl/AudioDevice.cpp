@@ -49,6 +49,10 @@ void AudioDevice::SetMusicOn(bool on) {
   if (_device != 0) SDL_UnlockAudioDevice(_device);
 }
 
+void AudioDevice::SetPaused(bool paused) {
+  if (_device != 0) SDL_PauseAudioDevice(_device, paused ? 1 : 0);
+}
+
 void AudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
   auto* device = static_cast<AudioDevice*>(self);
   device->_mixer->Mix(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));

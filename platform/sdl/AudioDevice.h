@@ -22,6 +22,9 @@ class AudioDevice final : public engine::AudioOut {
   float Play(const std::string& clip) override;
   void SetEffectsOn(bool on) override;
   void SetMusicOn(bool on) override;
+  /// Stops pulling samples while paused (the window is away): music and effects hold where they
+  /// are and go on when it comes back.
+  void SetPaused(bool paused);
   bool IsOpen() const { return _device != 0; }
 
  private:

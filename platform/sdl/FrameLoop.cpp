@@ -32,12 +32,14 @@ void FrameLoop::Pause() {
     _store->CommitPending();
     _store->Sync();
   }
+  if (pauseChanged) pauseChanged(true);
 }
 
 void FrameLoop::Resume() {
   if (!_paused) return;
   _paused = false;
   _lastCounter = SDL_GetPerformanceCounter();
+  if (pauseChanged) pauseChanged(false);
 }
 
 void FrameLoop::Handle(const SDL_Event& e) {

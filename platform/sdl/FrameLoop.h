@@ -31,8 +31,8 @@ struct FrameLoopOptions {
 ///
 /// - The drawable size in pixels is the scene's screen, refreshed every frame.
 /// - Minimising or hiding the window (or the app going to the background) pauses: no frames
-///   are stepped, a held pointer is lifted, and the store commits and syncs. Restoring resumes
-///   without counting the time away.
+///   are stepped, a held pointer is lifted, the store commits and syncs, and `pauseChanged`
+///   hears of it. Restoring resumes without counting the time away.
 /// - Closing the window ends `Run`; the caller then shuts the session down.
 /// - Without vsync, real-time frames are paced to about 60 a second; fixed-time runs go as
 ///   fast as they can.
@@ -44,6 +44,8 @@ class FrameLoop {
   std::function<void(float dt)> beforeStep;
   /// After each frame is drawn, before it is presented; returning false ends the loop.
   std::function<bool()> afterFrame;
+  /// When the loop pauses (true) and resumes (false): the sound goes quiet while away.
+  std::function<void(bool paused)> pauseChanged;
 
   /// Runs until the window closes or `afterFrame` returns false.
   void Run();

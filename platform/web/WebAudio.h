@@ -21,6 +21,8 @@ class WebAudio final : public engine::AudioOut {
   WebAudio& operator=(const WebAudio&) = delete;
 
   float Play(const std::string& clip) override;
+  void SetEffectsOn(bool on) override { _mixer->SetEffectsOn(on); }
+  void SetMusicOn(bool on) override { _mixer->SetMusicOn(on); }
   audio::Mixer& GetMixer() { return *_mixer; }
 
  private:

@@ -42,8 +42,12 @@ EM_JS(char*, town_store_read, (const char* prefixPtr), {
     }
     out = JSON.stringify(records);
   } catch (e) {
-    if (typeof TownPage !== 'undefined') TownPage.storeUnreadable(String(e && e.message || e));
-    return 0;
+    const why = String((e && e.message) || e);
+    const size = lengthBytesUTF8(why) + 1;
+    const ptr = _malloc(size + 1);
+    HEAPU8[ptr] = 0x21;  // '!' marks a failure; the reason follows
+    stringToUTF8(why, ptr + 1, size);
+    return ptr;
   }
   const size = lengthBytesUTF8(out) + 1;
   const ptr = _malloc(size);
@@ -84,14 +88,31 @@ namespace platform::web {
 
 WebStore::WebStore() {
   char* text = town_store_read(kPrefix);
-  if (text == nullptr) return;
-  const nlohmann::json records = nlohmann::json::parse(text, nullptr, false);
+  if (text != nullptr && text[0] == '!') {
+    _unreadableReason = std::string("the browser does not let the game read its storage: ") + (text + 1);
+    std::free(text);
+    return;
+  }
+  const nlohmann::json records = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
   std::free(text);
-  if (!records.is_object()) return;
+  if (!records.is_object()) {
+    _unreadableReason = "the browser's storage answered with something unreadable";
+    return;
+  }
   for (const auto& [key, value] : records.items()) {
     if (value.is_string()) _values[key] = value.get<std::string>();
   }
   _readable = true;
+}
+
+engine::KeyValueStore::OpenStatus WebStore::Status() const {
+  if (_readable) return {};
+  return {Access::kUnavailable, _unreadableReason};
+}
+
+std::optional<engine::KeyValueStore::Trouble> WebStore::CurrentTrouble() const {
+  if (!_failing) return std::nullopt;
+  return Trouble{"the browser refused to store it (storage full, or private browsing)", _failingSince};
 }
 
 bool WebStore::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
@@ -143,6 +164,7 @@ bool WebStore::CommitPending() {
   if (!Write(_pending)) {
     if (!_failing) {
       _failing = true;
+      _failingSince = std::chrono::steady_clock::now();
       std::cerr << "save: the browser refused to store the game; it is kept and tried again\n";
       town_store_report(1);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace platform::web {
 ///   so once, and the commit is tried again at most once a second (and at every explicit
 ///   commit, e.g. when the page is hidden). The message goes when a later write succeeds.
 /// - A run writes only into a store it has read: when `localStorage` cannot be read at start,
-///   the game plays without saving and the page says why.
+///   the store opens as unavailable and never writes; the app says why and does not start.
 /// - One tab owns the save: the page takes the save's lock before the game starts, so a second
 ///   tab never constructs this store.
 /// - A journal that cannot be read is kept under "tiny-town/#journal.unreadable".
@@ -27,6 +28,9 @@ class WebStore final : public engine::KeyValueStore {
   static constexpr const char* kPrefix = "tiny-town/";
 
   WebStore();
+
+  OpenStatus Status() const override;
+  std::optional<Trouble> CurrentTrouble() const override;
 
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
@@ -53,7 +57,9 @@ class WebStore final : public engine::KeyValueStore {
   Changes _unsaved;
   Changes _pending;
   bool _readable = false;
+  std::string _unreadableReason;
   bool _failing = false;
+  std::chrono::steady_clock::time_point _failingSince;
   double _lastAttempt = -1e9;
 };
 

@@ -81,8 +81,11 @@ TEST_F(FrameLoopTest, MinimisingPausesLiftsThePointerAndSyncsTheStore) {
     if (scene.GetPointer().ReleasedThisFrame()) sawRelease = true;
     return scene.FrameCount() < 6;
   };
+  std::vector<bool> pauses;
+  loop.pauseChanged = [&](bool paused) { pauses.push_back(paused); };
   const auto syncsBefore = store.SyncCount();
   loop.Run();
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "told when it pauses and resumes";
   EXPECT_EQ(stepsWhilePaused, 0);
   EXPECT_GT(store.SyncCount(), syncsBefore) << "pausing syncs the store";
   EXPECT_TRUE(sawRelease) << "the held pointer is lifted when the window goes";

@@ -76,11 +76,6 @@
       n.style.display = 'block';
     },
     storeRecovered() { $('store-note').style.display = 'none'; },
-    storeUnreadable(why) {
-      const n = $('store-note');
-      n.textContent = 'This browser does not let the game read its storage (' + why + '): this visit will not be saved.';
-      n.style.display = 'block';
-    },
     offerExport(code) { openOverlay('export', code); },
     requestImport() { openOverlay('import', ''); },
     refuseImport(message) { error.textContent = message; },
@@ -105,6 +100,9 @@
     audioStop() { if (audioNode) audioNode.disconnect(); },
   };
 
+  // Phones may end a hidden page without these; the game also commits when the page is hidden.
+  window.addEventListener('pagehide', () => { if (window.Module && Module._town_commit) Module._town_commit(); });
+
   // Browsers keep audio suspended until the player touches the page.
   const resume = () => { if (audioContext && audioContext.state !== 'running') audioContext.resume(); };
   for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
@@ -118,6 +116,9 @@
     layout: () => JSON.parse(Module.UTF8ToString(Module._town_layout())),
     state: () => JSON.parse(Module.UTF8ToString(Module._town_state())),
     time: () => Module._town_time(),
+    boosting: () => Module._town_boosting() === 1,
+    exportSave: () => Module._town_export_save(),
+    importSave: () => Module._town_import_save(),
     readFile: (path) => Array.from(Module.FS.readFile(path)),
   };
 

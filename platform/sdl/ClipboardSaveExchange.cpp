@@ -1,0 +1,42 @@
+#include "platform/sdl/ClipboardSaveExchange.h"
+
+#include <SDL.h>
+
+#include "platform/sdl/Window.h"
+
+namespace platform::sdl {
+
+void ClipboardSaveExchange::OfferExport(const std::string& code) {
+  if (SDL_SetClipboardText(code.c_str()) != 0) {
+    ShowMessage("Tiny Town", "The save code could not be put on the clipboard: " + std::string(SDL_GetError()));
+    return;
+  }
+  ShowMessage("Tiny Town", "Your save code is on the clipboard. Keep it somewhere safe to bring this town to another "
+                           "computer or browser.");
+}
+
+void ClipboardSaveExchange::RequestImport(std::function<void(const std::string& code)> done) {
+  char* text = SDL_GetClipboardText();
+  const std::string code = text != nullptr ? text : "";
+  SDL_free(text);
+  if (code.empty()) {
+    RefuseImport("The clipboard is empty: copy a save code first, then import.");
+    return;
+  }
+  done(code);
+}
+
+void ClipboardSaveExchange::RefuseImport(const std::string& message) { ShowMessage("Tiny Town", message); }
+
+void ClipboardSaveExchange::RequestReload() {
+  _reload = true;
+  if (onReload) onReload();
+}
+
+bool ClipboardSaveExchange::TakeReload() {
+  const bool reload = _reload;
+  _reload = false;
+  return reload;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,246 @@
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/camera/Camera.h"
+#include "engine/platform/SaveExchange.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/Preferences.h"
+#include "game/core/UIManager.h"
+#include "game/stars/Star.h"
+#include "game/ui/SettingsPanel.h"
+#include "game/ui/ToggleSwitch.h"
+#include "game/neighbourhood/MapController.h"
+#include "game/units/UnitController.h"
+#include "platform/sqlite/SqliteStore.h"
+#include "TownFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_town::TownFixture;
+
+constexpr const char* kGear = "Canvas/Settings/Gear";
+constexpr const char* kSettings = "Canvas/Settings";
+constexpr const char* kCard = "Canvas/Settings/Panel/Card/";
+const glm::vec2 kOpenTown(120.0f, 380.0f);
+
+std::string Switch(const char* row) { return std::string(kCard) + row + "Row/Switch"; }
+
+TEST(Preferences, RecordTextTable) {
+  struct Case {
+    const char* text;
+    bool readable, sound, music, haptics;
+  };
+  const Case cases[] = {
+      {R"({"sound":true,"music":false,"haptics":true})", true, true, false, true},
+      {"{}", true, true, true, true},
+      {R"({"haptics":false,"other":3})", true, true, true, false},
+      {R"({"sound":"off","music":0})", true, true, true, true},
+      {"[true,false]", false, true, true, true},
+      {"not a record", false, true, true, true},
+      {"", false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::optional<game::Preferences> p = game::Preferences::Parse(c.text);
+    ASSERT_EQ(p.has_value(), c.readable) << c.text;
+    const game::Preferences got = p.value_or(game::Preferences{});
+    EXPECT_EQ(got.sound, c.sound) << c.text;
+    EXPECT_EQ(got.music, c.music) << c.text;
+    EXPECT_EQ(got.haptics, c.haptics) << c.text;
+    EXPECT_EQ(game::Preferences::Parse(got.GetData()), got) << c.text << ": round trip";
+  }
+  EXPECT_EQ(game::Preferences{}.GetData(), R"({"sound":true,"music":true,"haptics":true})");
+}
+
+TEST(SettingsPanel, WhileOpenTheTownGetsNoBoostNoButtonsAndNoTapsAndItCloses) {
+  TownFixture town;
+  town.Begin();
+  town.driver.RunFor(1.0);
+  town.TapElement("Canvas/Bottom/Row/LawnmowerButton/Question");
+  town.driver.RunFor(7.0);
+  town.Grant(1e6);
+  town.TapElement("Canvas/LotButtons/Lot0");
+  town.driver.RunFor(2.0);
+  const game::MapController& map = *game::MapController::Instance(town.scene);
+  ASSERT_EQ(map.BoughtCount(), 1);
+  auto& panel = town.Get<game::SettingsPanel>(kSettings);
+  const engine::Camera& camera = *engine::Camera::Main(town.scene);
+  auto star = [&town]() -> engine::WorldObject* {
+    for (const auto& o : town.scene.Objects()) {
+      if (!o->IsDestroyed() && o->ActiveInHierarchy() && o->GetComponent<game::Star>()) return o.get();
+    }
+    return nullptr;
+  };
+  ASSERT_NE(star(), nullptr) << "the lot's star lies in the town";
+  auto tapStar = [&] { town.driver.Tap(glm::vec2(camera.WorldToScreenPoint(star()->GetTransform().Position()))); };
+
+  auto open = [&] {
+    if (!panel.IsOpen()) town.TapElement(kGear);
+    town.driver.Step();
+    ASSERT_TRUE(panel.IsOpen());
+    ASSERT_TRUE(town.Object("Canvas/Settings/Panel").ActiveInHierarchy());
+  };
+
+  // A finger held on the town beside the card lands on the shade: no boost while it is held,
+  // and its release closes the panel.
+  const glm::vec2 besideCard(40.0f, 250.0f);
+  open();
+  town.driver.Down(besideCard);
+  town.driver.RunFor(1.0);
+  EXPECT_FALSE(town.Game().IsForced()) << "no boost under the shade";
+  EXPECT_FALSE(town.Game().IsForceFXEnabled());
+  town.driver.Up(besideCard);
+  town.driver.Step(2);
+  EXPECT_FALSE(panel.IsOpen()) << "a tap on the shade closes the panel";
+  EXPECT_FALSE(town.Object("Canvas/Settings/Panel").ActiveInHierarchy());
+
+  // Neither the star nor the lot button below the panel sees a tap.
+  open();
+  tapStar();
+  town.driver.RunFor(1.0);
+  EXPECT_NE(star(), nullptr) << "the star below is not picked up";
+  open();
+  town.TapElement("Canvas/LotButtons/Lot1");
+  town.driver.RunFor(0.5);
+  EXPECT_EQ(map.BoughtCount(), 1) << "the lot button below is not reached";
+
+  open();
+  town.TapElement(std::string(kCard) + "Close");
+  EXPECT_FALSE(panel.IsOpen()) << "the close button closes it";
+  EXPECT_FALSE(town.Object("Canvas/Settings/Panel").ActiveInHierarchy());
+
+  town.driver.Down(kOpenTown);
+  town.driver.RunFor(0.5);
+  EXPECT_TRUE(town.Game().IsForced()) << "the boost is back once closed";
+  town.driver.Up(kOpenTown);
+  town.driver.Step();
+  tapStar();
+  town.driver.RunFor(1.0);
+  EXPECT_EQ(star(), nullptr) << "and taps reach the town again";
+  town.TapElement("Canvas/LotButtons/Lot1");
+  EXPECT_EQ(map.BoughtCount(), 2);
+}
+
+/// The shipped town over a real save store in `folder`, woken and past its first frame.
+class StoredTown {
+ public:
+  explicit StoredTown(const fs::path& folder) : store(folder) {
+    game::RegisterComponents();
+    engine::Resources::SetRoot(TOWN_ASSET_DIR);
+    scene.GetScreen() = {540.0f, 960.0f};
+    scene.SetStore(&store);
+    engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
+    scene.Begin();
+    driver.Step();
+  }
+  ~StoredTown() { scene.Shutdown(); }
+  glm::vec2 At(const std::string& path) const { return glm::vec2(scene.Find(path)->GetTransform().Position()); }
+  void TapElement(const std::string& path) {
+    driver.Tap(At(path));
+    driver.Step(2);
+  }
+  game::ToggleSwitch& SwitchOf(const char* row) const { return *scene.Find(Switch(row))->GetComponent<game::ToggleSwitch>(); }
+
+  platform::SqliteStore store;
+  engine::Scene scene;
+  platform::FrameDriver driver{scene, 0.02f};
+};
+
+TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
+  const fs::path dir = fs::temp_directory_path() / ("town-settings-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  {
+    StoredTown town(dir);
+    EXPECT_TRUE(town.driver.Audio().effectsOn);
+    EXPECT_TRUE(town.driver.Audio().musicOn) << "music plays in a first run";
+    EXPECT_TRUE(town.scene.HapticsOn());
+    town.TapElement(kGear);
+    town.TapElement(Switch("Music"));
+    town.TapElement(Switch("Haptics"));
+    EXPECT_FALSE(town.driver.Audio().musicOn) << "the loop stops at once";
+    EXPECT_FALSE(town.scene.HapticsOn());
+    town.TapElement(std::string(kCard) + "Close");
+  }
+  {
+    StoredTown town(dir);
+    EXPECT_TRUE(town.SwitchOf("Sound").IsOn());
+    EXPECT_FALSE(town.SwitchOf("Music").IsOn());
+    EXPECT_FALSE(town.SwitchOf("Haptics").IsOn());
+    EXPECT_TRUE(town.driver.Audio().effectsOn);
+    EXPECT_FALSE(town.driver.Audio().musicOn) << "no music after the restart";
+    EXPECT_FALSE(town.scene.HapticsOn());
+
+    // Haptics off: the load's counters, a priced button's tap and the money counter play none;
+    // sound still plays.
+    town.driver.RunFor(1.0);
+    town.TapElement("Canvas/Bottom/Row/LawnmowerButton/Question");
+    town.driver.RunFor(1.0);
+    EXPECT_EQ(game::UnitController::Instance(town.scene)->Lawnmower()->Level(), 1);
+    EXPECT_EQ(town.driver.Haptics().light + town.driver.Haptics().medium, 0);
+    EXPECT_EQ(town.driver.Audio().Count("purchase"), 1);
+
+    // Sound off: the next purchase is not heard.
+    town.TapElement(kGear);
+    town.TapElement(Switch("Sound"));
+    town.TapElement(std::string(kCard) + "Close");
+    EXPECT_FALSE(town.driver.Audio().effectsOn);
+    game::GameManager::Instance(town.scene)->AddMoney(1e6);
+    const int unheard = town.driver.Audio().unheard;
+    town.TapElement("Canvas/LotButtons/Lot0");
+    EXPECT_EQ(game::MapController::Instance(town.scene)->BoughtCount(), 1);
+    EXPECT_EQ(town.driver.Audio().Count("purchase"), 1) << "the lot's purchase is silent";
+    EXPECT_GT(town.driver.Audio().unheard, unheard);
+  }
+  {
+    StoredTown town(dir);
+    EXPECT_FALSE(town.driver.Audio().effectsOn) << "sound stays off too";
+    EXPECT_EQ(game::Preferences::Parse(town.store.GetString("Preferences").value_or("")),
+              (game::Preferences{false, false, false}));
+  }
+  fs::remove_all(dir);
+}
+
+/// A platform that can hand a save code over: it keeps what the game hands it.
+class StubExchange final : public engine::SaveExchange {
+ public:
+  void OfferExport(const std::string& code) override { offered = code; }
+  void RequestImport(std::function<void(const std::string&)> done) override { asked = static_cast<bool>(done); }
+  void RefuseImport(const std::string&) override {}
+  void RequestReload() override {}
+  std::string offered;
+  bool asked = false;
+};
+
+TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTheExchange) {
+  for (const bool exchange : {false, true}) {
+    StubExchange stub;
+    TownFixture town;
+    if (exchange) town.scene.SetSaveExchange(&stub);
+    town.Begin();
+    town.driver.RunFor(0.5);
+    town.TapElement(kGear);
+    town.driver.RunFor(0.5);
+    const std::string card(kCard);
+    EXPECT_EQ(town.Object(card + "Export").ActiveInHierarchy(), exchange);
+    EXPECT_EQ(town.Object(card + "Import").ActiveInHierarchy(), exchange);
+    // The card ends under the switches without them, and keeps its centre.
+    const engine::WorldObject& cardObject = town.Object(card.substr(0, card.size() - 1));
+    const auto& rect = *cardObject.GetComponent<engine::RectTransform>();
+    EXPECT_EQ(rect.SizeDelta().y, exchange ? 1000.0f : 660.0f);
+    // The pivot is the card's top edge: its screen height less half the card's is the centre.
+    const float scale = cardObject.GetTransform().LossyScale().y;
+    const float centre = cardObject.GetTransform().Position().y - 0.5f * rect.SizeDelta().y * scale;
+    EXPECT_NEAR(centre, 480.0f + 40.0f * scale, 1.0f) << "centred where the designer put it";
+    if (!exchange) continue;
+    town.TapElement(card + "Export");
+    EXPECT_EQ(stub.offered.rfind("TINYTOWN", 0), 0u) << "the save handed over as a code: " << stub.offered;
+    town.TapElement(card + "Import");
+    EXPECT_TRUE(stub.asked) << "a code asked for";
+  }
+}
+
+}  // namespace

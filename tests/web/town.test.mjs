@@ -1,0 +1,364 @@
+// The browser build in Debian's Chromium (headless, SwiftShader), on a phone's viewport with
+// touch: what a player does with a finger, what lands in localStorage, and that the browser
+// runs the same game as the desktop build and `town --headless`.
+//
+// Environment: TOWN_WEB_SITE (the built site folder), TOWN_BINARY (the native town, for the
+// comparisons), CHROMIUM (default /usr/bin/chromium).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from '../../tools/web/serve.mjs';
+import { decodePng } from './png.mjs';
+
+const SITE = process.env.TOWN_WEB_SITE;
+const TOWN = process.env.TOWN_BINARY;
+const PHONE = { width: 390, height: 844 };
+// A fresh game starts with the balance's money, whatever the designers set it to.
+const BASE_MONEY = JSON.parse(fs.readFileSync(
+  new URL('../../assets/Data/Settings.json', import.meta.url), 'utf8')).baseMoney;
+const FIRST_FRAME_LIMIT_MS = 20000;  // a loaded machine; the budget is measured, not asserted here
+
+let browser, server, base, work;
+const scripts = {};
+
+before(async () => {
+  assert.ok(SITE && fs.existsSync(path.join(SITE, 'town.wasm')),
+    `no browser build at ${SITE}: run scripts/web build`);
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'town-web-'));
+  if (process.env.TOWN_WEB_SHOTS) fs.mkdirSync(process.env.TOWN_WEB_SHOTS, { recursive: true });
+  server = await serve(SITE, 0, scripts);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+/// A fresh browser profile on a phone.
+function phone(deviceScaleFactor = 1) {
+  return browser.newContext({ viewport: PHONE, deviceScaleFactor, hasTouch: true, isMobile: true });
+}
+
+async function open(context, query = '') {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+  await page.goto(base + query);
+  await waitFirstFrame(page);
+  return page;
+}
+
+const waitFirstFrame = (page) =>
+  page.waitForFunction(() => document.documentElement.dataset.firstFrame, null, { timeout: FIRST_FRAME_LIMIT_MS });
+const record = (page, key) => page.evaluate((k) => localStorage.getItem('tiny-town/' + k), key);
+const state = (page) => page.evaluate(() => townTest.state());
+
+/// The centre of an interface element in CSS pixels (the layout is in drawable pixels from the
+/// bottom-left corner).
+async function centre(page, element) {
+  const { layout, ratio, height } = await page.evaluate(() => ({
+    layout: townTest.layout(),
+    ratio: document.getElementById('canvas').width / document.getElementById('canvas').clientWidth,
+    height: document.getElementById('canvas').height,
+  }));
+  const e = layout.elements[element];
+  assert.ok(e, `no element ${element}`);
+  const [x, y, w, h] = e.rect;
+  return { x: (x + w / 2) / ratio, y: (height - (y + h / 2)) / ratio };
+}
+
+const QUESTION = 'Canvas/Bottom/Row/LawnmowerButton/Question';
+const TOWN_SPOT = { x: 195, y: 430 };
+
+/// Waits until the lawnmower's "?" has popped in and can be pressed.
+async function questionReady(page) {
+  await page.waitForFunction((q) => {
+    const e = townTest.layout().elements[q];
+    return e && e.interactable && e.rect[2] > 40;
+  }, QUESTION, { timeout: 15000 });
+  return centre(page, QUESTION);
+}
+
+function touch(cdp, type, points) {
+  return cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, id) => ({ x: p.x, y: p.y, id: p.id ?? id })) });
+}
+
+test('the first frame comes, at a drawable size capped at twice the CSS size', async () => {
+  for (const [ratio, expected] of [[1, 1], [3, 2]]) {
+    const context = await phone(ratio);
+    const page = await open(context);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { width: c.width, height: c.height, ms: window.townFirstFrameMs, loading: getComputedStyle(document.getElementById('loading')).display };
+    });
+    assert.equal(canvas.width, PHONE.width * expected);
+    assert.equal(canvas.height, PHONE.height * expected);
+    assert.equal(canvas.loading, 'none', 'the loading bar goes with the first frame');
+    console.log(`first frame at ratio ${ratio}: ${canvas.ms.toFixed(0)} ms after the page's start`);
+    await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, `phone-ratio${ratio}.png`) });
+    await context.close();
+  }
+});
+
+test('a tap on the lawnmower "?" buys it, the record is stored, and a reload restores it', async () => {
+  const context = await phone();
+  const page = await open(context);
+  assert.equal(await record(page, 'Lawnmower'), null);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  const before = await state(page);
+  assert.equal(before.summary.unitLevels.Lawnmower, 1);
+  await page.reload();
+  await waitFirstFrame(page);
+  const after = await state(page);
+  assert.equal(after.summary.unitLevels.Lawnmower, 1);
+  assert.ok(after.summary.money >= 50 - 30, 'the money after the purchase, not a fresh start');
+  assert.equal(JSON.parse(after.records.GameData).money >= JSON.parse(before.records.GameData).money, true);
+  await context.close();
+});
+
+test('a held finger boosts and lifting it ends the boost; a second finger is ignored', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const at = await questionReady(page);
+  const cdp = await context.newCDPSession(page);
+  const boosting = () => page.evaluate(() => townTest.boosting());
+
+  await touch(cdp, 'touchStart', [TOWN_SPOT]);
+  await page.waitForFunction(() => townTest.boosting(), null, { timeout: 3000 });
+  // A second finger taps the "?" while the first holds: nothing is bought, the boost holds.
+  await touch(cdp, 'touchStart', [TOWN_SPOT, { ...at, id: 1 }]);
+  await page.waitForTimeout(150);
+  // The second finger lifts (the touch points left are the active ones).
+  await touch(cdp, 'touchMove', [TOWN_SPOT]);
+  await page.waitForTimeout(300);
+  assert.equal(await boosting(), true, 'the first finger still holds');
+  assert.equal(await record(page, 'Lawnmower'), null, 'the second finger bought nothing');
+  await touch(cdp, 'touchEnd', []);
+  await page.waitForFunction(() => !townTest.boosting(), null, { timeout: 3000 });
+  // A cancelled touch counts as lifting.
+  await touch(cdp, 'touchStart', [TOWN_SPOT]);
+  await page.waitForFunction(() => townTest.boosting(), null, { timeout: 3000 });
+  await touch(cdp, 'touchCancel', []);
+  await page.waitForFunction(() => !townTest.boosting(), null, { timeout: 3000 });
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 0);
+  await context.close();
+});
+
+/// Makes every localStorage write fail as a full storage does; `false` puts writes back.
+function failWrites(page, fail) {
+  return page.evaluate((f) => {
+    if (f) {
+      window.__setItem = window.__setItem || Storage.prototype.setItem;
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+    } else if (window.__setItem) {
+      Storage.prototype.setItem = window.__setItem;
+    }
+  }, fail);
+}
+
+test('a refused write is reported once, kept and retried until it lands', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const at = await questionReady(page);
+  await failWrites(page, true);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('store-note')).display !== 'none', null, { timeout: 5000 });
+  assert.match(await page.textContent('#store-note'), /cannot be saved right now/);
+  assert.equal(await record(page, 'Lawnmower'), null);
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 1, 'the game goes on');
+  await page.waitForTimeout(1500);  // retries meanwhile fail too
+  await failWrites(page, false);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('store-note')).display === 'none', null, { timeout: 3000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null, 'no commit left half done');
+  await context.close();
+});
+
+test('hiding the page commits at once and pauses the game; coming back does not count the time away', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const at = await questionReady(page);
+  await failWrites(page, true);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('store-note')).display !== 'none', null, { timeout: 5000 });
+  // Writes work again, and the page is hidden before the next once-a-second retry.
+  const result = await page.evaluate(() => {
+    Storage.prototype.setItem = window.__setItem;
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return { stored: localStorage.getItem('tiny-town/Lawnmower'), time: townTest.time() };
+  });
+  assert.notEqual(result.stored, null, 'committed inside the visibilitychange event');
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => townTest.time()), result.time, 'no frames while hidden');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForFunction((t) => townTest.time() > t, result.time, { timeout: 3000 });
+  const resumed = await page.evaluate(() => townTest.time());
+  assert.ok(resumed - result.time < 0.5, `the second away was not game time (${resumed - result.time} s)`);
+  await context.close();
+});
+
+test('a second tab says the game is open elsewhere, writes nothing, and takes over when the first closes', async () => {
+  const context = await phone();
+  const first = await open(context);
+  const at = await questionReady(first);
+  await first.touchscreen.tap(at.x, at.y);
+  await first.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  const second = await context.newPage();
+  await second.goto(base);
+  await second.waitForFunction(() => document.documentElement.dataset.elsewhere === '1', null, { timeout: 5000 });
+  assert.match(await second.textContent('#message'), /already open in another tab/);
+  assert.equal(await second.evaluate(() => typeof Module._town_time), 'undefined', 'the game did not start');
+  const records = await first.evaluate(() => JSON.stringify(Object.entries(localStorage).filter(([k]) => k.startsWith('tiny-town/')).sort()));
+  await first.close();
+  await waitFirstFrame(second);
+  const taken = await state(second);
+  assert.equal(taken.summary.unitLevels.Lawnmower, 1, 'the second tab starts from the first one\'s save');
+  assert.ok(records.includes('Lawnmower'));
+  await context.close();
+});
+
+test('a save exported as a code restores the game in a fresh profile; a damaged code is refused', async () => {
+  const home = await phone();
+  const page = await open(home);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  await page.evaluate(() => townTest.exportSave());
+  await page.waitForSelector('#exchange textarea', { state: 'visible' });
+  const code = await page.inputValue('#exchange textarea');
+  assert.match(code, /^TINYTOWN1-/);
+  const exported = await state(page);
+  await home.close();
+
+  const fresh = await phone();
+  const other = await open(fresh);
+  const freshGame = await record(other, 'GameData');
+  await other.evaluate(() => townTest.importSave());
+  await other.waitForSelector('#exchange textarea', { state: 'visible' });
+  const damaged = code.slice(0, 20) + (code[20] === 'A' ? 'B' : 'A') + code.slice(21);
+  await other.fill('#exchange textarea', damaged);
+  await other.click('#exchange [data-act=main]');
+  await other.waitForFunction(() => document.querySelector('#exchange .error').textContent !== '', null, { timeout: 3000 });
+  assert.match(await other.textContent('#exchange .error'), /This save code is damaged/);
+  assert.equal(await record(other, 'GameData'), freshGame, 'a refused code changes nothing');
+  assert.equal(await record(other, 'Lawnmower'), null);
+
+  await other.fill('#exchange textarea', code);
+  await Promise.all([other.waitForNavigation(), other.click('#exchange [data-act=main]')]);
+  await waitFirstFrame(other);
+  const imported = await state(other);
+  assert.equal(imported.summary.unitLevels.Lawnmower, 1);
+  assert.ok(imported.summary.money >= JSON.parse(exported.records.GameData).money);
+  assert.match(await record(other, 'SaveBeforeImport'), /^TINYTOWN1-/, 'the fresh save is kept aside');
+  await fresh.close();
+});
+
+test('once loaded, the game starts offline from the worker\'s cache', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const cached = await page.evaluate(() => navigator.serviceWorker.ready
+    .then(() => caches.keys()).then((keys) => caches.open(keys[0])).then((c) => c.keys()).then((r) => r.length));
+  assert.ok(cached >= 8, `the worker keeps the files (${cached})`);
+  await context.setOffline(true);
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.money, BASE_MONEY);
+  await context.close();
+});
+
+test('a lost graphics context is said on the page and the game comes back from its save', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  await page.evaluate(() => {
+    window.__lose = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.__lose.loseContext();
+  });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('message')).display !== 'none', null, { timeout: 5000 });
+  assert.match(await page.textContent('#message'), /graphics were lost/);
+  await Promise.all([page.waitForNavigation(), page.evaluate(() => window.__lose.restoreContext())]);
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 1);
+  await context.close();
+});
+
+function runTown(args) {
+  return execFileSync(TOWN, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+}
+
+test('the same pointer script at a fixed frame time saves the same records as town --headless', async () => {
+  assert.ok(TOWN && fs.existsSync(TOWN), 'TOWN_BINARY is the native town');
+  const layout = JSON.parse(runTown(['--headless', '--size', '390x844', '--seconds', '2', '--print-layout',
+    '--save-dir', path.join(work, 'layout')]).trim().split('\n').pop());
+  const [x, y, w, h] = layout.elements[QUESTION].rect;
+  const qx = x + w / 2, qy = y + h / 2;
+  const script = [`2.0 down ${qx} ${qy}`, `2.1 up ${qx} ${qy}`, '3.0 down 195 400', '4.0 move 200 420',
+    '5.5 up 200 420', '6.0 down 195 400', '6.1 up 195 400'].join('\n') + '\n';
+  fs.writeFileSync(path.join(work, 'script.txt'), script);
+  const headless = JSON.parse(runTown(['--headless', '--size', '390x844', '--dt', '0.04', '--seconds', '8',
+    '--input', path.join(work, 'script.txt'), '--dump-state', '--save-dir', path.join(work, 'same')]));
+  scripts['/test/script.txt'] = script;
+
+  const context = await phone();
+  const page = await context.newPage();
+  await page.goto(base + '?args=' + encodeURIComponent('--dt 0.04 --input /input.txt --stop-at 8') + '&input=/test/script.txt');
+  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 60000 });
+  const web = await state(page);
+  assert.equal(headless.summary.unitLevels.Lawnmower, 1, 'the script buys the lawnmower');
+  assert.deepEqual(web.records, headless.records);
+  await context.close();
+});
+
+test('a frame matches the desktop window\'s at the same game time', async (t) => {
+  assert.ok(TOWN && fs.existsSync(TOWN), 'TOWN_BINARY is the native town');
+  const desktopShot = path.join(work, 'desktop.png');
+  execFileSync('xvfb-run', ['-a', '-s', '-screen 0 540x960x24', TOWN, '--size', '390x844', '--screenshot', desktopShot,
+    '--at', '2', '--save-dir', path.join(work, 'desktop')], { stdio: 'pipe', env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+  const context = await phone();
+  const page = await context.newPage();
+  await page.goto(base + '?args=' + encodeURIComponent('--dt 0.016666668 --no-antialias --screenshot /shot.png --at 2 --stop-at 2'));
+  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 60000 });
+  const webPng = Buffer.from(await page.evaluate(() => townTest.readFile('/shot.png')));
+  fs.writeFileSync(path.join(process.env.TOWN_WEB_SHOTS || work, 'web-frame.png'), webPng);
+  const a = decodePng(fs.readFileSync(desktopShot));
+  const b = decodePng(webPng);
+  assert.equal(b.width, a.width);
+  assert.equal(b.height, a.height);
+  let squared = 0, off = 0;
+  for (let i = 0; i < a.pixels.length; i += 4) {
+    let worst = 0;
+    for (let k = 0; k < 3; ++k) {
+      const d = a.pixels[i + k] - b.pixels[i + k];
+      squared += d * d;
+      worst = Math.max(worst, Math.abs(d));
+    }
+    if (worst > 24) ++off;
+  }
+  const mse = squared / (a.width * a.height * 3);
+  const psnr = mse === 0 ? Infinity : 10 * Math.log10(255 * 255 / mse);
+  const offShare = off / (a.width * a.height);
+  t.diagnostic(`PSNR ${psnr.toFixed(1)} dB, ${(offShare * 100).toFixed(2)} % of pixels off by more than 24`);
+  assert.ok(psnr >= 35, `PSNR ${psnr.toFixed(1)} dB`);
+  assert.ok(offShare < 0.01, `${(offShare * 100).toFixed(2)} % of pixels differ`);
+  await context.close();
+});
