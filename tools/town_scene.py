@@ -761,7 +761,7 @@ def make_save_notice():
 
 
 def make_settings():
-    """The gear beside the star counter, and the settings panel it opens over the town: Sound,
+    """The gear in the top-right corner, and the settings panel it opens over the town: Sound,
     Music and Haptics switches, and the save's export and import (hidden where the platform
     has no way to hand a code over). The shade covers the whole canvas, so the town below
     sees no pointer while the panel is open; a tap on it, or on the close button, closes it."""
@@ -799,8 +799,10 @@ def make_settings():
         ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
         card,
     ], active=False)
-    # Right-aligned under the star counter, in the same centre-anchored frame as the HUD.
-    gear = ui("Gear", [rect(pos=(395, 720), size=(110, 110)), image("gear"), {"type": "Button"}])
+    # In the top-right corner the HUD leaves free (beyond x = 380 on the narrowest screens), level
+    # with the counters, inside the safe area.
+    gear = ui("Gear", [rect(anchor_min=(1, 1), pivot=(1, 1), pos=(-10, -55), size=(90, 90)), SAFE, image("gear"),
+                       {"type": "Button"}])
     card_path = "Panel/Card/"
     return ui("Settings", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
                            {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card", "compactHeight": 660,

@@ -22,8 +22,8 @@ namespace engine {
 ///   as `kUnavailable` and never writes either, so a fresh game can never replace a save it did
 ///   not see; the app says so and stops.
 /// - Once open, a failing commit (a full disk) keeps the data pending and retries the same store
-///   at every commit; `Trouble` says why and since when, so the game can tell the player while it
-///   lasts and the app can say at exit what was not saved.
+///   at every commit; `CurrentTrouble` says why and since when, so the game can tell the player
+///   while it lasts and the app can say at exit what was not saved.
 class KeyValueStore {
  public:
   enum class Access {

@@ -119,6 +119,27 @@ if [ "$(id -u)" -ne 0 ]; then
   [ "$(records "$work/readonly/save.db")" = "$before" ] || fail "the read-only save changed"
 fi
 
+# --- a disk that stops taking writes during play ---------------------------------------------
+# No file may grow (the first commit needs a new WAL frame): every commit fails, the run retries
+# the same store to the end, and says at exit what was not saved. Output goes through a pipe, as
+# the file size limit holds for every file of the process.
+make_save "$work/full"
+"$town" --headless --seconds 0.1 --save-dir "$work/full" > /dev/null  # the store's own form
+before=$(records "$work/full/save.db")
+set +e
+bash -c "trap '' XFSZ; ulimit -f 0; exec \"\$0\" --headless --seconds 30 --save-dir \"\$1\"" "$town" "$work/full" 2>&1 |
+  cat > "$work/err.txt"
+code=${PIPESTATUS[0]}
+set -e
+[ "$code" -ne 0 ] || fail "a run whose saves all failed exited 0: $(cat "$work/err.txt")"
+grep -q "keeping saves in memory, retrying at every commit" "$work/err.txt" || fail "full disk: $(cat "$work/err.txt")"
+grep -q "^town: not saved: the last .* of play" "$work/err.txt" || fail "full disk, at exit: $(cat "$work/err.txt")"
+[ "$(wc -l < "$work/err.txt")" -eq 2 ] || fail "full disk: expected two lines: $(cat "$work/err.txt")"
+[ "$(records "$work/full/save.db")" = "$before" ] || fail "full disk: the save changed"
+# Space again: the same store takes the next run's saves.
+"$town" --headless --seconds 30 --save-dir "$work/full" 2> "$work/err.txt" > /dev/null || fail "after the full disk: $(cat "$work/err.txt")"
+[ "$(records "$work/full/save.db")" != "$before" ] || fail "after the full disk, nothing was saved"
+
 # --- a bad asset found at start ---------------------------------------------------------------
 for case in "missing Postman" "garbage Passenger"; do
   rm -rf "$work/assets" "$work/bad"
