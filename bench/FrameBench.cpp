@@ -9,8 +9,9 @@
 //   lawnmower and lot 0 bought through their buttons, then the boost held half of the time),
 //   start-up included: the simulator's rate.
 //
-// Counters: allocs_per_frame (operator new calls per frame, mean), game_s_per_wall_s (game
-// seconds run per second of wall time, the rate a headless player gets).
+// Counters: allocs_per_frame (operator new calls per frame, mean), allocating_frames (the
+// share of frames that allocate at all: those that save, pop up an income, throw a star),
+// game_s_per_wall_s (game seconds run per second of wall time, the rate a headless player gets).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -113,22 +114,26 @@ std::unique_ptr<Town> LateTownOnARun() {
   return town;
 }
 
-void Report(benchmark::State& state, std::uint64_t allocations, std::uint64_t frames) {
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(frames == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(frames));
+void Report(benchmark::State& state, std::uint64_t allocations, std::uint64_t allocating, std::uint64_t frames) {
+  const double n = frames == 0 ? 1.0 : static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / n);
+  state.counters["allocating_frames"] = benchmark::Counter(static_cast<double>(allocating) / n);
   state.counters["game_s_per_wall_s"] =
       benchmark::Counter(static_cast<double>(frames) * kFrame, benchmark::Counter::kIsRate);
 }
 
 void FrameFresh(benchmark::State& state) {
   auto town = FreshTown();
-  const std::uint64_t before = g_allocations.load();
-  std::uint64_t frames = 0;
+  std::uint64_t allocations = 0, allocating = 0, frames = 0;
   for (auto _ : state) {
+    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
     town->scene.Step(kFrame);
+    const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += made;
+    allocating += made != 0 ? 1 : 0;
     ++frames;
   }
-  Report(state, g_allocations.load() - before, frames);
+  Report(state, allocations, allocating, frames);
 }
 
 void FrameLateBoostVan(benchmark::State& state) {
@@ -138,8 +143,7 @@ void FrameLateBoostVan(benchmark::State& state) {
     state.SkipWithError("the van did not start a run");
     return;
   }
-  std::uint64_t allocations = 0;
-  std::uint64_t frames = 0;
+  std::uint64_t allocations = 0, allocating = 0, frames = 0;
   for (auto _ : state) {
     if (!van->IsActive() || van->RunTime() > game::Van::kRunTime - 1.0f) {
       state.PauseTiming();
@@ -150,10 +154,12 @@ void FrameLateBoostVan(benchmark::State& state) {
     }
     const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
     town->scene.Step(kFrame);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += made;
+    allocating += made != 0 ? 1 : 0;
     ++frames;
   }
-  Report(state, allocations, frames);
+  Report(state, allocations, allocating, frames);
 }
 
 glm::vec2 ScreenPosition(engine::Scene& scene, const char* path) {

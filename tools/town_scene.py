@@ -59,7 +59,7 @@ FOV_WIDE_SCREEN = 46
 HUD_TOP = 330
 ROW_TOP = 330
 # Units are drawn this much bigger than their paths' spacing would suggest, to read on a phone.
-UNIT_SIZE = {"Lawnmower": 1.4, "Postman": 1.35, "Biker": 1.3, "Taxi": 1.2}
+UNIT_SIZE = {"Lawnmower": 1.6, "Postman": 1.5, "Biker": 1.3, "Taxi": 1.2}
 UI = 5
 
 WALL_COLOURS = ["#F6C1A6", "#A9D8E8", "#F7E3A1", "#C8E6B0", "#E8C1E0", "#F2B8B8", "#BFD4F2", "#F3D2A8"]
@@ -666,7 +666,7 @@ def make_hud():
 def make_lot_buttons():
     return ui("LotButtons", [rect(pos=(0, 0), size=(1080, 1920)),
                              {"type": "LotButtonLayout", "buttons": ["Lot%d" % i for i in range(LOTS)],
-                              "avoid": ["/Canvas/MonumentButton"], "gap": 8}],
+                              "avoid": ["/Canvas/MonumentButton", "/Canvas/VanButton", "/Canvas/Bottom"], "gap": 8}],
               [{"prefab": "LotButton", "name": "Lot%d" % i} for i in range(LOTS)])
 
 

@@ -1,19 +1,36 @@
 #include "engine/resources/Resources.h"
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace engine {
 
 namespace {
-std::filesystem::path& RootPath() {
+
+std::mutex& RootMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::filesystem::path& RootSlot() {
   static std::filesystem::path root = "assets";
   return root;
 }
+
+std::filesystem::path RootPath() {
+  const std::lock_guard lock(RootMutex());
+  return RootSlot();
+}
+
 }  // namespace
 
-void Resources::SetRoot(std::filesystem::path root) { RootPath() = std::move(root); }
-const std::filesystem::path& Resources::Root() { return RootPath(); }
+void Resources::SetRoot(std::filesystem::path root) {
+  const std::lock_guard lock(RootMutex());
+  RootSlot() = std::move(root);
+}
+
+std::filesystem::path Resources::Root() { return RootPath(); }
 
 std::filesystem::path Resources::FileFor(std::string_view resourcePath) {
   return RootPath() / (std::string(resourcePath) + ".json");

@@ -8,11 +8,12 @@
 namespace engine {
 
 /// Read-only game data under one asset folder: the resource path "Data/Settings" is the file
-/// `<root>/Data/Settings.json`. The root is set once at start-up by the app.
+/// `<root>/Data/Settings.json`. The root is set at start-up by the app; it is shared by every
+/// scene of the process and safe to read and set from several threads.
 class Resources {
  public:
   static void SetRoot(std::filesystem::path root);
-  static const std::filesystem::path& Root();
+  static std::filesystem::path Root();
   /// The file a resource path names.
   static std::filesystem::path FileFor(std::string_view resourcePath);
   /// The text of a resource, or nothing when the file is missing or unreadable.

@@ -13,15 +13,7 @@ namespace game {
 
 namespace {
 
-/// A rectangle in screen pixels: centre and half size.
-struct Box {
-  glm::vec2 centre;
-  glm::vec2 half;
-  bool Overlaps(const Box& o, float gap) const {
-    return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
-           std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
-  }
-};
+using Box = LotButtonLayout::Box;
 
 /// Visible: active, and not shrunk away.
 bool Visible(const engine::WorldObject& o) {
@@ -44,7 +36,9 @@ void LotButtonLayout::Describe(engine::FieldTable<LotButtonLayout>& t) {
 }
 
 void LotButtonLayout::Arrange() {
-  std::vector<Box> taken;
+  // Reused from frame to frame, so a steady late tick allocates nothing.
+  std::vector<Box>& taken = _taken;
+  taken.clear();
   float pixelsPerUnit = 1.0f;
   for (engine::WorldObject* o : avoid) {
     if (o == nullptr || !Visible(*o)) continue;

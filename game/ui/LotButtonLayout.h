@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -15,7 +16,7 @@ class RectTransform;
 namespace game {
 
 /// Keeps the floating lot buttons from covering one another or the elements in `avoid` (the
-/// monument's button). Each lot places its button once over its lot; when a visible button would
+/// monument's and the van's buttons, the button row). Each lot places its button once over its lot; when a visible button would
 /// overlap one placed before it (earlier in `buttons`, or any visible `avoid` element), it is
 /// moved up or down, whichever is nearer, to the closest place clear of them, `gap` canvas units
 /// apart. It goes back to where its lot put it as soon as that place is clear again.
@@ -37,6 +38,16 @@ class LotButtonLayout : public engine::Component {
   /// Places every visible button again (also run in each late tick).
   void Arrange();
 
+  /// A rectangle in screen pixels: centre and half size.
+  struct Box {
+    glm::vec2 centre;
+    glm::vec2 half;
+    bool Overlaps(const Box& o, float gap) const {
+      return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
+             std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
+    }
+  };
+
  protected:
   void LateUpdate() override { Arrange(); }
 
@@ -46,6 +57,7 @@ class LotButtonLayout : public engine::Component {
     glm::vec2 set{0.0f};
   };
   std::unordered_map<const engine::RectTransform*, Placed> _placed;
+  std::vector<Box> _taken;
 };
 
 }  // namespace game

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "engine/core/Scene.h"
+#include "engine/core/SceneSystem.h"
+#include "engine/store/KeyValueStore.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tweens.h"
 #include "tests/engine/Recorder.h"
@@ -72,6 +74,71 @@ TEST_F(Lifecycle, FrameRunsItsPhasesInOrder) {
   scene.Step(engine::Scene::kFixedStep);  // exactly one fixed step
   EXPECT_THAT(Take(), ElementsAre("R.Start", "R.FixedUpdate", "R.Update", "routine.Resume", "tween.Advance",
                                   "R.LateUpdate", "R.OnDisable", "R.OnDestroy"));
+}
+
+/// A scene system that logs every hook the frame calls on it.
+class RecordingSystem final : public engine::SceneSystem {
+ public:
+  explicit RecordingSystem(engine::Scene&) {}
+  Log* log = nullptr;
+  void AfterFixedStep(float) override { Write("system.AfterFixedStep"); }
+  void Taps() override { Write("system.Taps"); }
+  void InterfaceEvents() override { Write("system.InterfaceEvents"); }
+  void Late() override { Write("system.Late"); }
+  void Render() override { Write("system.Render"); }
+  void ObjectRemoved(engine::WorldObject&) override { Write("system.ObjectRemoved"); }
+
+ private:
+  void Write(const char* line) {
+    if (log != nullptr) log->push_back(line);
+  }
+};
+
+/// A store that logs its commits.
+class RecordingStore final : public engine::KeyValueStore {
+ public:
+  explicit RecordingStore(Log& log) : _log(log) {}
+  bool HasKey(std::string_view) const override { return false; }
+  std::optional<std::string> GetString(std::string_view) const override { return std::nullopt; }
+  void SetString(std::string_view, std::string_view) override {}
+  void Remove(std::string_view) override {}
+  std::vector<std::string> Keys() const override { return {}; }
+  void Save() override {}
+  bool CommitPending() override {
+    _log.push_back("store.CommitPending");
+    return true;
+  }
+
+ private:
+  Log& _log;
+};
+
+TEST_F(Lifecycle, EveryPhaseOfTheFrameHasItsPlaceAmongTheSystemsAndTheStore) {
+  // The whole frame in one log: moving any phase (taps and interface events included) breaks it.
+  RecordingStore store(log);
+  scene.SetStore(&store);
+  scene.System<RecordingSystem>().log = &log;
+  Recorder& r = Make("R");
+  r.On("Awake", [&] { r.StartRoutine(LogNextFrame(&log, "routine.Resume")); });
+  r.On("LateUpdate", [&] { scene.Destroy(r.Object()); });
+  float value = 0.0f;
+  engine::DoFloat(
+      scene.Tweens(), &value, nullptr, [&] { return value; },
+      [&](float v) {
+        value = v;
+        log.push_back("tween.Advance");
+      },
+      1.0f, 1.0f);
+
+  scene.Begin();
+  Take();
+  scene.Step(engine::Scene::kFixedStep);  // exactly one fixed step
+  EXPECT_THAT(Take(), ElementsAre("R.Start", "R.FixedUpdate", "system.AfterFixedStep", "system.Taps",
+                                  "system.InterfaceEvents", "R.Update", "routine.Resume", "tween.Advance",
+                                  "R.LateUpdate", "system.Late", "R.OnDisable", "R.OnDestroy", "system.ObjectRemoved",
+                                  "system.Render", "store.CommitPending"));
+  scene.Shutdown();
+  scene.SetStore(nullptr);
 }
 
 TEST_F(Lifecycle, LateUpdateSeesThisFramesTweenValues) {

@@ -1,4 +1,3 @@
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,15 +74,11 @@ TEST(Determinism, TownsSteppedInParallelThreadsSaveWhatEachSavesAlone) {
   }
   ASSERT_NE(alone[0], alone[1]) << "the two games must differ for the check to mean anything";
 
-  // Loaded one after the other, then played at the same time.
-  std::vector<std::unique_ptr<ScriptedTown>> towns;
-  for (std::size_t i = 0; i < 2; ++i) {
-    towns.push_back(std::make_unique<ScriptedTown>(games[i].seed, scripts[i], games[i].seconds));
-  }
+  // Each loaded and played on a thread of its own, at the same time.
   std::vector<engine::MemoryStore::Records> together(2);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < 2; ++i) {
-    threads.emplace_back([&, i] { together[i] = towns[i]->Play(); });
+    threads.emplace_back([&, i] { together[i] = ScriptedTown(games[i].seed, scripts[i], games[i].seconds).Play(); });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(together[0], alone[0]);

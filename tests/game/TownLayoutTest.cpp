@@ -1,5 +1,5 @@
 // The town's interface over every screen shape from 9:16 to 9:21 phones and 3:4 tablets: the
-// lot buttons and the monument's button never cover one another and stay on the screen.
+// lot buttons, the monument's button and the van's never cover one another and stay on the screen.
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +35,7 @@ const State kStates[] = {
     {"upgrade beside a purchase", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1}, 4},      // upgrade 10; buy 12, 13
     {"far rows", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1}, 6},              // upgrade 13; buy 15
     {"middle rows", {2, 2, 2, 2, 2, 1, 1, 1, 1, 1}, 1},                          // upgrade 5; buy 10, 11
+    {"near row by the van", {2, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 3},                  // upgrade 1; buy 10, 11
 };
 
 engine::MemoryStore::Records Save(const State& s) {
@@ -53,7 +54,7 @@ struct Box {
   bool Overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
 };
 
-TEST(TownLayout, LotAndMonumentButtonsNeverOverlapOnAnyScreenShape) {
+TEST(TownLayout, LotMonumentAndVanButtonsNeverOverlapOnAnyScreenShape) {
   for (const Shape& shape : kShapes) {
     for (const State& state : kStates) {
       SCOPED_TRACE(std::to_string(int(shape.width)) + "x" + std::to_string(int(shape.height)) + " " + state.name);
@@ -65,7 +66,7 @@ TEST(TownLayout, LotAndMonumentButtonsNeverOverlapOnAnyScreenShape) {
       std::vector<Box> boxes;
       for (const auto& [path, e] : layout["elements"].items()) {
         const bool lot = path.rfind("Canvas/LotButtons/Lot", 0) == 0 && path.find('/', 21) == std::string::npos;
-        if (!lot && path != "Canvas/MonumentButton") continue;
+        if (!lot && path != "Canvas/MonumentButton" && path != "Canvas/VanButton") continue;
         const auto r = e["rect"].get<std::vector<float>>();
         if (r[2] < 1.0f || r[3] < 1.0f) continue;  // shrunk away
         boxes.push_back({path, r[0], r[1], r[2], r[3]});
