@@ -49,6 +49,8 @@ EM_JS(void, town_page_first_frame, (double ms), { TownPage.firstFrame(ms); });
 EM_JS(void, town_page_stopped, (), { TownPage.stopped(); });
 EM_JS(void, town_page_context_restored, (), { TownPage.reload(); });
 EM_JS(double, town_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// 0 top, 1 right, 2 bottom, 3 left, in CSS pixels.
+EM_JS(double, town_safe_inset, (int side), { return TownPage.safeInset(side); });
 
 struct Options {
   std::optional<float> dt;
@@ -70,6 +72,8 @@ struct Game {
   platform::web::WebPointer pointer;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
   glm::ivec2 drawable{0, 0};
+  /// Drawable pixels a notch or rounded corner may hide: top, right, bottom, left.
+  glm::vec4 safeArea{0.0f};
   double lastMs = 0.0;
   double startMs = 0.0;
   std::uint64_t frames = 0;
@@ -142,6 +146,17 @@ void FollowCanvasSize(Game& g) {
     g.drawable = want;
   }
   g.pointer.SetSizes({static_cast<float>(cssW), static_cast<float>(cssH)}, glm::vec2(g.drawable));
+  const float toPixels = cssW > 0.0 ? static_cast<float>(g.drawable.x / cssW) : 1.0f;
+  g.safeArea = glm::vec4(static_cast<float>(town_safe_inset(0)), static_cast<float>(town_safe_inset(1)),
+                         static_cast<float>(town_safe_inset(2)), static_cast<float>(town_safe_inset(3))) *
+               toPixels;
+}
+
+void ApplySafeArea(const Game& g, engine::Screen& screen) {
+  screen.safeTop = g.safeArea.x;
+  screen.safeRight = g.safeArea.y;
+  screen.safeBottom = g.safeArea.z;
+  screen.safeLeft = g.safeArea.w;
 }
 
 void Frame(void*) {
@@ -154,6 +169,7 @@ void Frame(void*) {
   g.lastMs = now;
   g.exchange->DeliverPending();
   if (g.closing) return;
+  ApplySafeArea(g, scene.GetScreen());
   g.automation->BeforeStep(scene, dt);
   engine::FrameInput input;
   input.dt = dt;
@@ -279,8 +295,9 @@ int main(int argc, char** argv) {
   g->haptics = std::make_unique<platform::web::WebHaptics>();
   g->audio = std::make_unique<platform::web::WebAudio>();
   g->exchange = std::make_unique<platform::web::WebSaveExchange>([g] {
-    // The imported records are committed; the running town must not save over them.
+    // The running town must not save over the imported records.
     g->closing = true;
+    return g->store->CommitNow();
   });
   auto store = std::make_unique<platform::web::WebStore>();
   g->store = store.get();
@@ -290,7 +307,9 @@ int main(int argc, char** argv) {
   }
   app::SessionOptions so;
   so.assetDir = "/assets";
-  so.screen = {static_cast<float>(g->drawable.x), static_cast<float>(g->drawable.y)};
+  so.screen.width = static_cast<float>(g->drawable.x);
+  so.screen.height = static_cast<float>(g->drawable.y);
+  ApplySafeArea(*g, so.screen);
   so.haptics = g->haptics.get();
   so.audio = g->audio.get();
   try {

@@ -10,6 +10,7 @@ EM_JS(void, town_offer_export, (const char* code), { TownPage.offerExport(UTF8To
 EM_JS(void, town_request_import, (), { TownPage.requestImport(); });
 EM_JS(void, town_refuse_import, (const char* message), { TownPage.refuseImport(UTF8ToString(message)); });
 EM_JS(void, town_reload, (), { TownPage.reload(); });
+EM_JS(void, town_reload_when_stored, (), { TownPage.reloadWhenStored(); });
 
 }  // namespace
 
@@ -18,11 +19,14 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void town_import_code(const char* code) {
   if (gExchange != nullptr) gExchange->Receive(code);
 }
+EMSCRIPTEN_KEEPALIVE void town_retry_reload() {
+  if (gExchange != nullptr) gExchange->RetryReload();
+}
 }
 
 namespace platform::web {
 
-WebSaveExchange::WebSaveExchange(std::function<void()> beforeReload) : _beforeReload(std::move(beforeReload)) {
+WebSaveExchange::WebSaveExchange(std::function<bool()> beforeReload) : _beforeReload(std::move(beforeReload)) {
   gExchange = this;
 }
 
@@ -41,9 +45,14 @@ void WebSaveExchange::RequestImport(std::function<void(const std::string& code)>
 void WebSaveExchange::RefuseImport(const std::string& message) { town_refuse_import(message.c_str()); }
 
 void WebSaveExchange::RequestReload() {
-  if (_beforeReload) _beforeReload();
-  town_reload();
+  if (!_beforeReload || _beforeReload()) {
+    town_reload();
+  } else {
+    town_reload_when_stored();
+  }
 }
+
+void WebSaveExchange::RetryReload() { RequestReload(); }
 
 void WebSaveExchange::Receive(std::string code) {
   _code = std::move(code);

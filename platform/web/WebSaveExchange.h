@@ -14,8 +14,10 @@ namespace platform::web {
 /// records) and reloads the page.
 class WebSaveExchange final : public engine::SaveExchange {
  public:
-  /// `beforeReload` runs once before the page reloads (the app stops its frames and store).
-  explicit WebSaveExchange(std::function<void()> beforeReload);
+  /// `beforeReload` runs before the page reloads: the app stops its frames and commits; it
+  /// returns false while the browser refuses the write, and the page then asks again every
+  /// half second (the imported records must be stored before the page goes).
+  explicit WebSaveExchange(std::function<bool()> beforeReload);
   ~WebSaveExchange() override;
 
   void OfferExport(const std::string& code) override;
@@ -27,9 +29,11 @@ class WebSaveExchange final : public engine::SaveExchange {
   void DeliverPending();
   /// The page's overlay handed over `code` (called from JavaScript through `town_import_code`).
   void Receive(std::string code);
+  /// The page asks again whether the records are stored; reloads once they are.
+  void RetryReload();
 
  private:
-  std::function<void()> _beforeReload;
+  std::function<bool()> _beforeReload;
   std::function<void(const std::string&)> _done;
   bool _hasCode = false;
   std::string _code;

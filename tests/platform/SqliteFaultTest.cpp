@@ -383,7 +383,10 @@ class SqliteFaultTest : public ::testing::Test {
   void SetUp() override {
     RegisterShim();
     g_injector.Reset();
-    std::string pattern = (fs::temp_directory_path() / "town-faults-XXXXXX").string();
+    // Faults and the device are simulated, so a real disk adds nothing but the time of its
+    // syncs: in memory where the system has it.
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "town-faults-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     _root = pattern;
     _folder = _root / "save";

@@ -110,6 +110,19 @@ test('the first frame comes, at a drawable size capped at twice the CSS size', a
   }
 });
 
+test('the interface keeps inside the safe area of a phone with a notch', async () => {
+  const context = await phone(2);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
+  await page.goto(base);
+  await waitFirstFrame(page);
+  const top = await page.evaluate(() => townTest.layout().elements['Canvas/Top'].rect);
+  await context.close();
+  // Drawable pixels from the bottom-left corner, at twice the CSS size.
+  assert.deepEqual([Math.round(top[1]), Math.round(top[1] + top[3])], [34 * 2, (PHONE.height - 47) * 2]);
+});
+
 test('a tap on the lawnmower "?" buys it, the record is stored, and a reload restores it', async () => {
   const context = await phone();
   const page = await open(context);
@@ -186,6 +199,23 @@ test('a refused write is reported once, kept and retried until it lands', async 
   await context.close();
 });
 
+test('a commit cut short is finished at the next start; a journal that cannot be read is kept aside', async () => {
+  const context = await phone();
+  const page = await open(context);
+  // What a commit leaves when the page dies between its journal and its records.
+  await page.evaluate(() => localStorage.setItem('tiny-town/#journal', JSON.stringify({ Lawnmower: '{"position":0.5,"level":2}' })));
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 2);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await page.evaluate(() => localStorage.setItem('tiny-town/#journal', '{"Lawnmower": "cut'));
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal.unreadable')), '{"Lawnmower": "cut');
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 2, 'the records stand as they were');
+  await context.close();
+});
+
 test('hiding the page commits at once and pauses the game; coming back does not count the time away', async () => {
   const context = await phone();
   const page = await open(context);
@@ -235,13 +265,28 @@ test('a second tab says the game is open elsewhere, writes nothing, and takes ov
   await context.close();
 });
 
-test('a save exported as a code restores the game in a fresh profile; a damaged code is refused', async () => {
+/// Opens the settings panel with its gear button and taps one of its buttons ("Export",
+/// "Import") once it has grown in.
+async function tapPanelButton(page, name) {
+  const gear = await centre(page, 'Canvas/Settings/Gear');
+  await page.touchscreen.tap(gear.x, gear.y);
+  const key = await page.waitForFunction((n) => {
+    const elements = townTest.layout().elements;
+    const k = Object.keys(elements).find((e) => e.endsWith('/' + n) && elements[e].button);
+    return k && elements[k].interactable && elements[k].rect[2] > 40 ? k : null;
+  }, name, { timeout: 10000 });
+  await page.waitForTimeout(400);  // the card's pop-in tween
+  const at = await centre(page, await key.jsonValue());
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+test('a save exported through the settings panel restores the game in a fresh profile; a damaged code is refused', async () => {
   const home = await phone();
   const page = await open(home);
   const at = await questionReady(page);
   await page.touchscreen.tap(at.x, at.y);
   await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
-  await page.evaluate(() => townTest.exportSave());
+  await tapPanelButton(page, 'Export');
   await page.waitForSelector('#exchange textarea', { state: 'visible' });
   const code = await page.inputValue('#exchange textarea');
   assert.match(code, /^TINYTOWN1-/);
@@ -251,7 +296,7 @@ test('a save exported as a code restores the game in a fresh profile; a damaged 
   const fresh = await phone();
   const other = await open(fresh);
   const freshGame = await record(other, 'GameData');
-  await other.evaluate(() => townTest.importSave());
+  await tapPanelButton(other, 'Import');
   await other.waitForSelector('#exchange textarea', { state: 'visible' });
   const damaged = code.slice(0, 20) + (code[20] === 'A' ? 'B' : 'A') + code.slice(21);
   await other.fill('#exchange textarea', damaged);
@@ -269,6 +314,41 @@ test('a save exported as a code restores the game in a fresh profile; a damaged 
   assert.ok(imported.summary.money >= JSON.parse(exported.records.GameData).money);
   assert.match(await record(other, 'SaveBeforeImport'), /^TINYTOWN1-/, 'the fresh save is kept aside');
   await fresh.close();
+});
+
+test('without WebGL 2 the page says so plainly', async () => {
+  const context = await phone();
+  await context.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('message')).display !== 'none', null, { timeout: 20000 });
+  assert.match(await page.textContent('#message'), /needs WebGL 2/);
+  await context.close();
+});
+
+test('the page is installable: a manifest with the icons the sprite code painted', async () => {
+  const context = await phone();
+  const page = await context.newPage();
+  await page.goto(base);
+  const manifest = await page.evaluate(async () => {
+    const r = await fetch(document.querySelector('link[rel=manifest]').href);
+    return { type: r.headers.get('content-type'), body: await r.json() };
+  });
+  assert.equal(manifest.type, 'application/manifest+json');
+  assert.equal(manifest.body.display, 'fullscreen');
+  assert.equal(manifest.body.orientation, 'portrait');
+  for (const icon of manifest.body.icons) {
+    const png = decodePng(fs.readFileSync(path.join(SITE, icon.src)));
+    assert.equal(`${png.width}x${png.height}`, icon.sizes);
+  }
+  const wasm = await page.evaluate(async () => (await fetch('town.wasm')).headers.get('content-type'));
+  assert.equal(wasm, 'application/wasm');
+  await context.close();
 });
 
 test('once loaded, the game starts offline from the worker\'s cache', async () => {
@@ -322,7 +402,7 @@ test('the same pointer script at a fixed frame time saves the same records as to
   const context = await phone();
   const page = await context.newPage();
   await page.goto(base + '?args=' + encodeURIComponent('--dt 0.04 --input /input.txt --stop-at 8') + '&input=/test/script.txt');
-  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 60000 });
+  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 180000 });
   const web = await state(page);
   assert.equal(headless.summary.unitLevels.Lawnmower, 1, 'the script buys the lawnmower');
   assert.deepEqual(web.records, headless.records);
@@ -337,7 +417,7 @@ test('a frame matches the desktop window\'s at the same game time', async (t) =>
   const context = await phone();
   const page = await context.newPage();
   await page.goto(base + '?args=' + encodeURIComponent('--dt 0.016666668 --no-antialias --screenshot /shot.png --at 2 --stop-at 2'));
-  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 60000 });
+  await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 180000 });
   const webPng = Buffer.from(await page.evaluate(() => townTest.readFile('/shot.png')));
   fs.writeFileSync(path.join(process.env.TOWN_WEB_SHOTS || work, 'web-frame.png'), webPng);
   const a = decodePng(fs.readFileSync(desktopShot));

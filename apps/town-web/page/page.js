@@ -56,7 +56,19 @@
   });
 
   // --- what the game calls ------------------------------------------------------------------
+  // The safe area's insets in CSS pixels (top, right, bottom, left), measured again whenever the
+  // page changes size or turns.
+  const safeArea = [0, 0, 0, 0];
+  function measureSafeArea() {
+    const style = getComputedStyle($('safe-area'));
+    ['paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft'].forEach((k, i) => { safeArea[i] = parseFloat(style[k]) || 0; });
+  }
+  measureSafeArea();
+  window.addEventListener('resize', measureSafeArea);
+  window.addEventListener('orientationchange', measureSafeArea);
+
   window.TownPage = {
+    safeInset(side) { return safeArea[side]; },
     message(kind, text) { showMessage(text); },
     firstFrame(ms) {
       $('loading').style.display = 'none';
@@ -67,6 +79,10 @@
     },
     stopped() { document.documentElement.dataset.stopped = '1'; },
     reload() { location.reload(); },
+    reloadWhenStored() {
+      showMessage('The imported save cannot be stored yet (the browser refuses); trying again…');
+      setTimeout(() => Module._town_retry_reload(), 500);
+    },
     storeFailed() {
       if (storeNoteShown) return;
       storeNoteShown = true;
