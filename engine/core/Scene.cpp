@@ -172,7 +172,10 @@ void Scene::SweepDestroyed() {
     for (WorldObject* o : batch) {
       o->_transform.DetachFromParent();
       // Children of a removed object are in the batch too; unlink them so no one points back.
-      for (Transform* child : o->_transform._children) child->_parent = nullptr;
+      for (Transform* child : o->_transform._children) {
+        child->_parent = nullptr;
+        child->Changed();
+      }
       o->_transform._children.clear();
     }
     // Only this batch: objects that its destroy hooks destroyed wait for their own hooks in the
@@ -232,6 +235,7 @@ WorldObject& Scene::CloneSubtree(const WorldObject& original, WorldObject* paren
   copy._transform._localPosition = original._transform._localPosition;
   copy._transform._localRotation = original._transform._localRotation;
   copy._transform._localScale = original._transform._localScale;
+  copy._transform.Changed();
   map[&original] = &copy;
   for (const Transform* child : original._transform.Children()) {
     if (!child->Object()._destroyPending) CloneSubtree(child->Object(), &copy, map);

@@ -36,18 +36,46 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 }
 
 glm::vec3 Transform::LocalEulerAngles() const { return QuatToEuler(_localRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { _localRotation = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+  _localRotation = EulerToQuat(degrees);
+  Changed();
+}
+
+void Transform::WorldChanged() const {
+  // An untracked transform's subtree is untracked too, and holds no world caches.
+  if (!_tracked) return;
+  _tracked = false;
+  ++_poseStamp;
+  _cached &= kLocalMatrix;
+  for (const Transform* c : _children) c->WorldChanged();
+}
+
+void Transform::Track() const {
+  if (_tracked) return;
+  if (_parent != nullptr) _parent->Track();
+  _tracked = true;
+}
 
 glm::mat4 Transform::LocalMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
-  m *= glm::mat4_cast(_localRotation);
-  return glm::scale(m, _localScale);
+  if ((_cached & kLocalMatrix) == 0) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
+    m *= glm::mat4_cast(_localRotation);
+    _localMatrix = glm::scale(m, _localScale);
+    _cached |= kLocalMatrix;
+  }
+  return _localMatrix;
 }
 
 glm::mat4 Transform::LocalToWorld() const {
-  glm::mat4 m = LocalMatrix();
-  for (const Transform* p = _parent; p != nullptr; p = p->_parent) m = p->LocalMatrix() * m;
-  return m;
+  if ((_cached & kLocalToWorld) == 0) {
+    // Multiplied from this transform up, each parent's matrix on the left.
+    glm::mat4 m = LocalMatrix();
+    for (const Transform* p = _parent; p != nullptr; p = p->_parent) m = p->LocalMatrix() * m;
+    Track();
+    _localToWorld = m;
+    _cached |= kLocalToWorld;
+  }
+  return _localToWorld;
 }
 
 glm::vec3 Transform::Position() const {
@@ -61,12 +89,18 @@ void Transform::SetPosition(const glm::vec3& p) {
   } else {
     _localPosition = glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f));
   }
+  Changed();
 }
 
 glm::quat Transform::Rotation() const {
-  glm::quat q = _localRotation;
-  for (const Transform* p = _parent; p != nullptr; p = p->_parent) q = p->_localRotation * q;
-  return q;
+  if ((_cached & kRotation) == 0) {
+    glm::quat q = _localRotation;
+    for (const Transform* p = _parent; p != nullptr; p = p->_parent) q = p->_localRotation * q;
+    Track();
+    _rotation = q;
+    _cached |= kRotation;
+  }
+  return _rotation;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -75,6 +109,7 @@ void Transform::SetRotation(const glm::quat& q) {
   } else {
     _localRotation = glm::normalize(glm::inverse(_parent->Rotation()) * q);
   }
+  Changed();
 }
 
 glm::vec3 Transform::EulerAngles() const { return QuatToEuler(Rotation()); }
@@ -106,6 +141,7 @@ void Transform::DetachFromParent() {
   auto& siblings = _parent->_children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   _parent = nullptr;
+  Changed();
   _owner->RefreshActiveInHierarchy();
 }
 
@@ -118,6 +154,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const glm::vec3 worldScale = LossyScale();
   DetachFromParent();
   _parent = parent;
+  Changed();
   if (parent != nullptr) parent->_children.push_back(this);
   _owner->RefreshActiveInHierarchy();
   if (worldPositionStays) {
@@ -126,6 +163,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::vec3 ps = parent != nullptr ? parent->LossyScale() : glm::vec3(1.0f);
     _localScale = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
                             ps.z != 0 ? worldScale.z / ps.z : 0.0f);
+    Changed();
   }
   _owner->OnHierarchyActiveMaybeChanged(wasActive);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,8 @@ class WorldObject;
 ///
 /// Coordinates are left-handed: x right, y up, z forward. Euler angles are degrees, applied
 /// about z first, then x, then y (roll, pitch, yaw). World values are derived from the parent
-/// chain on every read. Children are kept in sibling order; the transform does not own them
-/// (the scene owns every object).
+/// chain, and kept until this transform or an ancestor changes. Children are kept in sibling
+/// order; the transform does not own them (the scene owns every object).
 class Transform {
  public:
   explicit Transform(WorldObject& owner) : _owner(&owner) {}
@@ -26,13 +27,22 @@ class Transform {
   WorldObject& Object() const { return *_owner; }
 
   glm::vec3 LocalPosition() const { return _localPosition; }
-  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; }
+  void SetLocalPosition(const glm::vec3& p) {
+    _localPosition = p;
+    Changed();
+  }
   glm::quat LocalRotation() const { return _localRotation; }
-  void SetLocalRotation(const glm::quat& q) { _localRotation = glm::normalize(q); }
+  void SetLocalRotation(const glm::quat& q) {
+    _localRotation = glm::normalize(q);
+    Changed();
+  }
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
   glm::vec3 LocalScale() const { return _localScale; }
-  void SetLocalScale(const glm::vec3& s) { _localScale = s; }
+  void SetLocalScale(const glm::vec3& s) {
+    _localScale = s;
+    Changed();
+  }
 
   glm::vec3 Position() const;
   void SetPosition(const glm::vec3& p);
@@ -68,12 +78,32 @@ class Transform {
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
   bool IsChildOf(const Transform& ancestor) const;
+  /// A number that stays the same between two reads exactly when neither this transform nor any
+  /// of its ancestors changed (local values or parent) in between: lets a caller keep values it
+  /// derived from the world pose.
+  std::uint64_t PoseStamp() const {
+    Track();
+    return _poseStamp;
+  }
+
   /// A descendant by a path of child names separated by '/', or null.
   Transform* Find(std::string_view path) const;
 
  private:
   friend class Scene;
   void DetachFromParent();
+  /// The local values or the parent changed: drops this transform's caches and its subtree's.
+  void Changed() {
+    _cached &= static_cast<std::uint8_t>(~kLocalMatrix);
+    WorldChanged();
+  }
+  void WorldChanged() const;
+  /// Makes sure that a change anywhere up the chain reaches this transform (an untracked
+  /// transform's ancestors need not tell it).
+  void Track() const;
+
+  // Bits of `_cached`.
+  static constexpr std::uint8_t kLocalMatrix = 1, kLocalToWorld = 2, kRotation = 4;
 
   WorldObject* _owner;
   glm::vec3 _localPosition{0.0f};
@@ -81,6 +111,14 @@ class Transform {
   glm::vec3 _localScale{1.0f};
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
+  // Caches. A tracked transform's ancestors are all tracked; only a tracked transform holds world
+  // caches, and any change up its chain untracks it and its whole subtree.
+  mutable glm::mat4 _localMatrix{1.0f};
+  mutable glm::mat4 _localToWorld{1.0f};
+  mutable glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable std::uint64_t _poseStamp = 0;
+  mutable std::uint8_t _cached = 0;
+  mutable bool _tracked = false;
 };
 
 /// Quaternion from Euler angles in degrees (z, then x, then y).

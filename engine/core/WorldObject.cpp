@@ -77,6 +77,7 @@ void WorldObject::Attach(std::unique_ptr<Component> component) {
   component->_order = _scene->_nextComponentOrder++;
   Component& ref = *component;
   _components.push_back(std::move(component));
+  _lookups.fill({});
   if (_scene->HasBegun() && ActiveInHierarchy() && !_destroyPending) _scene->WakeComponent(ref);
 }
 

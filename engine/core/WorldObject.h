@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,12 +65,24 @@ class WorldObject {
     return ref;
   }
 
+  /// The first component of type T (or derived from it), or null. Recent answers are kept: the
+  /// interface and layout ask the same few objects the same question many times a frame.
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : _components) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    const void* key = &kLookupKey<T>;
+    for (const Lookup& l : _lookups) {
+      if (l.key == key) return static_cast<T*>(l.found);
     }
-    return nullptr;
+    T* found = nullptr;
+    for (const auto& c : _components) {
+      if (auto* t = dynamic_cast<T*>(c.get())) {
+        found = t;
+        break;
+      }
+    }
+    _lookups[_nextLookup] = {key, found};
+    _nextLookup = (_nextLookup + 1) % _lookups.size();
+    return found;
   }
 
   template <class T>
@@ -110,6 +123,14 @@ class WorldObject {
   friend class Transform;
   friend class SceneLoader;
 
+  /// One address per component type, naming it in `_lookups`.
+  template <class T>
+  static inline const char kLookupKey = 0;
+  struct Lookup {
+    const void* key = nullptr;
+    void* found = nullptr;
+  };
+
   void Attach(std::unique_ptr<Component> component);
   /// Runs enable/disable transitions after something that may have changed whether this
   /// object (and its subtree) is active in the hierarchy.
@@ -129,6 +150,9 @@ class WorldObject {
   std::uint64_t _serial;
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
+  // Answers of `GetComponent`, replaced in turn; cleared whenever a component is added.
+  mutable std::array<Lookup, 4> _lookups{};
+  mutable std::size_t _nextLookup = 0;
   std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();
 };
 

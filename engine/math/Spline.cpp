@@ -11,6 +11,25 @@ CatmullRomSpline::CatmullRomSpline(std::vector<glm::vec3> points, bool closed, i
     : _points(std::move(points)), _closed(closed), _samples(std::max(2, samplesPerSegment)) {
   if (Empty()) return;
   const int segments = SegmentCount();
+  const int n = static_cast<int>(_points.size());
+  auto at = [&](int i) {
+    if (_closed) return _points[static_cast<std::size_t>(((i % n) + n) % n)];
+    if (i < 0) return _points[0] * 2.0f - _points[1];
+    if (i >= n) return _points[static_cast<std::size_t>(n - 1)] * 2.0f - _points[static_cast<std::size_t>(n - 2)];
+    return _points[static_cast<std::size_t>(i)];
+  };
+  // Coincident points fall back to a tiny knot spacing to stay finite.
+  auto knot = [](const glm::vec3& a, const glm::vec3& b) {
+    return std::max(std::sqrt(glm::length(b - a)), 1e-4f);
+  };
+  _segments.reserve(static_cast<std::size_t>(segments));
+  for (int s = 0; s < segments; ++s) {
+    Segment g{at(s - 1), at(s), at(s + 1), at(s + 2), 0.0f, 0.0f, 0.0f};
+    g.t1 = 0.0f + knot(g.p0, g.p1);
+    g.t2 = g.t1 + knot(g.p1, g.p2);
+    g.t3 = g.t2 + knot(g.p2, g.p3);
+    _segments.push_back(g);
+  }
   _cumulative.reserve(static_cast<std::size_t>(segments * _samples + 1));
   _cumulative.push_back(0.0);
   glm::vec3 prev = Evaluate(0, 0.0f);
@@ -32,22 +51,9 @@ int CatmullRomSpline::SegmentCount() const {
 }
 
 glm::vec3 CatmullRomSpline::Evaluate(int segment, float t) const {
-  const int n = static_cast<int>(_points.size());
-  auto at = [&](int i) {
-    if (_closed) return _points[static_cast<std::size_t>(((i % n) + n) % n)];
-    if (i < 0) return _points[0] * 2.0f - _points[1];
-    if (i >= n) return _points[static_cast<std::size_t>(n - 1)] * 2.0f - _points[static_cast<std::size_t>(n - 2)];
-    return _points[static_cast<std::size_t>(i)];
-  };
-  const glm::vec3 p0 = at(segment - 1), p1 = at(segment), p2 = at(segment + 1), p3 = at(segment + 2);
-  // Centripetal knots; coincident points fall back to a tiny spacing to stay finite.
-  auto knot = [](const glm::vec3& a, const glm::vec3& b) {
-    return std::max(std::sqrt(glm::length(b - a)), 1e-4f);
-  };
-  const float t0 = 0.0f;
-  const float t1 = t0 + knot(p0, p1);
-  const float t2 = t1 + knot(p1, p2);
-  const float t3 = t2 + knot(p2, p3);
+  const Segment& g = _segments[static_cast<std::size_t>(segment)];
+  const glm::vec3 &p0 = g.p0, &p1 = g.p1, &p2 = g.p2, &p3 = g.p3;
+  const float t0 = 0.0f, t1 = g.t1, t2 = g.t2, t3 = g.t3;
   const float u = t1 + (t2 - t1) * t;
   const glm::vec3 a1 = p0 * ((t1 - u) / (t1 - t0)) + p1 * ((u - t0) / (t1 - t0));
   const glm::vec3 a2 = p1 * ((t2 - u) / (t2 - t1)) + p2 * ((u - t1) / (t2 - t1));

@@ -28,6 +28,13 @@ class CatmullRomSpline {
   double NearestFraction(const glm::vec3& p) const;
 
  private:
+  /// A segment's four control points and centripetal knots (the first knot is 0), fixed at
+  /// construction so that evaluating a point costs no square roots.
+  struct Segment {
+    glm::vec3 p0, p1, p2, p3;
+    float t1, t2, t3;
+  };
+
   glm::vec3 Evaluate(int segment, float t) const;
   int SegmentCount() const;
   /// Segment and parameter at arc length `s`.
@@ -36,6 +43,7 @@ class CatmullRomSpline {
   std::vector<glm::vec3> _points;
   bool _closed = false;
   int _samples = 24;
+  std::vector<Segment> _segments;
   std::vector<double> _cumulative;  // arc length at each sample, all segments
   float _length = 0.0f;
 };

@@ -64,6 +64,11 @@ Rigidbody* Collider::AttachedBody() const {
   return nullptr;
 }
 
+Bounds Collider::WorldBounds() const {
+  Shape();
+  return _placedBounds;
+}
+
 bool Collider::Raycast(const Ray& ray, float& distance, glm::vec3& normal) const {
   return engine::Raycast(Shape(), ray, distance, normal);
 }
@@ -85,8 +90,10 @@ void BoxCollider::Describe(FieldTable<BoxCollider>& t) {
 }
 
 WorldShape BoxCollider::Shape() const {
-  const Placement p = Place(GetTransform(), center);
-  return WorldShape::Box(p.point, p.rotation, size * p.scale * 0.5f);
+  return Placed(size, [this] {
+    const Placement p = Place(GetTransform(), center);
+    return WorldShape::Box(p.point, p.rotation, size * p.scale * 0.5f);
+  });
 }
 
 void SphereCollider::Describe(FieldTable<SphereCollider>& t) {
@@ -96,8 +103,10 @@ void SphereCollider::Describe(FieldTable<SphereCollider>& t) {
 }
 
 WorldShape SphereCollider::Shape() const {
-  const Placement p = Place(GetTransform(), center);
-  return WorldShape::Sphere(p.point, radius * LargestAxis(p.scale));
+  return Placed(glm::vec3(radius), [this] {
+    const Placement p = Place(GetTransform(), center);
+    return WorldShape::Sphere(p.point, radius * LargestAxis(p.scale));
+  });
 }
 
 glm::vec3 SphereCollider::WorldCenter() const { return Place(GetTransform(), center).point; }
@@ -176,7 +185,7 @@ void PhysicsWorld::FindOverlaps() {
     Rigidbody* body = BodyOf(c->Object());
     if (body != nullptr) _moving.push_back(static_cast<std::uint32_t>(_placed.size()));
     const WorldShape shape = c->Shape();
-    const Bounds b = shape.WorldBounds();
+    const Bounds b = c->_placedBounds;
     _placed.push_back({c, body, shape, b});
     for (int axis = 0; axis < 3; ++axis) {
       _boundsColumns[axis].push_back(b.min[axis]);

@@ -37,7 +37,7 @@ class Collider : public Component {
   Rigidbody* AttachedBody() const;
   /// The shape as the object's transform places it now.
   virtual WorldShape Shape() const = 0;
-  Bounds WorldBounds() const { return Shape().WorldBounds(); }
+  Bounds WorldBounds() const;
   /// Distance along `ray` (unit direction) to the shape's surface (0 when the origin is inside)
   /// and the surface normal there; false when the ray misses. Liveness is not checked.
   bool Raycast(const Ray& ray, float& distance, glm::vec3& normal) const;
@@ -48,9 +48,30 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  /// The shape kept from the last placing while the transform chain, `center` and the kind's
+  /// own measure (`extent`) stay the same; `place` builds it anew.
+  template <typename Place>
+  const WorldShape& Placed(const glm::vec3& extent, Place place) const {
+    const std::uint64_t stamp = GetTransform().PoseStamp();
+    if (!_placedValid || stamp != _placedStamp || center != _placedCenter || extent != _placedExtent) {
+      _placed = place();
+      _placedBounds = _placed.WorldBounds();
+      _placedStamp = stamp;
+      _placedCenter = center;
+      _placedExtent = extent;
+      _placedValid = true;
+    }
+    return _placed;
+  }
 
  private:
   friend class PhysicsWorld;
+  mutable WorldShape _placed;
+  mutable Bounds _placedBounds;
+  mutable std::uint64_t _placedStamp = 0;
+  mutable glm::vec3 _placedCenter{0.0f};
+  mutable glm::vec3 _placedExtent{0.0f};
+  mutable bool _placedValid = false;
   /// The world's registration number while registered (later registrations are larger); 0
   /// while out of the world. Orders trigger reports.
   std::uint64_t _registration = 0;

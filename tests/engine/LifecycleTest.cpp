@@ -309,6 +309,34 @@ TEST_F(Lifecycle, ComponentAddedAfterBeginAwakesAtOnceAndStartsNextFrame) {
   EXPECT_THAT(Only(Take(), {"Start", "Update"}), ElementsAre("Late.Start", "Host.Update", "Late.Update"));
 }
 
+TEST_F(Lifecycle, ComponentLookupSeesComponentsAddedAfterAMissAndManyTypesAtOnce) {
+  struct A : engine::Component {};
+  struct B : engine::Component {};
+  struct C : engine::Component {};
+  struct D : engine::Component {};
+  struct E : engine::Component {};
+  struct DerivedA : A {};
+  engine::WorldObject& o = scene.CreateObject("Host");
+  EXPECT_EQ(o.GetComponent<A>(), nullptr);
+  DerivedA& a = o.AddComponent<DerivedA>();
+  EXPECT_EQ(o.GetComponent<A>(), &a) << "a miss is not kept past an added component";
+  B& b = o.AddComponent<B>();
+  C& c = o.AddComponent<C>();
+  D& d = o.AddComponent<D>();
+  // More types asked in turn than there are kept answers.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(o.GetComponent<E>(), nullptr);
+    EXPECT_EQ(o.GetComponent<D>(), &d);
+    EXPECT_EQ(o.GetComponent<C>(), &c);
+    EXPECT_EQ(o.GetComponent<B>(), &b);
+    EXPECT_EQ(o.GetComponent<A>(), &a);
+    EXPECT_EQ(o.GetComponent<DerivedA>(), &a);
+  }
+  E& e = o.AddComponent<E>();
+  EXPECT_EQ(o.GetComponent<E>(), &e);
+  EXPECT_EQ(o.GetComponent<engine::Component>(), &a) << "the first of its type";
+}
+
 TEST_F(Lifecycle, FrameTimeIsClampedThenScaledAndFixedStepsCatchUpAtMostEight) {
   struct Case {
     float realDt, timeScale;

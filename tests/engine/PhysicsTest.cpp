@@ -343,6 +343,25 @@ TEST(Physics, SphereWorldRadiusAndCentreFollowTheObject) {
   EXPECT_LT(glm::length(b.max - glm::vec3(2, 4, 4)), 1e-5f);
 }
 
+TEST(Physics, KeptShapeFollowsTheParentAndTheCollidersOwnFields) {
+  engine::Scene scene;
+  WorldObject& base = scene.CreateObject("Base");
+  WorldObject& o = scene.CreateObject("Box", &base);
+  auto& box = o.AddComponent<BoxCollider>();
+  auto& ball = o.AddComponent<SphereCollider>();
+  EXPECT_LT(glm::length(box.Shape().center), 1e-6f);
+  EXPECT_FLOAT_EQ(ball.WorldRadius(), 0.5f);
+  base.GetTransform().SetLocalPosition({5, 0, 0});
+  EXPECT_LT(glm::length(box.Shape().center - glm::vec3(5, 0, 0)), 1e-6f) << "a parent's move reaches the shape";
+  box.center = {0, 1, 0};
+  EXPECT_LT(glm::length(box.WorldBounds().max - glm::vec3(5.5f, 1.5f, 0.5f)), 1e-6f);
+  box.size = {2, 2, 2};
+  EXPECT_LT(glm::length(box.WorldBounds().max - glm::vec3(6, 2, 1)), 1e-6f);
+  ball.radius = 2.0f;
+  base.GetTransform().SetLocalScale(glm::vec3(2.0f));
+  EXPECT_FLOAT_EQ(ball.WorldRadius(), 4.0f);
+}
+
 /// A row of colliders along +z at x = 0, a taxi over its road at x = 10 and a turned, stretched
 /// box at x = 20.
 class RaycastTest : public PhysicsTest {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Scene.h"
@@ -111,6 +114,46 @@ TEST_F(Hierarchy, SetParentKeepsWorldOrLocalValues) {
   child.SetParent(nullptr, true);
   EXPECT_EQ(child.Parent(), nullptr);
   EXPECT_EQ(parent.ChildCount(), 0u);
+}
+
+TEST_F(Hierarchy, KeptWorldValuesFollowEveryChangeUpTheChain) {
+  engine::Transform& grandchild = scene.CreateObject("Grandchild", &child.Object()).GetTransform();
+  grandchild.SetLocalPosition({0, 0, 1});
+  engine::Transform& other = scene.CreateObject("Other").GetTransform();
+  other.SetLocalPosition({0, 10, 0});
+  // Each change is made after the world values were read (and kept), and each must reach the
+  // grandchild as a fresh walk of the chain would see it.
+  const std::function<void()> changes[] = {
+      [&] { parent.SetLocalPosition({5, 0, 0}); },
+      [&] { parent.SetLocalEulerAngles({0, 45, 0}); },
+      [&] { parent.SetLocalRotation(EulerToQuat({10, 0, 0})); },
+      [&] { parent.SetLocalScale(glm::vec3(3.0f)); },
+      [&] { child.SetPosition({0, 1, 0}); },
+      [&] { child.SetRotation(EulerToQuat({0, 0, 30})); },
+      [&] { child.SetParent(&other, false); },
+      [&] { other.SetLocalPosition({0, -10, 0}); },
+      [&] { child.SetParent(nullptr, false); },
+      [&] { child.SetLocalScale(glm::vec3(0.5f)); },
+  };
+  for (const auto& change : changes) {
+    const std::uint64_t stamp = grandchild.PoseStamp();
+    (void)grandchild.Position();
+    (void)grandchild.Rotation();
+    (void)grandchild.LocalToWorld();
+    EXPECT_EQ(grandchild.PoseStamp(), stamp) << "reading changes nothing";
+    change();
+    EXPECT_NE(grandchild.PoseStamp(), stamp);
+    glm::mat4 walked(1.0f);
+    glm::quat turned(1.0f, 0.0f, 0.0f, 0.0f);
+    for (const engine::Transform* t = &grandchild; t != nullptr; t = t->Parent()) {
+      walked = glm::translate(glm::mat4(1.0f), t->LocalPosition()) * glm::mat4_cast(t->LocalRotation()) *
+               glm::scale(glm::mat4(1.0f), t->LocalScale()) * walked;
+      turned = t->LocalRotation() * turned;
+    }
+    EXPECT_TRUE(Near(grandchild.Position(), glm::vec3(walked[3])));
+    EXPECT_TRUE(Near(grandchild.Forward(), turned * glm::vec3(0, 0, 1)));
+    EXPECT_TRUE(Near(grandchild.TransformPoint({1, 1, 1}), glm::vec3(walked * glm::vec4(1, 1, 1, 1)), 1e-4f));
+  }
 }
 
 TEST_F(Hierarchy, SetParentRefusesToMakeACycle) {
