@@ -43,6 +43,12 @@ CatmullRomSpline::CatmullRomSpline(std::vector<glm::vec3> points, bool closed, i
     }
   }
   _length = static_cast<float>(total);
+  const float step = 1.0f / static_cast<float>(_samples);
+  _sampleStarts.reserve(_cumulative.size() - 1);
+  for (int sample = 0; sample + 1 < static_cast<int>(_cumulative.size()); ++sample) {
+    const int segment = std::min(sample / _samples, segments - 1);
+    _sampleStarts.push_back(Evaluate(segment, static_cast<float>(sample - segment * _samples) * step));
+  }
 }
 
 int CatmullRomSpline::SegmentCount() const {
@@ -80,7 +86,7 @@ void CatmullRomSpline::Locate(double s, int& segment, float& t) const {
   // ones), so a linear guess would make a walker surge and stall. Find the parameter whose
   // distance from the sample's start is the length wanted, by bracketed false position with the
   // Illinois step; four rounds leave an error far below one frame's step.
-  const glm::vec3 start = Evaluate(segment, tLo);
+  const glm::vec3 start = _sampleStarts[lo];
   float a = tLo, b = tLo + step;
   double fa = -want, fb = span - want;
   int side = 0;

@@ -45,6 +45,7 @@ class CatmullRomSpline {
   int _samples = 24;
   std::vector<Segment> _segments;
   std::vector<double> _cumulative;  // arc length at each sample, all segments
+  std::vector<glm::vec3> _sampleStarts;  // the curve at each sample but the last, as `Locate` places it
   float _length = 0.0f;
 };
 
