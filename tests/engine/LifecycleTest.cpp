@@ -56,11 +56,11 @@ engine::Routine LogNextFrame(Log* log, std::string line) {
   log->push_back(std::move(line));
 }
 
-TEST_F(Lifecycle, FrameRunsItsPhasesInOrder) {
-  Recorder& r = Make("R");
+/// One object with a routine, a tween and a destroy in its late tick, woken, then exactly one
+/// fixed step's frame run: the log then holds one line for each phase of that frame.
+void LogOneFrameOfEveryPhase(engine::Scene& scene, Log& log, Recorder& r, float& value) {
   r.On("Awake", [&] { r.StartRoutine(LogNextFrame(&log, "routine.Resume")); });
   r.On("LateUpdate", [&] { scene.Destroy(r.Object()); });
-  float value = 0.0f;
   engine::DoFloat(
       scene.Tweens(), &value, nullptr, [&] { return value; },
       [&](float v) {
@@ -68,10 +68,14 @@ TEST_F(Lifecycle, FrameRunsItsPhasesInOrder) {
         log.push_back("tween.Advance");
       },
       1.0f, 1.0f);
-
   scene.Begin();
-  Take();
-  scene.Step(engine::Scene::kFixedStep);  // exactly one fixed step
+  log.clear();
+  scene.Step(engine::Scene::kFixedStep);
+}
+
+TEST_F(Lifecycle, FrameRunsItsPhasesInOrder) {
+  float value = 0.0f;
+  LogOneFrameOfEveryPhase(scene, log, Make("R"), value);
   EXPECT_THAT(Take(), ElementsAre("R.Start", "R.FixedUpdate", "R.Update", "routine.Resume", "tween.Advance",
                                   "R.LateUpdate", "R.OnDisable", "R.OnDestroy"));
 }
@@ -118,21 +122,8 @@ TEST_F(Lifecycle, EveryPhaseOfTheFrameHasItsPlaceAmongTheSystemsAndTheStore) {
   RecordingStore store(log);
   scene.SetStore(&store);
   scene.System<RecordingSystem>().log = &log;
-  Recorder& r = Make("R");
-  r.On("Awake", [&] { r.StartRoutine(LogNextFrame(&log, "routine.Resume")); });
-  r.On("LateUpdate", [&] { scene.Destroy(r.Object()); });
   float value = 0.0f;
-  engine::DoFloat(
-      scene.Tweens(), &value, nullptr, [&] { return value; },
-      [&](float v) {
-        value = v;
-        log.push_back("tween.Advance");
-      },
-      1.0f, 1.0f);
-
-  scene.Begin();
-  Take();
-  scene.Step(engine::Scene::kFixedStep);  // exactly one fixed step
+  LogOneFrameOfEveryPhase(scene, log, Make("R"), value);
   EXPECT_THAT(Take(), ElementsAre("R.Start", "R.FixedUpdate", "system.AfterFixedStep", "system.Taps",
                                   "system.InterfaceEvents", "R.Update", "routine.Resume", "tween.Advance",
                                   "R.LateUpdate", "system.Late", "R.OnDisable", "R.OnDestroy", "system.ObjectRemoved",
