@@ -62,6 +62,7 @@ const std::vector<SceneSystem*>& Scene::SystemsSnapshot() {
 }
 
 void Scene::WakeComponent(Component& c) {
+  ++_componentsWoken;
   c.RunAwake();
   if (c._enabled && !c._live && c._object->ActiveInHierarchy() && !c._object->_destroyPending) {
     c._live = true;
@@ -136,7 +137,8 @@ void Scene::Step(float realDeltaTime) {
 void Scene::Destroy(WorldObject& object) {
   if (object._destroyPending) return;
   // Marks the subtree; each object gives up its liveness token so handles read null at once.
-  std::vector<WorldObject*> stack{&object};
+  std::vector<WorldObject*>& stack = _destroyStack;
+  stack.assign(1, &object);
   while (!stack.empty()) {
     WorldObject* o = stack.back();
     stack.pop_back();
@@ -149,8 +151,10 @@ void Scene::Destroy(WorldObject& object) {
 }
 
 void Scene::SweepDestroyed() {
+  // The two lists trade buffers, so a removal in play allocates nothing.
+  std::vector<WorldObject*>& batch = _destroyBatch;
   while (!_pendingDestroy.empty()) {
-    std::vector<WorldObject*> batch;
+    batch.clear();
     batch.swap(_pendingDestroy);
     // Destroy hooks first, while every object of the batch is still whole.
     for (WorldObject* o : batch) {
@@ -185,6 +189,7 @@ void Scene::SweepDestroyed() {
       return std::binary_search(batch.begin(), batch.end(), o.get(), std::less<>());
     });
   }
+  batch.clear();
 }
 
 void Scene::Shutdown() {

@@ -88,6 +88,10 @@ class Scene {
   Random& GetRandom() { return _random; }
   TweenEngine& Tweens() { return _tweens; }
   RoutineScheduler& Routines() { return _routines; }
+  /// How many objects the scene has made so far, loaded, created or cloned.
+  std::uint64_t ObjectsMade() const { return _nextSerial - 1; }
+  /// How many components have woken (their first activation) so far.
+  std::uint64_t ComponentsWoken() const { return _componentsWoken; }
   Screen& GetScreen() { return _screen; }
   const Screen& GetScreen() const { return _screen; }
 
@@ -163,6 +167,9 @@ class Scene {
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneState>>> _states;
   std::vector<std::unique_ptr<WorldObject>> _objects;
   std::vector<WorldObject*> _pendingDestroy;
+  /// Buffers kept for `Destroy`'s walk and the batch being removed.
+  std::vector<WorldObject*> _destroyStack;
+  std::vector<WorldObject*> _destroyBatch;
   std::vector<std::unique_ptr<SceneSystem>> _systems;
   std::vector<SceneSystem*> _systemsSnapshot;
   TickList _toStart{Component::kStartList};
@@ -172,6 +179,7 @@ class Scene {
   std::uint64_t _nextComponentOrder = 1;
   std::unordered_map<std::type_index, SceneSystem*> _systemsByType;
   std::uint64_t _nextSerial = 1;
+  std::uint64_t _componentsWoken = 0;
   bool _begun = false;
   bool _shutDown = false;
 

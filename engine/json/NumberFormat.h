@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,17 @@ namespace engine {
 /// Not-a-number and the infinities are written "NaN", "Infinity" and "-Infinity"; negative zero
 /// is written as zero.
 std::string FormatGeneral(double value, int precision = 15);
+
+/// The longest text any form here writes ("-1.2345678901234567E-308" and the like), and room to
+/// spare: a `char[kNumberTextSize]` holds every one of them.
+inline constexpr std::size_t kNumberTextSize = 32;
+
+/// The same forms written into a caller's buffer, returning their length: these never allocate,
+/// for the paths that run every frame.
+std::size_t WriteGeneral(char (&out)[kNumberTextSize], double value, int precision = 15);
+std::size_t WriteStoredDouble(char (&out)[kNumberTextSize], double value);
+/// `FormatStoredDouble(value)` appended to `out` (no allocation while `out` has room).
+void AppendStoredDouble(std::string& out, double value);
 
 /// Every form here is the same whatever the process locale: a point, never a comma.
 ///

@@ -9,6 +9,21 @@ namespace engine {
 
 CatmullRomSpline::CatmullRomSpline(std::vector<glm::vec3> points, bool closed, int samplesPerSegment)
     : _points(std::move(points)), _closed(closed), _samples(std::max(2, samplesPerSegment)) {
+  Build();
+}
+
+void CatmullRomSpline::Assign(std::span<const glm::vec3> points, bool closed, int samplesPerSegment) {
+  _points.assign(points.begin(), points.end());
+  _closed = closed;
+  _samples = std::max(2, samplesPerSegment);
+  Build();
+}
+
+void CatmullRomSpline::Build() {
+  _segments.clear();
+  _cumulative.clear();
+  _sampleStarts.clear();
+  _length = 0.0f;
   if (Empty()) return;
   const int segments = SegmentCount();
   const int n = static_cast<int>(_points.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -14,6 +15,8 @@ class CatmullRomSpline {
   CatmullRomSpline() = default;
   /// `closed`: the curve returns from the last point to the first.
   CatmullRomSpline(std::vector<glm::vec3> points, bool closed, int samplesPerSegment = 24);
+  /// Makes this the curve through `points`, as the constructor would, reusing its buffers.
+  void Assign(std::span<const glm::vec3> points, bool closed, int samplesPerSegment = 24);
 
   bool Empty() const { return _points.size() < 2; }
   bool Closed() const { return _closed; }
@@ -35,6 +38,8 @@ class CatmullRomSpline {
     float t1, t2, t3;
   };
 
+  /// Measures the curve through `_points`.
+  void Build();
   glm::vec3 Evaluate(int segment, float t) const;
   int SegmentCount() const;
   /// Segment and parameter at arc length `s`.

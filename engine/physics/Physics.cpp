@@ -131,6 +131,15 @@ void PhysicsWorld::Add(Collider& c) {
   if (c._registration != 0) return;
   c._registration = _nextRegistration++;
   _colliders.push_back(&c);
+  // The step's lists get room for every collider now, with the one that brought it, not later
+  // in some step of play.
+  const std::size_t room = _colliders.capacity();
+  if (_placed.capacity() < room) {
+    _placed.reserve(room);
+    _moving.reserve(room);
+    _candidates.reserve(room);
+    for (auto& column : _boundsColumns) column.reserve(room);
+  }
 }
 
 void PhysicsWorld::Remove(Collider& c) {

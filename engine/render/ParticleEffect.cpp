@@ -40,6 +40,8 @@ void ParticleEffect::Describe(FieldTable<ParticleEffect>& t) {
 void ParticleEffect::Awake() {
   // SplitMix64 of the creation order: a fixed, distinct sequence per effect.
   _randomState = Object().Serial() * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+  // Room for every particle it may hold, taken with the effect: emitting never allocates.
+  _particles.reserve(static_cast<std::size_t>(std::max(maxParticles, 0)));
   if (playOnAwake) Play();
 }
 

@@ -1,10 +1,78 @@
 #include "engine/routine/Routine.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/core/GameTime.h"
 
 namespace engine {
+
+namespace {
+
+/// Coroutine frames of ended routines by size class, kept for the next routine of that class.
+class FramePool {
+ public:
+  static constexpr std::size_t kGrain = 64;
+  static constexpr std::size_t kClasses = 16;  // frames up to 1 KiB; larger ones are not kept
+  static constexpr std::size_t kKeptPerClass = 256;
+
+  ~FramePool();
+
+  void* Take(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (c >= kClasses) return ::operator new(size);
+    if (Block* b = _free[c]) {
+      _free[c] = b->next;
+      --_kept[c];
+      return b;
+    }
+    return ::operator new((c + 1) * kGrain);
+  }
+  void Give(void* frame, std::size_t size) noexcept {
+    const std::size_t c = ClassOf(size);
+    if (c >= kClasses || _kept[c] >= kKeptPerClass) {
+      ::operator delete(frame);
+      return;
+    }
+    _free[c] = ::new (frame) Block{_free[c]};
+    ++_kept[c];
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+
+  Block* _free[kClasses] = {};
+  std::size_t _kept[kClasses] = {};
+};
+
+thread_local FramePool tFrames;
+/// Set once this thread's pool is gone: a frame freed later (by a scene outliving the thread's
+/// other objects) goes straight back to the heap.
+thread_local bool tFramesGone = false;
+
+FramePool::~FramePool() {
+  tFramesGone = true;
+  for (Block*& head : _free) {
+    while (head != nullptr) ::operator delete(std::exchange(head, head->next));
+  }
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  return tFramesGone ? ::operator new(size) : tFrames.Take(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (tFramesGone) {
+    ::operator delete(frame);
+  } else {
+    tFrames.Give(frame, size);
+  }
+}
 
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : _routines) {
@@ -15,7 +83,14 @@ RoutineScheduler::~RoutineScheduler() {
 RoutineId RoutineScheduler::Start(Component& owner, Routine routine, std::uint64_t frame) {
   Routine::Handle h = routine.Release();
   if (!h) return 0;
-  auto entry = std::make_unique<RoutineEntry>();
+  std::unique_ptr<RoutineEntry> entry;
+  if (_spareRoutines.empty()) {
+    entry = std::make_unique<RoutineEntry>();
+  } else {
+    entry = std::move(_spareRoutines.back());
+    _spareRoutines.pop_back();
+    *entry = RoutineEntry{};
+  }
   entry->id = _nextId++;
   entry->owner = &owner;
   entry->handle = h;
@@ -134,7 +209,17 @@ void RoutineScheduler::Advance(double dt, std::uint64_t frame, const std::functi
 
 void RoutineScheduler::Compact() {
   if (_advancing > 0) return;
-  std::erase_if(_routines, [](const auto& e) { return e->done && !e->running; });
+  // Ended entries go to the spares; the rest keep their order.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < _routines.size(); ++i) {
+    if (_routines[i]->done && !_routines[i]->running) {
+      _spareRoutines.push_back(std::move(_routines[i]));
+    } else {
+      if (kept != i) _routines[kept] = std::move(_routines[i]);
+      ++kept;
+    }
+  }
+  _routines.resize(kept);
   std::erase_if(_invokes, [](const auto& e) { return e->done; });
 }
 

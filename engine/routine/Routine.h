@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/routine/Coroutine.h"
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -45,6 +46,11 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+
+    /// Frames come from a pool of the frames of finished routines (one per thread: towns step
+    /// on threads of their own), so starting a routine in play allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -149,6 +155,8 @@ class RoutineScheduler {
 
   // Entries are boxed so that starting a routine from inside another does not move them.
   std::vector<std::unique_ptr<RoutineEntry>> _routines;
+  /// Entries of ended routines, for `Start` to reuse.
+  std::vector<std::unique_ptr<RoutineEntry>> _spareRoutines;
   std::vector<std::unique_ptr<InvokeEntry>> _invokes;
   RoutineId _nextId = 1;
   int _advancing = 0;

@@ -27,16 +27,29 @@ std::optional<std::string> MemoryStore::GetString(std::string_view key) const {
   return it->second;
 }
 
+MemoryStore::Change& MemoryStore::Mark(Changes& changes, std::string_view key) {
+  auto it = changes.find(key);
+  if (it == changes.end()) it = changes.emplace(std::string(key), Change{}).first;
+  it->second.changed = true;
+  return it->second;
+}
+
 void MemoryStore::SetString(std::string_view key, std::string_view value) {
   Assign(_values, key, value);
-  _unsaved[std::string(key)] = std::string(value);
+  Change& change = Mark(_unsaved, key);
+  change.removed = false;
+  change.value.assign(value);
+  _anyUnsaved = true;
 }
 
 void MemoryStore::Remove(std::string_view key) {
   auto it = _values.find(key);
   if (it == _values.end()) return;
   _values.erase(it);
-  _unsaved[std::string(key)] = std::nullopt;
+  Change& change = Mark(_unsaved, key);
+  change.removed = true;
+  change.value.clear();
+  _anyUnsaved = true;
 }
 
 std::vector<std::string> MemoryStore::Keys() const {
@@ -47,25 +60,35 @@ std::vector<std::string> MemoryStore::Keys() const {
 }
 
 void MemoryStore::Save() {
-  for (auto& [key, value] : _unsaved) _pending[key] = std::move(value);
-  _unsaved.clear();
+  if (!_anyUnsaved) return;
+  for (auto& [key, change] : _unsaved) {
+    if (!change.changed) continue;
+    Change& pending = Mark(_pending, key);
+    pending.removed = change.removed;
+    pending.value.assign(change.value);
+    change.changed = false;
+  }
+  _anyUnsaved = false;
+  _anyPending = true;
 }
 
 bool MemoryStore::CommitPending() {
-  if (_pending.empty()) return true;
+  if (!_anyPending) return true;
   if (_failCommits) {
     if (!_trouble) _trouble = Trouble{"commits are failing on purpose", std::chrono::steady_clock::now()};
     return false;
   }
   _trouble.reset();
-  for (auto& [key, value] : _pending) {
-    if (value) {
-      Assign(_committed, key, *value);
+  for (auto& [key, change] : _pending) {
+    if (!change.changed) continue;
+    if (!change.removed) {
+      Assign(_committed, key, change.value);
     } else if (auto it = _committed.find(key); it != _committed.end()) {
       _committed.erase(it);
     }
+    change.changed = false;
   }
-  _pending.clear();
+  _anyPending = false;
   ++_commitCount;
   return true;
 }

@@ -39,11 +39,23 @@ class MemoryStore final : public KeyValueStore {
   void SetFailCommits(bool fail) { _failCommits = fail; }
 
  private:
-  /// Changes not yet committed: a value, or nothing for a removal.
-  using Changes = std::map<std::string, std::optional<std::string>, std::less<>>;
+  /// A key's change not yet committed: a value, or a removal. Entries stay once made and are
+  /// marked instead, so a key saved again and again reuses its entry and buffer.
+  struct Change {
+    bool changed = false;
+    bool removed = false;
+    std::string value;
+  };
+  using Changes = std::map<std::string, Change, std::less<>>;
+  static Change& Mark(Changes& changes, std::string_view key);
+
   Records _values;
+  /// Set since the last `Save`.
   Changes _unsaved;
+  /// Saved and not yet committed.
   Changes _pending;
+  bool _anyUnsaved = false;
+  bool _anyPending = false;
   Records _committed;
   int64_t _commitCount = 0;
   int64_t _syncCount = 0;

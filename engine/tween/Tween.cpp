@@ -14,8 +14,33 @@ Tween& Tween::SetLink(const WorldObject& object) {
   return *this;
 }
 
+TweenEngine::TweenEngine() = default;
+
+TweenEngine::~TweenEngine() {
+  // The kinds first, while the spares they give their buffers back to are still here.
+  _tweens.clear();
+  _spare.clear();
+}
+
+std::unique_ptr<PathBuffers> TweenEngine::TakePathBuffers() {
+  if (_sparePaths.empty()) return std::make_unique<PathBuffers>();
+  std::unique_ptr<PathBuffers> buffers = std::move(_sparePaths.back());
+  _sparePaths.pop_back();
+  return buffers;
+}
+
+void TweenEngine::GiveBackPathBuffers(std::unique_ptr<PathBuffers> buffers) {
+  if (buffers != nullptr) _sparePaths.push_back(std::move(buffers));
+}
+
 Tween& TweenEngine::Add(TweenSpec spec) {
-  auto t = std::unique_ptr<Tween>(new Tween());
+  std::unique_ptr<Tween> t;
+  if (_spare.empty()) {
+    t = std::unique_ptr<Tween>(new Tween());
+  } else {
+    t = std::move(_spare.back());
+    _spare.pop_back();
+  }
   t->_id = _nextId++;
   t->_target = spec.target;
   if (spec.owner != nullptr) {
@@ -23,8 +48,7 @@ Tween& TweenEngine::Add(TweenSpec spec) {
     t->_hasTargetLife = true;
   }
   t->_duration = spec.duration;
-  t->_begin = std::move(spec.begin);
-  t->_apply = std::move(spec.apply);
+  t->_kind = std::move(spec.kind);
   t->_bornFrame = _frame;
   Tween& ref = *t;
   _tweens.push_back(std::move(t));
@@ -65,14 +89,14 @@ bool TweenEngine::Step(Tween& t, double dt) {
     }
     t._begun = true;
     time = std::max(0.0, time - t._delay);
-    if (t._begin) t._begin();
+    t._kind.Begin();
   }
   t._elapsed = time;
   const double duration = t._duration;
   const int loops = std::max(t._loops, 1);
   if (t._loops >= 0 && (duration <= 0.0 || TimeReached(time, duration * loops))) {
     const bool endsBackwards = t._loopType == LoopType::Yoyo && loops % 2 == 0;
-    t._apply(endsBackwards ? 0.0f : 1.0f);
+    t._kind.Apply(endsBackwards ? 0.0f : 1.0f);
     return true;
   }
   // The fraction of the current loop, and whether that loop plays forwards.
@@ -85,7 +109,7 @@ bool TweenEngine::Step(Tween& t, double dt) {
   }
   const bool backwards = t._loopType == LoopType::Yoyo && static_cast<long long>(loopIndex) % 2 == 1;
   const float f = static_cast<float>(backwards ? 1.0 - local : local);
-  t._apply(Evaluate(t._ease, f));
+  t._kind.Apply(Evaluate(t._ease, f));
   return false;
 }
 
@@ -110,7 +134,19 @@ void TweenEngine::Advance(float dt, std::uint64_t frame) {
     }
   }
   --_advancing;
-  std::erase_if(_tweens, [](const auto& t) { return t->_killed; });
+  // Finished tweens go to the spares, cleared (their kinds give back what they hold); the rest
+  // keep their order.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < _tweens.size(); ++i) {
+    if (!_tweens[i]->_killed) {
+      if (kept != i) _tweens[kept] = std::move(_tweens[i]);
+      ++kept;
+      continue;
+    }
+    *_tweens[i] = Tween();
+    _spare.push_back(std::move(_tweens[i]));
+  }
+  _tweens.resize(kept);
 }
 
 }  // namespace engine

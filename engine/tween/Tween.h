@@ -1,11 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/Handle.h"
+#include "engine/math/Spline.h"
 #include "engine/tween/Easing.h"
 
 namespace engine {
@@ -15,6 +22,85 @@ class WorldObject;
 enum class LoopType { Restart, Yoyo };
 
 using TweenId = std::uint64_t;
+
+/// What a tween drives: an object of a kind type with `void Begin()`, which reads the start value
+/// (once, when the delay has passed), and `void Apply(float e)`, which applies an eased fraction
+/// (0 at the start value, 1 at the end value; may overshoot). It is kept inside the tween, never on
+/// the heap, so a kind type holds at most `kCapacity` bytes (checked when it is built).
+class TweenKind {
+ public:
+  static constexpr std::size_t kCapacity = 96;
+
+  TweenKind() = default;
+  template <class K>
+    requires(!std::is_same_v<std::decay_t<K>, TweenKind>)
+  explicit TweenKind(K kind) {
+    static_assert(sizeof(K) <= kCapacity, "a tween kind must fit in the tween");
+    static_assert(alignof(K) <= alignof(std::max_align_t), "a tween kind's alignment is too large");
+    static_assert(std::is_nothrow_move_constructible_v<K>, "a tween kind must move without throwing");
+    ::new (static_cast<void*>(_storage)) K(std::move(kind));
+    _ops = &kOpsOf<K>;
+  }
+  TweenKind(TweenKind&& other) noexcept { TakeFrom(other); }
+  TweenKind& operator=(TweenKind&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      TakeFrom(other);
+    }
+    return *this;
+  }
+  TweenKind(const TweenKind&) = delete;
+  TweenKind& operator=(const TweenKind&) = delete;
+  ~TweenKind() { Reset(); }
+
+  explicit operator bool() const { return _ops != nullptr; }
+  void Begin() {
+    if (_ops != nullptr) _ops->begin(_storage);
+  }
+  void Apply(float e) {
+    if (_ops != nullptr) _ops->apply(_storage, e);
+  }
+  /// Destroys the kind object (and gives back what it holds).
+  void Reset() {
+    if (_ops == nullptr) return;
+    _ops->destroy(_storage);
+    _ops = nullptr;
+  }
+
+ private:
+  struct Ops {
+    void (*begin)(void*);
+    void (*apply)(void*, float);
+    /// Move-constructs into the first from the second, and destroys the second.
+    void (*relocate)(void*, void*);
+    void (*destroy)(void*);
+  };
+  template <class K>
+  static constexpr Ops kOpsOf = {
+      [](void* p) { static_cast<K*>(p)->Begin(); },
+      [](void* p, float e) { static_cast<K*>(p)->Apply(e); },
+      [](void* to, void* from) {
+        ::new (to) K(std::move(*static_cast<K*>(from)));
+        static_cast<K*>(from)->~K();
+      },
+      [](void* p) { static_cast<K*>(p)->~K(); },
+  };
+  void TakeFrom(TweenKind& other) {
+    if (other._ops == nullptr) return;
+    other._ops->relocate(_storage, other._storage);
+    _ops = std::exchange(other._ops, nullptr);
+  }
+
+  alignas(std::max_align_t) unsigned char _storage[kCapacity];
+  const Ops* _ops = nullptr;
+};
+
+/// A path tween's points and curve. The tween engine keeps the ones of finished paths, so a new
+/// path reuses their buffers.
+struct PathBuffers {
+  std::vector<glm::vec3> points;
+  CatmullRomSpline curve;
+};
 
 /// One running animation of a value towards an end value. Built by the tween kinds
 /// (`engine/tween/Tweens.h`) and configured by chaining, right after creation:
@@ -72,8 +158,7 @@ class Tween {
   int _loops = 1;
   LoopType _loopType = LoopType::Restart;
   std::function<void()> _onComplete;
-  std::function<void()> _begin;
-  std::function<void(float)> _apply;
+  TweenKind _kind;
   double _elapsed = 0.0;
   std::uint64_t _bornFrame = 0;
   bool _begun = false;
@@ -87,16 +172,27 @@ struct TweenSpec {
   /// The object the target belongs to; the tween ends with it. May be null for free values.
   const WorldObject* owner = nullptr;
   float duration = 0.0f;
-  /// Reads the start value (called once, when the delay has passed).
-  std::function<void()> begin;
-  /// Applies an eased fraction (0 at the start value, 1 at the end value; may overshoot).
-  std::function<void(float)> apply;
+  /// What it animates and how.
+  TweenKind kind;
 };
 
 /// Advances the tweens of one scene in the tween phase of each frame.
+///
+/// Finished tweens are kept and reused by later ones, path buffers likewise: once the busiest
+/// moment has been seen, tweening allocates nothing.
 class TweenEngine {
  public:
+  TweenEngine();
+  ~TweenEngine();
+  TweenEngine(const TweenEngine&) = delete;
+  TweenEngine& operator=(const TweenEngine&) = delete;
+
   Tween& Add(TweenSpec spec);
+
+  /// Buffers for a path tween's points and curve: a spare one when there is one.
+  std::unique_ptr<PathBuffers> TakePathBuffers();
+  /// Keeps a path tween's buffers for the next path.
+  void GiveBackPathBuffers(std::unique_ptr<PathBuffers> buffers);
 
   /// Stops every tween of `target` at once; their completion callbacks never run.
   void Kill(const void* target);
@@ -114,6 +210,10 @@ class TweenEngine {
   /// Advances one tween; returns true when it has finished and its callback should run.
   bool Step(Tween& t, double dt);
 
+  /// Declared before the tweens: a tween's kind gives its path buffers back as it goes.
+  std::vector<std::unique_ptr<PathBuffers>> _sparePaths;
+  /// Finished tweens, cleared, for `Add` to reuse.
+  std::vector<std::unique_ptr<Tween>> _spare;
   std::vector<std::unique_ptr<Tween>> _tweens;
   TweenId _nextId = 1;
   std::uint64_t _frame = 0;

@@ -1,5 +1,7 @@
 #include "engine/tween/Tweens.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/core/Scene.h"
@@ -11,18 +13,27 @@ namespace {
 
 TweenEngine& EngineOf(Transform& t) { return t.Object().GetScene().Tweens(); }
 
-/// Builds a tween of a value of type V on a transform with a start value read at begin.
+/// A value of type V on a transform, read by `get` at the start and written by `set`.
+template <class V, class Get, class Set>
+struct ValueKind {
+  Transform* t;
+  V end;
+  Get get;
+  Set set;
+  V start{};
+
+  void Begin() { start = get(*t); }
+  // At 1 the end value itself: start + (end - start) need not round back onto end.
+  void Apply(float e) { set(*t, e == 1.0f ? end : start + (end - start) * e); }
+};
+
 template <class V, class Get, class Set>
 Tween& ValueTween(Transform& t, V end, float duration, Get get, Set set) {
-  auto start = std::make_shared<V>();
-  Transform* tp = &t;
   TweenSpec spec;
   spec.target = &t.Object();
   spec.owner = &t.Object();
   spec.duration = duration;
-  spec.begin = [start, tp, get] { *start = get(*tp); };
-  // At 1 the end value itself: start + (end - start) need not round back onto end.
-  spec.apply = [start, tp, end, set](float e) { set(*tp, e == 1.0f ? end : *start + (end - *start) * e); };
+  spec.kind = TweenKind(ValueKind<V, Get, Set>{&t, end, get, set});
   return EngineOf(t).Add(std::move(spec));
 }
 
@@ -57,26 +68,89 @@ Tween& DoScale(Transform& t, const glm::vec3& end, float duration) {
 }
 
 namespace {
+
+struct RotationKind {
+  Transform* t;
+  glm::quat end;
+  bool local;
+  glm::quat start{};
+
+  void Begin() { start = local ? t->LocalRotation() : t->Rotation(); }
+  void Apply(float e) {
+    // slerp takes the shorter arc; overshooting easings extrapolate along it.
+    const glm::quat q = glm::slerp(start, end, e);
+    if (local) {
+      t->SetLocalRotation(q);
+    } else {
+      t->SetRotation(q);
+    }
+  }
+};
+
 Tween& RotationTween(Transform& t, const glm::vec3& endEuler, float duration, bool local) {
-  auto start = std::make_shared<glm::quat>();
-  const glm::quat end = EulerToQuat(endEuler);
-  Transform* tp = &t;
   TweenSpec spec;
   spec.target = &t.Object();
   spec.owner = &t.Object();
   spec.duration = duration;
-  spec.begin = [start, tp, local] { *start = local ? tp->LocalRotation() : tp->Rotation(); };
-  spec.apply = [start, tp, end, local](float e) {
-    // slerp takes the shorter arc; overshooting easings extrapolate along it.
-    const glm::quat q = glm::slerp(*start, end, e);
-    if (local) {
-      tp->SetLocalRotation(q);
-    } else {
-      tp->SetRotation(q);
-    }
-  };
+  spec.kind = TweenKind(RotationKind{&t, EulerToQuat(endEuler), local});
   return EngineOf(t).Add(std::move(spec));
 }
+
+struct JumpKind {
+  Transform* t;
+  glm::vec3 end;
+  float height;
+  float jumps;
+  glm::vec3 start{};
+
+  void Begin() { start = t->Position(); }
+  void Apply(float e) {
+    glm::vec3 p = e == 1.0f ? end : start + (end - start) * e;
+    const float phase = e * jumps - std::floor(e * jumps);
+    const float arc = (e >= 1.0f || e <= 0.0f) ? 0.0f : 4.0f * phase * (1.0f - phase);
+    p.y += height * arc;
+    t->SetPosition(p);
+  }
+};
+
+/// Its buffers come from the tween engine's spares and go back there with the tween.
+class PathKind {
+ public:
+  PathKind(Transform& t, std::span<const glm::vec3> waypoints)
+      : _t(&t), _engine(&EngineOf(t)), _buffers(_engine->TakePathBuffers()) {
+    // The first point is the position at the start, filled in then.
+    _buffers->points.assign(1, glm::vec3(0.0f));
+    _buffers->points.insert(_buffers->points.end(), waypoints.begin(), waypoints.end());
+  }
+  PathKind(PathKind&& other) noexcept = default;
+  PathKind& operator=(PathKind&&) = delete;
+  ~PathKind() {
+    if (_buffers != nullptr) _engine->GiveBackPathBuffers(std::move(_buffers));
+  }
+
+  void Begin() {
+    _buffers->points[0] = _t->Position();
+    _buffers->curve.Assign(_buffers->points, false);
+  }
+  void Apply(float e) { _t->SetPosition(_buffers->curve.PointAt(e)); }
+
+ private:
+  Transform* _t;
+  TweenEngine* _engine;
+  std::unique_ptr<PathBuffers> _buffers;
+};
+
+/// Any float through a getter and a setter.
+struct FloatKind {
+  std::function<float()> get;
+  std::function<void(float)> set;
+  float end;
+  float start = 0.0f;
+
+  void Begin() { start = get(); }
+  void Apply(float e) { set(e == 1.0f ? end : start + (end - start) * e); }
+};
+
 }  // namespace
 
 Tween& DoRotate(Transform& t, const glm::vec3& endEuler, float duration) {
@@ -87,52 +161,35 @@ Tween& DoLocalRotate(Transform& t, const glm::vec3& endEuler, float duration) {
 }
 
 Tween& DoJump(Transform& t, const glm::vec3& end, float height, int jumps, float duration) {
-  auto start = std::make_shared<glm::vec3>();
-  Transform* tp = &t;
-  const float n = static_cast<float>(std::max(jumps, 1));
   TweenSpec spec;
   spec.target = &t.Object();
   spec.owner = &t.Object();
   spec.duration = duration;
-  spec.begin = [start, tp] { *start = tp->Position(); };
-  spec.apply = [start, tp, end, height, n](float e) {
-    glm::vec3 p = e == 1.0f ? end : *start + (end - *start) * e;
-    const float phase = e * n - std::floor(e * n);
-    const float arc = (e >= 1.0f || e <= 0.0f) ? 0.0f : 4.0f * phase * (1.0f - phase);
-    p.y += height * arc;
-    tp->SetPosition(p);
-  };
+  spec.kind = TweenKind(JumpKind{&t, end, height, static_cast<float>(std::max(jumps, 1))});
   // Over the ground a jump moves evenly; the arcs give it its rise and fall.
   return EngineOf(t).Add(std::move(spec)).SetEase(Ease::Linear);
 }
 
-Tween& DoPath(Transform& t, std::vector<glm::vec3> waypoints, float duration) {
-  auto spline = std::make_shared<CatmullRomSpline>();
-  Transform* tp = &t;
+Tween& DoPath(Transform& t, std::span<const glm::vec3> waypoints, float duration) {
   TweenSpec spec;
   spec.target = &t.Object();
   spec.owner = &t.Object();
   spec.duration = duration;
-  spec.begin = [spline, tp, waypoints = std::move(waypoints)] {
-    std::vector<glm::vec3> points;
-    points.reserve(waypoints.size() + 1);
-    points.push_back(tp->Position());
-    points.insert(points.end(), waypoints.begin(), waypoints.end());
-    *spline = CatmullRomSpline(std::move(points), false);
-  };
-  spec.apply = [spline, tp](float e) { tp->SetPosition(spline->PointAt(e)); };
+  spec.kind = TweenKind(PathKind(t, waypoints));
   return EngineOf(t).Add(std::move(spec));
+}
+
+Tween& DoPath(Transform& t, std::initializer_list<glm::vec3> waypoints, float duration) {
+  return DoPath(t, std::span<const glm::vec3>(waypoints.begin(), waypoints.size()), duration);
 }
 
 Tween& DoFloat(TweenEngine& engine, const void* target, const WorldObject* owner, std::function<float()> get,
                std::function<void(float)> set, float end, float duration) {
-  auto start = std::make_shared<float>(0.0f);
   TweenSpec spec;
   spec.target = target;
   spec.owner = owner;
   spec.duration = duration;
-  spec.begin = [start, get = std::move(get)] { *start = get(); };
-  spec.apply = [start, end, set = std::move(set)](float e) { set(e == 1.0f ? end : *start + (end - *start) * e); };
+  spec.kind = TweenKind(FloatKind{std::move(get), std::move(set), end});
   return engine.Add(std::move(spec));
 }
 

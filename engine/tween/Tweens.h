@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -30,7 +32,8 @@ inline Tween& DoScale(Transform& t, float end, float duration) { return DoScale(
 /// Its easing is Linear unless set, so each arc peaks halfway through it in time.
 Tween& DoJump(Transform& t, const glm::vec3& end, float height, int jumps, float duration);
 /// A Catmull-Rom path from the current position through `waypoints`, at constant speed.
-Tween& DoPath(Transform& t, std::vector<glm::vec3> waypoints, float duration);
+Tween& DoPath(Transform& t, std::span<const glm::vec3> waypoints, float duration);
+Tween& DoPath(Transform& t, std::initializer_list<glm::vec3> waypoints, float duration);
 
 /// Any float through a getter and a setter. `target` is the key for `KillTweens`; `owner` (may be
 /// null) is the object whose destruction ends the tween.

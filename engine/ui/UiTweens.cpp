@@ -11,16 +11,26 @@ namespace engine {
 
 namespace {
 
+/// A value read by `get` at the start and written by `set`.
+template <class V, class Get, class Set>
+struct ValueKind {
+  V end;
+  Get get;
+  Set set;
+  V start{};
+
+  void Begin() { start = get(); }
+  void Apply(float e) { set(start + (end - start) * e); }
+};
+
 template <class V, class Get, class Set>
 Tween& Make(TweenEngine& engine, const void* target, const WorldObject& owner, V end, float duration, Get get,
             Set set) {
-  auto start = std::make_shared<V>();
   TweenSpec spec;
   spec.target = target;
   spec.owner = &owner;
   spec.duration = duration;
-  spec.begin = [start, get] { *start = get(); };
-  spec.apply = [start, end, set](float e) { set(*start + (end - *start) * e); };
+  spec.kind = TweenKind(ValueKind<V, Get, Set>{end, get, set});
   return engine.Add(std::move(spec));
 }
 

@@ -1,5 +1,6 @@
 #include "game/core/Data.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -58,7 +59,11 @@ bool ReadInt(const json& doc, const char* name, std::int32_t& out) {
   return ToInt32(*it, out);
 }
 
-void AppendInt(std::string& out, std::int32_t v) { out += std::to_string(v); }
+void AppendInt(std::string& out, std::int32_t v) {
+  char buf[12];
+  const std::to_chars_result written = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, written.ptr);
+}
 
 }  // namespace
 
@@ -85,9 +90,9 @@ std::optional<GameData> GameData::Parse(std::string_view text) {
   return d;
 }
 
-std::string GameData::GetData() const {
-  std::string out = "{\"money\":";
-  out += engine::FormatStoredDouble(money);
+void GameData::WriteData(std::string& out) const {
+  out.assign("{\"money\":");
+  engine::AppendStoredDouble(out, money);
   out += ",\"stars\":";
   AppendInt(out, stars);
   out += ",\"centralObjectLevel\":";
@@ -104,7 +109,6 @@ std::string GameData::GetData() const {
     out += ']';
   }
   out += '}';
-  return out;
 }
 
 std::optional<UnitData> UnitData::Parse(std::string_view text) {
@@ -115,13 +119,12 @@ std::optional<UnitData> UnitData::Parse(std::string_view text) {
   return d;
 }
 
-std::string UnitData::GetData() const {
-  std::string out = "{\"position\":";
-  out += engine::FormatStoredDouble(position);
+void UnitData::WriteData(std::string& out) const {
+  out.assign("{\"position\":");
+  engine::AppendStoredDouble(out, position);
   out += ",\"level\":";
   AppendInt(out, level);
   out += '}';
-  return out;
 }
 
 }  // namespace game

@@ -14,7 +14,13 @@ namespace game {
 class Data {
  public:
   virtual ~Data() = default;
-  virtual std::string GetData() const = 0;
+  std::string GetData() const {
+    std::string out;
+    WriteData(out);
+    return out;
+  }
+  /// The same text written over `out`, reusing its buffer: a save in play allocates nothing.
+  virtual void WriteData(std::string& out) const = 0;
 };
 
 /// The game record, stored under "GameData".
@@ -49,7 +55,7 @@ class GameData final : public Data {
     return *this;
   }
 
-  std::string GetData() const override;
+  void WriteData(std::string& out) const override;
 };
 
 /// A unit's record, stored under the unit kind's class name.
@@ -72,7 +78,7 @@ class UnitData final : public Data {
     return *this;
   }
 
-  std::string GetData() const override;
+  void WriteData(std::string& out) const override;
 };
 
 }  // namespace game

@@ -78,8 +78,12 @@ void GameManager::SaveData() {
   if (saveManager == nullptr || !_loaded) return;
   const CentralObject* monument = CentralObject::Instance(GetScene());
   const MapController* map = MapController::Instance(GetScene());
-  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->PaidLevel() : 0,
-                            map != nullptr ? map->GetSegmentsLevels() : std::vector<std::int32_t>{});
+  if (map != nullptr) {
+    map->GetSegmentsLevels(_segmentsLevels);
+  } else {
+    _segmentsLevels.clear();
+  }
+  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->PaidLevel() : 0, _segmentsLevels);
   if (UnitController* units = UnitController::Instance(GetScene())) units->SaveData(*saveManager);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
@@ -77,6 +78,8 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   bool _isForceFXEnabled = false;
   bool _loaded = false;
   float _godraysTime = 0.0f;
+  /// The lots' levels of the last save, its buffer kept for the next one.
+  std::vector<std::int32_t> _segmentsLevels;
 };
 
 }  // namespace game

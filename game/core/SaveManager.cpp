@@ -79,19 +79,22 @@ bool SaveManager::HasUnitRecord(const Unit& unit) const {
 void SaveManager::SaveUnit(const Unit& unit) {
   engine::KeyValueStore* store = Store();
   if (store == nullptr) return;
-  const UnitData data = UnitData().SetPosition(unit.SplinePosition()).SetLevel(unit.Level());
-  store->SetString(unit.KindName(), data.GetData());
+  UnitData().SetPosition(unit.SplinePosition()).SetLevel(unit.Level()).WriteData(_record);
+  store->SetString(unit.KindName(), _record);
   store->Save();
 }
 
 void SaveManager::SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
-                               std::vector<std::int32_t> segmentsLevels) {
+                               const std::vector<std::int32_t>& segmentsLevels) {
   if (!_gameData) _gameData = GameData();
-  _gameData->SetMoney(money).SetStars(stars).SetCentralObjectLevel(centralObjectLevel).SetSegmentsLevel(
-      std::move(segmentsLevels));
+  _gameData->SetMoney(money).SetStars(stars).SetCentralObjectLevel(centralObjectLevel);
+  // In place: the kept levels' buffer is reused.
+  if (!_gameData->segmentsLevels) _gameData->segmentsLevels.emplace();
+  _gameData->segmentsLevels->assign(segmentsLevels.begin(), segmentsLevels.end());
   engine::KeyValueStore* store = Store();
   if (store == nullptr) return;
-  store->SetString(kGameDataKey, _gameData->GetData());
+  _gameData->WriteData(_record);
+  store->SetString(kGameDataKey, _record);
   store->Save();
 }
 

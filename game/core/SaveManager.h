@@ -44,7 +44,7 @@ class SaveManager : public engine::Component {
   bool HasUnitRecord(const Unit& unit) const;
   void SaveUnit(const Unit& unit);
   void SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
-                    std::vector<std::int32_t> segmentsLevels);
+                    const std::vector<std::int32_t>& segmentsLevels);
 
  protected:
   void Awake() override;
@@ -55,6 +55,8 @@ class SaveManager : public engine::Component {
   void SetAside(std::string_view key, const std::string& text);
 
   std::optional<GameData> _gameData;
+  /// The last record written; its buffer is reused, so a save in play allocates nothing.
+  std::string _record;
   std::int32_t _centralObjectLevel = 0;
   std::int32_t _stars = 0;
   double _money = 0.0;

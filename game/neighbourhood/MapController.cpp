@@ -87,14 +87,20 @@ bool MapController::GetAvailable(std::int32_t index, std::int32_t level) const {
 
 std::vector<std::int32_t> MapController::GetSegmentsLevels() const {
   std::vector<std::int32_t> levels;
-  levels.reserve(segments.size());
-  for (const Segment* s : segments) levels.push_back(s != nullptr ? s->Level() : 0);
+  GetSegmentsLevels(levels);
   return levels;
+}
+
+void MapController::GetSegmentsLevels(std::vector<std::int32_t>& out) const {
+  out.clear();
+  out.reserve(segments.size());
+  for (const Segment* s : segments) out.push_back(s != nullptr ? s->Level() : 0);
 }
 
 void MapController::SpawnPassenger(std::int32_t index) {
   ++_passengerRequests;
-  std::vector<std::size_t> candidates;
+  std::vector<std::size_t>& candidates = _passengerCandidates;
+  candidates.clear();
   for (std::size_t i = 0; i < boughtSegments.size(); ++i) {
     if (boughtSegments[i]->Index() != index) candidates.push_back(i);
   }

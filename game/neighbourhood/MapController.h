@@ -61,6 +61,8 @@ class MapController : public engine::Component, public Singleton<MapController> 
   bool GetAvailable(std::int32_t index, std::int32_t level) const;
   /// A new array with the level of each lot, in index order.
   std::vector<std::int32_t> GetSegmentsLevels() const;
+  /// The same written over `out`, reusing its buffer.
+  void GetSegmentsLevels(std::vector<std::int32_t>& out) const;
   /// Half a second later, places the next passenger of the pool at a bought lot drawn at random
   /// among those whose index is not `index`. With no such lot nobody is placed.
   void SpawnPassenger(std::int32_t index);
@@ -82,6 +84,8 @@ class MapController : public engine::Component, public Singleton<MapController> 
   engine::Routine SpawnRoutine(std::size_t position);
 
   int _passengerRequests = 0;
+  /// The lots a passenger may wait at, kept between requests for its buffer.
+  std::vector<std::size_t> _passengerCandidates;
 };
 
 }  // namespace game

@@ -73,6 +73,13 @@ TEST(MemoryStore, CommitsWhatWasSavedAsItWasSaved) {
       {"a removal without save stays out", {Set("Taxi", "1"), kSave, kCommit, Remove("Taxi"), kCommit}, {{"Taxi", "1"}}, 1},
       {"set again after a removal wins", {Set("Taxi", "1"), kSave, kCommit, Remove("Taxi"), Set("Taxi", "3"), kSave, kCommit},
        {{"Taxi", "3"}}, 2},
+      {"set again after a committed removal",
+       {Set("Taxi", "1"), kSave, kCommit, Remove("Taxi"), kSave, kCommit, Set("Taxi", "4"), kSave, kCommit},
+       {{"Taxi", "4"}}, 3},
+      {"removed again after a commit of the key",
+       {Set("Taxi", "1"), kSave, kCommit, Remove("Taxi"), kSave, kCommit, Set("Taxi", "4"), kSave, kCommit,
+        Remove("Taxi"), kSave, kCommit},
+       {}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

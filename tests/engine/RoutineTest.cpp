@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -155,6 +157,37 @@ TEST_F(Routines, StopRoutineEndsOnlyThatRoutine) {
   scene.Step(0.1f);
   EXPECT_EQ(stopped, 1);
   EXPECT_EQ(kept, 3);
+}
+
+/// A routine with a frame of some size: it keeps `value` in a local array across its waits.
+template <std::size_t N>
+Routine Keeper(int value, int frames, std::vector<int>* out) {
+  int kept[N];
+  for (int& k : kept) k = value;
+  for (int i = 0; i < frames; ++i) co_await NextFrame();
+  int sum = 0;
+  for (int k : kept) sum += k;
+  out->push_back(sum / static_cast<int>(N));
+}
+
+TEST_F(Routines, RoutinesStartedOverEndedOnesKeepTheirOwnState) {
+  // Ended routines' frames and entries serve later ones: round after round, each routine alive
+  // beside the others must read back only what it wrote.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int> out;
+    std::vector<int> expected;
+    for (int i = 0; i < 12; ++i) {
+      const int value = round * 100 + i;
+      if (i % 3 == 0) host.StartRoutine(Keeper<4>(value, 1 + i % 4, &out));
+      if (i % 3 == 1) host.StartRoutine(Keeper<40>(value, 1 + i % 4, &out));
+      if (i % 3 == 2) host.StartRoutine(Keeper<400>(value, 1 + i % 4, &out));
+      expected.push_back(value);
+    }
+    for (int f = 0; f < 5; ++f) scene.Step(0.1f);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, expected) << "round " << round;
+    EXPECT_EQ(scene.Routines().RoutineCount(), 0u);
+  }
 }
 
 TEST_F(Routines, InactiveObjectStartsNoRoutine) {

@@ -72,4 +72,17 @@ TEST(Spline, TangentFollowsTheDirectionOfTravel) {
   EXPECT_LT(Distance(loop.TangentAt(0.625), {-1, 0, 0}), 1e-3f);
 }
 
+TEST(Spline, AssignedCurveIsTheCurveBuiltFromThosePoints) {
+  const std::vector<glm::vec3> open = {{0, 0, 0}, {2, 1, 0}, {3, 0, 5}};
+  const CatmullRomSpline built(open, false);
+  CatmullRomSpline reused(kSquare, true, 8);
+  reused.Assign(open, false);
+  EXPECT_FALSE(reused.Closed());
+  EXPECT_EQ(reused.Length(), built.Length());
+  for (double f = 0.0; f <= 1.0; f += 0.05) EXPECT_EQ(reused.PointAt(f), built.PointAt(f)) << f;
+  reused.Assign({}, false);
+  EXPECT_TRUE(reused.Empty());
+  EXPECT_EQ(reused.Length(), 0.0f);
+}
+
 }  // namespace

@@ -237,6 +237,35 @@ TEST_F(Tweens, TweenStartedFromACompletionCallbackBeginsInThatFrame) {
   EXPECT_EQ(X(), 3.0f);
 }
 
+TEST_F(Tweens, AFinishedTweenLeavesNothingToTheNextOne) {
+  // Finished tweens are reused: the next one must start from the defaults, with no callback,
+  // link or value of the last.
+  int done = 0;
+  engine::WorldObject& other = scene.CreateObject("Other");
+  const engine::TweenId first = engine::DoLocalMoveAxis(t, 0, 5.0f, 0.2f)
+                                    .SetDelay(0.1f)
+                                    .SetEase(Ease::Linear)
+                                    .SetLoops(2, LoopType::Yoyo)
+                                    .SetLink(other)
+                                    .OnComplete([&] { ++done; })
+                                    .Id();
+  Frames(8);
+  ASSERT_EQ(done, 1);
+  ASSERT_EQ(scene.Tweens().Count(), 0u);
+
+  engine::Tween& next = engine::DoLocalMoveAxis(t, 1, 2.0f, 0.5f);
+  EXPECT_NE(next.Id(), first);
+  EXPECT_EQ(next.Delay(), 0.0f);
+  EXPECT_EQ(next.GetEase(), Ease::OutQuad);
+  EXPECT_EQ(next.Loops(), 1);
+  EXPECT_EQ(next.GetLoopType(), LoopType::Restart);
+  scene.Destroy(other);
+  Frames(6);
+  EXPECT_EQ(done, 1) << "the last tween's callback ran again";
+  EXPECT_EQ(t.LocalPosition().y, 2.0f) << "the next tween ended with the last one's link";
+  EXPECT_EQ(X(), 0.0f);
+}
+
 TEST_F(Tweens, DoLocalMoveAxisMovesOnlyThatAxis) {
   for (int axis = 0; axis < 3; ++axis) {
     SCOPED_TRACE(axis);
@@ -312,6 +341,26 @@ TEST_F(Tweens, DoPathPassesItsWaypointsAtAnEvenPaceAndEndsOnTheLast) {
   EXPECT_EQ(t.Position(), waypoints.back());
   const auto [slowest, fastest] = std::minmax_element(steps.begin(), steps.end());
   EXPECT_LT(*fastest / *slowest, 1.15f) << "constant speed along the length";
+}
+
+TEST_F(Tweens, EachPathFollowsItsOwnPointsWhenBuffersAreReused) {
+  // The second path takes the first one's buffers; a third runs beside it with buffers of its own.
+  engine::WorldObject& otherObject = scene.CreateObject("Other");
+  engine::Transform& other = otherObject.GetTransform();
+  engine::DoPath(t, {{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 0, 3}}, 0.5f);
+  Frames(6);
+  ASSERT_EQ(t.Position(), glm::vec3(0, 0, 3));
+
+  const std::vector<glm::vec3> near = {{0, 2, 3}, {0, 4, 3}};
+  const std::vector<glm::vec3> far = {{4, 0, 0}, {8, 0, 0}};
+  engine::DoPath(t, near, 1.0f).SetEase(Ease::Linear);
+  engine::DoPath(other, far, 1.0f).SetEase(Ease::Linear);
+  Frames(5);
+  EXPECT_LT(glm::length(t.Position() - near[0]), 0.05f);
+  EXPECT_LT(glm::length(other.Position() - far[0]), 0.05f);
+  Frames(5);
+  EXPECT_EQ(t.Position(), near.back());
+  EXPECT_EQ(other.Position(), far.back());
 }
 
 TEST_F(Tweens, DoFloatDrivesAValueThroughItsSetterAndKillsByTarget) {
