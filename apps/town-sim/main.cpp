@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,9 +162,17 @@ std::vector<sim::RunResult> RunAll(const std::vector<sim::RunConfig>& configs, i
   std::vector<sim::RunResult> results(configs.size());
   std::vector<std::atomic<double>> played(configs.size());
   for (auto& p : played) p = 0.0;
+  // The longest games first: with more games than threads, one started last should be a short
+  // one, or it alone keeps everyone waiting. Boost time costs more (faster units, more events).
+  std::vector<std::size_t> order(configs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  auto cost = [](const sim::RunConfig& c) { return c.seconds / c.dt * (1.0 + 0.4 * c.boostShare); };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return cost(configs[a]) > cost(configs[b]); });
   std::atomic<std::size_t> next{0}, finished{0};
   auto work = [&] {
-    for (std::size_t i; (i = next++) < configs.size();) {
+    for (std::size_t n; (n = next++) < order.size();) {
+      const std::size_t i = order[n];
       try {
         results[i] = sim::Simulate(configs[i], [&played, i](double t) { played[i] = t; });
       } catch (const std::exception& e) {

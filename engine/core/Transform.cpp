@@ -78,18 +78,22 @@ glm::mat4 Transform::LocalToWorld() const {
   return _localToWorld;
 }
 
+glm::mat4 Transform::WorldToLocal() const {
+  if ((_cached & kWorldToLocal) == 0) {
+    const glm::mat4 toWorld = LocalToWorld();
+    _worldToLocal = glm::inverse(toWorld);
+    _cached |= kWorldToLocal;
+  }
+  return _worldToLocal;
+}
+
 glm::vec3 Transform::Position() const {
   if (_parent == nullptr) return _localPosition;
   return glm::vec3(_parent->LocalToWorld() * glm::vec4(_localPosition, 1.0f));
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
-  if (_parent == nullptr) {
-    _localPosition = p;
-  } else {
-    _localPosition = glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f));
-  }
-  Changed();
+  SetLocalPosition(_parent == nullptr ? p : glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f)));
 }
 
 glm::quat Transform::Rotation() const {
@@ -104,12 +108,7 @@ glm::quat Transform::Rotation() const {
 }
 
 void Transform::SetRotation(const glm::quat& q) {
-  if (_parent == nullptr) {
-    _localRotation = glm::normalize(q);
-  } else {
-    _localRotation = glm::normalize(glm::inverse(_parent->Rotation()) * q);
-  }
-  Changed();
+  SetLocalRotation(_parent == nullptr ? q : glm::inverse(_parent->Rotation()) * q);
 }
 
 glm::vec3 Transform::EulerAngles() const { return QuatToEuler(Rotation()); }

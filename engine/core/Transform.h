@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,19 +28,24 @@ class Transform {
   WorldObject& Object() const { return *_owner; }
 
   glm::vec3 LocalPosition() const { return _localPosition; }
+  // A value set to exactly what it is (the layout does this every frame) keeps every cache.
   void SetLocalPosition(const glm::vec3& p) {
+    if (Same(p, _localPosition)) return;
     _localPosition = p;
     Changed();
   }
   glm::quat LocalRotation() const { return _localRotation; }
   void SetLocalRotation(const glm::quat& q) {
-    _localRotation = glm::normalize(q);
+    const glm::quat n = glm::normalize(q);
+    if (Same(n, _localRotation)) return;
+    _localRotation = n;
     Changed();
   }
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
   glm::vec3 LocalScale() const { return _localScale; }
   void SetLocalScale(const glm::vec3& s) {
+    if (Same(s, _localScale)) return;
     _localScale = s;
     Changed();
   }
@@ -55,7 +61,7 @@ class Transform {
 
   glm::mat4 LocalMatrix() const;
   glm::mat4 LocalToWorld() const;
-  glm::mat4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+  glm::mat4 WorldToLocal() const;
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
   glm::vec3 TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
@@ -91,6 +97,11 @@ class Transform {
 
  private:
   friend class Scene;
+  /// Bit for bit the same value (a -0 is not a 0, and a NaN is never the same).
+  template <class V>
+  static bool Same(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0 && a == b;
+  }
   void DetachFromParent();
   /// The local values or the parent changed: drops this transform's caches and its subtree's.
   void Changed() {
@@ -103,7 +114,7 @@ class Transform {
   void Track() const;
 
   // Bits of `_cached`.
-  static constexpr std::uint8_t kLocalMatrix = 1, kLocalToWorld = 2, kRotation = 4;
+  static constexpr std::uint8_t kLocalMatrix = 1, kLocalToWorld = 2, kRotation = 4, kWorldToLocal = 8;
 
   WorldObject* _owner;
   glm::vec3 _localPosition{0.0f};
@@ -115,6 +126,7 @@ class Transform {
   // caches, and any change up its chain untracks it and its whole subtree.
   mutable glm::mat4 _localMatrix{1.0f};
   mutable glm::mat4 _localToWorld{1.0f};
+  mutable glm::mat4 _worldToLocal{1.0f};
   mutable glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable std::uint64_t _poseStamp = 0;
   mutable std::uint8_t _cached = 0;

@@ -158,9 +158,12 @@ void PhysicsWorld::Add(Rigidbody& body) {
     if (*at == &body) return;
   }
   _bodies.insert(it, &body);
+  ++_bodiesVersion;
 }
 
-void PhysicsWorld::Remove(Rigidbody& body) { std::erase(_bodies, &body); }
+void PhysicsWorld::Remove(Rigidbody& body) {
+  if (std::erase(_bodies, &body) > 0) ++_bodiesVersion;
+}
 
 void PhysicsWorld::DropPairsOf(const Collider& c) {
   std::erase_if(_overlaps, [&c](const Pair& p) { return p.a == &c || p.b == &c; });
@@ -191,7 +194,14 @@ void PhysicsWorld::FindOverlaps() {
   for (auto& column : _boundsColumns) column.clear();
   for (Collider* c : _colliders) {
     if (!c->IsLive()) continue;
-    Rigidbody* body = BodyOf(c->Object());
+    // The body is found again only when the collider's transform chain or the bodies changed.
+    const std::uint64_t stamp = c->GetTransform().PoseStamp();
+    if (c->_bodyVersion != _bodiesVersion || c->_bodyStamp != stamp || (c->_body != nullptr && !c->_body->IsLive())) {
+      c->_body = BodyOf(c->Object());
+      c->_bodyStamp = stamp;
+      c->_bodyVersion = _bodiesVersion;
+    }
+    Rigidbody* body = c->_body;
     if (body != nullptr) _moving.push_back(static_cast<std::uint32_t>(_placed.size()));
     const WorldShape shape = c->Shape();
     const Bounds b = c->_placedBounds;

@@ -72,6 +72,11 @@ class Collider : public Component {
   mutable glm::vec3 _placedCenter{0.0f};
   mutable glm::vec3 _placedExtent{0.0f};
   mutable bool _placedValid = false;
+  /// The moving body this collider belongs to, as found for a pose stamp and a version of the
+  /// world's bodies.
+  mutable Rigidbody* _body = nullptr;
+  mutable std::uint64_t _bodyStamp = 0;
+  mutable std::uint64_t _bodyVersion = 0;
   /// The world's registration number while registered (later registrations are larger); 0
   /// while out of the world. Orders trigger reports.
   std::uint64_t _registration = 0;
@@ -203,6 +208,8 @@ class PhysicsWorld final : public SceneSystem {
   std::vector<Collider*> _colliders;
   /// Bodies whose enable hook ran, sorted by their object's address for lookups.
   std::vector<Rigidbody*> _bodies;
+  /// Counts changes of `_bodies`; starts at 1, so a collider's kept body (version 0) is stale.
+  std::uint64_t _bodiesVersion = 1;
   std::uint64_t _nextRegistration = 1;
   bool _tapsEnabled = true;
   /// Overlapping pairs as of the last step, sorted by registration numbers.

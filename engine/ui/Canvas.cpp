@@ -75,13 +75,20 @@ namespace {
 void CollectHits(const Transform& t, glm::vec2 point, int order, std::vector<HitResult>& drawn) {
   const WorldObject& o = t.Object();
   if (!o.ActiveSelf() || o.IsDestroyed()) return;
-  for (const auto& component : o.Components()) {
-    const auto* g = dynamic_cast<const Graphic*>(component.get());
-    if (g == nullptr || !g->raycastTarget || !g->IsLive()) continue;
-    const RectTransform* rect = g->GetComponent<RectTransform>();
-    if (rect != nullptr && rect->ContainsScreenPoint(point)) {
-      drawn.push_back({&g->Object(), o.Layer(), order, 0.0f});
-      break;
+  // The object's first graphic is a kept lookup: objects without one cost no casts, and those
+  // with one cast only the components after it.
+  if (const Graphic* first = o.GetComponent<Graphic>()) {
+    bool reached = false;
+    for (const auto& component : o.Components()) {
+      reached = reached || component.get() == first;
+      if (!reached) continue;
+      const Graphic* g = component.get() == first ? first : dynamic_cast<const Graphic*>(component.get());
+      if (g == nullptr || !g->raycastTarget || !g->IsLive()) continue;
+      const RectTransform* rect = g->GetComponent<RectTransform>();
+      if (rect != nullptr && rect->ContainsScreenPoint(point)) {
+        drawn.push_back({&g->Object(), o.Layer(), order, 0.0f});
+        break;
+      }
     }
   }
   for (const Transform* child : t.Children()) CollectHits(*child, point, order, drawn);
