@@ -3,15 +3,20 @@
 // - Frame/Fresh: a new game (no save), the start-up settled, the pointer up.
 // - Frame/LateBoostVan: a late game (every lot upgraded, the monument at level 8, the four units
 //   at level 60, money and stars to spare) with the boost held on the town and the van on a
-//   run; a town whose run has ended is replaced by a fresh copy outside the timing.
+//   run, its second: the first is played outside the timing, so that the town's buffers have
+//   met a run's busiest moments. A town whose run nears its end is replaced by a fresh copy
+//   outside the timing.
 //
 // - Run/TenMinutes: ten game-minutes of a new game at 0.02 s frames under a scripted player (the
 //   lawnmower and lot 0 bought through their buttons, then the boost held half of the time),
 //   start-up included: the simulator's rate.
 //
 // Counters: allocs_per_frame (operator new calls per frame, mean), allocating_frames (the
-// share of frames that allocate at all: those that save, pop up an income, throw a star),
+// share of frames that allocate at all), steady_allocs_per_frame and steady_allocating_frames
+// (the same over the steady frames: those in which no object is made and none wakes for the
+// first time, which is all but a star's throw and its landing, when its sparkle first shows),
 // game_s_per_wall_s (game seconds run per second of wall time, the rate a headless player gets).
+// The towns play without the headless driver's log of the clips heard, which grows as it goes.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
@@ -80,6 +86,14 @@ T* FindComponent(engine::Scene& scene) {
   return nullptr;
 }
 
+/// Sound out to nowhere.
+class QuietAudio final : public engine::AudioOut {
+ public:
+  float Play(const std::string&) override { return 0.0f; }
+  void SetEffectsOn(bool) override {}
+  void SetMusicOn(bool) override {}
+};
+
 /// The shipped town on a 540×960 screen.
 struct Town {
   explicit Town(engine::MemoryStore::Records saved) : store(std::move(saved)) {
@@ -87,12 +101,41 @@ struct Town {
     engine::Resources::SetRoot(TOWN_ASSET_DIR);
     scene.GetScreen() = {540.0f, 960.0f};
     scene.SetStore(&store);
+    scene.SetAudio(&audio);
     engine::SceneLoader::LoadFile(scene, "scenes/Town.json");
     scene.Begin();
   }
   engine::MemoryStore store;
+  QuietAudio audio;
   engine::Scene scene;
   platform::FrameDriver driver{scene, kFrame};
+};
+
+/// Allocations counted over timed frames.
+struct FrameCounts {
+  std::uint64_t frames = 0;
+  std::uint64_t allocations = 0;
+  std::uint64_t allocating = 0;
+  std::uint64_t steadyFrames = 0;
+  std::uint64_t steadyAllocations = 0;
+  std::uint64_t steadyAllocating = 0;
+
+  /// One frame of `scene`, counted.
+  void Step(engine::Scene& scene) {
+    const std::uint64_t objects = scene.ObjectsMade();
+    const std::uint64_t woken = scene.ComponentsWoken();
+    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    scene.Step(kFrame);
+    const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+    allocations += made;
+    allocating += made != 0 ? 1 : 0;
+    if (scene.ObjectsMade() == objects && scene.ComponentsWoken() == woken) {
+      ++steadyFrames;
+      steadyAllocations += made;
+      steadyAllocating += made != 0 ? 1 : 0;
+    }
+  }
 };
 
 std::unique_ptr<Town> FreshTown() {
@@ -101,39 +144,49 @@ std::unique_ptr<Town> FreshTown() {
   return town;
 }
 
-/// A late game with the boost held and the van 0.5 s into a run.
+/// Plays on until the van's run has ended and it has driven off.
+void FinishRun(Town& town, game::Van& van) {
+  while (van.IsActive() || van.Object().ActiveSelf()) town.scene.Step(kFrame);
+}
+
+/// Sends the van on a run, as its button would.
+void SendVan(Town& town, game::Van& van) {
+  van.Object().SetActive(true);
+  van.Spawn(false);
+  town.driver.RunFor(0.5);
+}
+
+/// A late game with the boost held and the van 0.5 s into its second run.
 std::unique_ptr<Town> LateTownOnARun() {
   auto town = std::make_unique<Town>(LateGame());
   town->driver.RunFor(3.0);
   town->driver.Down(kTownPoint);
   game::Van* van = FindComponent<game::Van>(town->scene);
   if (van == nullptr) return town;
-  van->Object().SetActive(true);
-  van->Spawn(false);
-  town->driver.RunFor(0.5);
+  // One whole run first, so that the town's buffers have met a run's busiest moments.
+  SendVan(*town, *van);
+  FinishRun(*town, *van);
+  SendVan(*town, *van);
   return town;
 }
 
-void Report(benchmark::State& state, std::uint64_t allocations, std::uint64_t allocating, std::uint64_t frames) {
-  const double n = frames == 0 ? 1.0 : static_cast<double>(frames);
-  state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / n);
-  state.counters["allocating_frames"] = benchmark::Counter(static_cast<double>(allocating) / n);
+void Report(benchmark::State& state, const FrameCounts& c) {
+  auto per = [](std::uint64_t n, std::uint64_t of) {
+    return static_cast<double>(n) / static_cast<double>(of == 0 ? 1 : of);
+  };
+  state.counters["allocs_per_frame"] = benchmark::Counter(per(c.allocations, c.frames));
+  state.counters["allocating_frames"] = benchmark::Counter(per(c.allocating, c.frames));
+  state.counters["steady_allocs_per_frame"] = benchmark::Counter(per(c.steadyAllocations, c.steadyFrames));
+  state.counters["steady_allocating_frames"] = benchmark::Counter(per(c.steadyAllocating, c.steadyFrames));
   state.counters["game_s_per_wall_s"] =
-      benchmark::Counter(static_cast<double>(frames) * kFrame, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(c.frames) * kFrame, benchmark::Counter::kIsRate);
 }
 
 void FrameFresh(benchmark::State& state) {
   auto town = FreshTown();
-  std::uint64_t allocations = 0, allocating = 0, frames = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
-    town->scene.Step(kFrame);
-    const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
-    allocations += made;
-    allocating += made != 0 ? 1 : 0;
-    ++frames;
-  }
-  Report(state, allocations, allocating, frames);
+  FrameCounts counts;
+  for (auto _ : state) counts.Step(town->scene);
+  Report(state, counts);
 }
 
 void FrameLateBoostVan(benchmark::State& state) {
@@ -143,23 +196,19 @@ void FrameLateBoostVan(benchmark::State& state) {
     state.SkipWithError("the van did not start a run");
     return;
   }
-  std::uint64_t allocations = 0, allocating = 0, frames = 0;
+  FrameCounts counts;
   for (auto _ : state) {
     if (!van->IsActive() || van->RunTime() > game::Van::kRunTime - 1.0f) {
+      // A fresh copy outside the timing: a town left to play on piles up stars nobody taps.
       state.PauseTiming();
       town.reset();
       town = LateTownOnARun();
       van = FindComponent<game::Van>(town->scene);
       state.ResumeTiming();
     }
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
-    town->scene.Step(kFrame);
-    const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
-    allocations += made;
-    allocating += made != 0 ? 1 : 0;
-    ++frames;
+    counts.Step(town->scene);
   }
-  Report(state, allocations, allocating, frames);
+  Report(state, counts);
 }
 
 glm::vec2 ScreenPosition(engine::Scene& scene, const char* path) {

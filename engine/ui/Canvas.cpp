@@ -72,9 +72,13 @@ void Canvas::LateUpdate() {
 
 namespace {
 
-void CollectHits(const Transform& t, glm::vec2 point, int order, std::vector<HitResult>& drawn) {
+/// `parentSize`: the size of the parent's rectangle (0 when it has none), handed down the walk
+/// so that no element climbs its ancestors for its own.
+void CollectHits(const Transform& t, glm::vec2 parentSize, glm::vec2 point, int order, std::vector<HitResult>& drawn) {
   const WorldObject& o = t.Object();
   if (!o.ActiveSelf() || o.IsDestroyed()) return;
+  const RectTransform* ownRect = o.GetComponent<RectTransform>();
+  const glm::vec2 size = ownRect != nullptr ? ownRect->SizeIn(parentSize) : glm::vec2(0.0f);
   // The object's first graphic is a kept lookup: objects without one cost no casts, and those
   // with one cast only the components after it.
   if (const Graphic* first = o.GetComponent<Graphic>()) {
@@ -84,14 +88,13 @@ void CollectHits(const Transform& t, glm::vec2 point, int order, std::vector<Hit
       if (!reached) continue;
       const Graphic* g = component.get() == first ? first : dynamic_cast<const Graphic*>(component.get());
       if (g == nullptr || !g->raycastTarget || !g->IsLive()) continue;
-      const RectTransform* rect = g->GetComponent<RectTransform>();
-      if (rect != nullptr && rect->ContainsScreenPoint(point)) {
+      if (ownRect != nullptr && ownRect->ContainsScreenPoint(point, size)) {
         drawn.push_back({&g->Object(), o.Layer(), order, 0.0f});
         break;
       }
     }
   }
-  for (const Transform* child : t.Children()) CollectHits(*child, point, order, drawn);
+  for (const Transform* child : t.Children()) CollectHits(*child, size, point, order, drawn);
 }
 
 }  // namespace
@@ -100,7 +103,10 @@ void Canvas::Raycast(glm::vec2 screenPoint, std::vector<HitResult>& out) {
   if (!IsLive()) return;
   // Interface hits sort above every world hit; the last drawn is the top-most.
   const std::size_t first = out.size();
-  CollectHits(GetTransform(), screenPoint, 1000 + sortingOrder, out);
+  const RectTransform* rect = GetComponent<RectTransform>();
+  const RectTransform* above = rect != nullptr ? rect->ParentRect() : nullptr;
+  CollectHits(GetTransform(), above != nullptr ? above->Size() : glm::vec2(0.0f), screenPoint, 1000 + sortingOrder,
+              out);
   std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 

@@ -49,8 +49,7 @@ Canvas* RectTransform::GetCanvas() const {
 
 glm::vec2 RectTransform::Size() const {
   const RectTransform* parent = ParentRect();
-  const glm::vec2 parentSize = parent != nullptr ? parent->Size() : glm::vec2(0.0f);
-  return (anchorMax - anchorMin) * parentSize + sizeDelta;
+  return SizeIn(parent != nullptr ? parent->Size() : glm::vec2(0.0f));
 }
 
 void RectTransform::Apply() {
@@ -78,10 +77,14 @@ bool RectTransform::ScreenToLocal(glm::vec2 screenPoint, glm::vec2& local) const
 }
 
 bool RectTransform::ContainsScreenPoint(glm::vec2 screenPoint) const {
+  return ContainsScreenPoint(screenPoint, Size());
+}
+
+bool RectTransform::ContainsScreenPoint(glm::vec2 screenPoint, glm::vec2 size) const {
   glm::vec2 local;
   if (!ScreenToLocal(screenPoint, local)) return false;
-  const glm::vec2 min = RectMin();
-  const glm::vec2 max = min + Size();
+  const glm::vec2 min = -pivot * size;
+  const glm::vec2 max = min + size;
   return local.x >= min.x && local.x <= max.x && local.y >= min.y && local.y <= max.y;
 }
 

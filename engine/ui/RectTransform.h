@@ -36,6 +36,8 @@ class RectTransform : public Component {
 
   /// The rectangle's size in its own units.
   glm::vec2 Size() const;
+  /// The size this element has inside a parent rectangle of `parentSize`.
+  glm::vec2 SizeIn(glm::vec2 parentSize) const { return (anchorMax - anchorMin) * parentSize + sizeDelta; }
   /// The rectangle in local space (origin at the pivot): lower-left corner and size.
   glm::vec2 RectMin() const { return -pivot * Size(); }
   /// The parent element's rectangle, or null at the root of a canvas.
@@ -50,6 +52,8 @@ class RectTransform : public Component {
   bool ScreenToLocal(glm::vec2 screenPoint, glm::vec2& local) const;
   /// Whether a screen point lies inside the rectangle.
   bool ContainsScreenPoint(glm::vec2 screenPoint) const;
+  /// The same for a caller that knows the element's `Size()`.
+  bool ContainsScreenPoint(glm::vec2 screenPoint, glm::vec2 size) const;
 
  protected:
   void Awake() override { Apply(); }
