@@ -14,14 +14,6 @@ Tween& Tween::SetLink(const WorldObject& object) {
   return *this;
 }
 
-TweenEngine::TweenEngine() = default;
-
-TweenEngine::~TweenEngine() {
-  // The kinds first, while the spares they give their buffers back to are still here.
-  _tweens.clear();
-  _spare.clear();
-}
-
 std::unique_ptr<PathBuffers> TweenEngine::TakePathBuffers() {
   if (_sparePaths.empty()) return std::make_unique<PathBuffers>();
   std::unique_ptr<PathBuffers> buffers = std::move(_sparePaths.back());

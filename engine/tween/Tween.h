@@ -53,7 +53,6 @@ class TweenKind {
   TweenKind& operator=(const TweenKind&) = delete;
   ~TweenKind() { Reset(); }
 
-  explicit operator bool() const { return _ops != nullptr; }
   void Begin() {
     if (_ops != nullptr) _ops->begin(_storage);
   }
@@ -182,11 +181,6 @@ struct TweenSpec {
 /// moment has been seen, tweening allocates nothing.
 class TweenEngine {
  public:
-  TweenEngine();
-  ~TweenEngine();
-  TweenEngine(const TweenEngine&) = delete;
-  TweenEngine& operator=(const TweenEngine&) = delete;
-
   Tween& Add(TweenSpec spec);
 
   /// Buffers for a path tween's points and curve: a spare one when there is one.

@@ -13,6 +13,16 @@ namespace {
 
 TweenEngine& EngineOf(Transform& t) { return t.Object().GetScene().Tweens(); }
 
+/// Starts a tween of the transform's object (its target and owner) driven by `kind`.
+Tween& AddOn(Transform& t, float duration, TweenKind kind) {
+  TweenSpec spec;
+  spec.target = &t.Object();
+  spec.owner = &t.Object();
+  spec.duration = duration;
+  spec.kind = std::move(kind);
+  return EngineOf(t).Add(std::move(spec));
+}
+
 /// A value of type V on a transform, read by `get` at the start and written by `set`.
 template <class V, class Get, class Set>
 struct ValueKind {
@@ -29,12 +39,7 @@ struct ValueKind {
 
 template <class V, class Get, class Set>
 Tween& ValueTween(Transform& t, V end, float duration, Get get, Set set) {
-  TweenSpec spec;
-  spec.target = &t.Object();
-  spec.owner = &t.Object();
-  spec.duration = duration;
-  spec.kind = TweenKind(ValueKind<V, Get, Set>{&t, end, get, set});
-  return EngineOf(t).Add(std::move(spec));
+  return AddOn(t, duration, TweenKind(ValueKind<V, Get, Set>{&t, end, get, set}));
 }
 
 }  // namespace
@@ -88,12 +93,7 @@ struct RotationKind {
 };
 
 Tween& RotationTween(Transform& t, const glm::vec3& endEuler, float duration, bool local) {
-  TweenSpec spec;
-  spec.target = &t.Object();
-  spec.owner = &t.Object();
-  spec.duration = duration;
-  spec.kind = TweenKind(RotationKind{&t, EulerToQuat(endEuler), local});
-  return EngineOf(t).Add(std::move(spec));
+  return AddOn(t, duration, TweenKind(RotationKind{&t, EulerToQuat(endEuler), local}));
 }
 
 struct JumpKind {
@@ -161,22 +161,13 @@ Tween& DoLocalRotate(Transform& t, const glm::vec3& endEuler, float duration) {
 }
 
 Tween& DoJump(Transform& t, const glm::vec3& end, float height, int jumps, float duration) {
-  TweenSpec spec;
-  spec.target = &t.Object();
-  spec.owner = &t.Object();
-  spec.duration = duration;
-  spec.kind = TweenKind(JumpKind{&t, end, height, static_cast<float>(std::max(jumps, 1))});
   // Over the ground a jump moves evenly; the arcs give it its rise and fall.
-  return EngineOf(t).Add(std::move(spec)).SetEase(Ease::Linear);
+  return AddOn(t, duration, TweenKind(JumpKind{&t, end, height, static_cast<float>(std::max(jumps, 1))}))
+      .SetEase(Ease::Linear);
 }
 
 Tween& DoPath(Transform& t, std::span<const glm::vec3> waypoints, float duration) {
-  TweenSpec spec;
-  spec.target = &t.Object();
-  spec.owner = &t.Object();
-  spec.duration = duration;
-  spec.kind = TweenKind(PathKind(t, waypoints));
-  return EngineOf(t).Add(std::move(spec));
+  return AddOn(t, duration, TweenKind(PathKind(t, waypoints)));
 }
 
 Tween& DoPath(Transform& t, std::initializer_list<glm::vec3> waypoints, float duration) {
