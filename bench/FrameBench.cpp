@@ -32,7 +32,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
 #include "game/core/Data.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "game/core/Settings.h"
 #include "game/units/Van.h"
 #include "platform/headless/FrameDriver.h"

@@ -20,7 +20,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "platform/audio/Mixer.h"
 #include "platform/headless/FrameDriver.h"
 

@@ -105,13 +105,12 @@ class TownSaves {
     }
     _scene.CreateObject("Monument").AddComponent<game::CentralObject>();
     auto& units = _scene.CreateObject("Units").AddComponent<game::UnitController>();
-    game::Unit** slots[] = {&units.lawnmower, &units.postman, &units.biker, &units.taxi};
     const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi"};
     for (int i = 0; i < 4; ++i) {
       auto* unit = &AddUnitObject(kinds[i]).AddComponent<BenchUnit>(kinds[i]);
       unit->follower = _followers.back();
       _units[i] = unit;
-      *slots[i] = unit;
+      units.chain.push_back(unit);
     }
     engine::WorldObject& vanObject = AddUnitObject("Van");
     _van = &vanObject.AddComponent<BenchVan>();

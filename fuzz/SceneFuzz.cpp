@@ -8,7 +8,7 @@
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/SceneLoader.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "platform/headless/FrameDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,6 +5,10 @@ engine/ includes neither game/, platform/ nor apps/; game/ includes neither plat
 platform/ includes neither game/ nor apps/. Neither engine/ nor game/ includes SDL, OpenGL,
 SQLite or Emscripten headers: those belong to platform/ backends.
 
+Inside game/ the folders are floors, each including only its own and those below it (GAME_FLOORS,
+ground floor first): the core knows no feature, the units know no interface, and only the town
+at the top knows every floor.
+
 Usage: check_includes.py [ROOT]    exits 1 and names every offending line
        check_includes.py --self-test   plants one bad include of each kind and expects each found
 """
@@ -22,6 +26,25 @@ RULES = {
     "platform": (("game/", "apps/"), False),
 }
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl")
+# game/'s floors, ground floor first: a folder may include its own floor and those before it.
+GAME_FLOORS = ("util", "core", "camera", "tips", "stars", "neighbourhood", "units", "monument", "ui", "town")
+GAME_INCLUDE = re.compile(r"^game/([^/]+)/")
+
+
+def game_offence(path: Path, root: Path, target: str):
+    """Why an include inside game/ points up or into an unknown folder, or None."""
+    parts = path.relative_to(root).parts
+    m = GAME_INCLUDE.match(target)
+    if parts[0] != "game" or len(parts) < 3 or not m:
+        return None
+    here, there = parts[1], m.group(1)
+    if here not in GAME_FLOORS:
+        return f"game/{here}/ is not a floor of game/ (tools/check_includes.py GAME_FLOORS)"
+    if there not in GAME_FLOORS:
+        return f"game/{there}/ is not a floor of game/ (tools/check_includes.py GAME_FLOORS)"
+    if GAME_FLOORS.index(there) > GAME_FLOORS.index(here):
+        return f"game/{here}/ may not include <{target}>: game/{there}/ is a floor above it"
+    return None
 
 
 def offences(root: Path):
@@ -39,6 +62,8 @@ def offences(root: Path):
                 target = m.group(1)
                 if target.startswith(folders) or (no_backends and target.startswith(BACKEND_HEADERS)):
                     yield f"{path.relative_to(root)}:{number}: {layer}/ may not include <{target}>"
+                elif why := game_offence(path, root, target):
+                    yield f"{path.relative_to(root)}:{number}: {why}"
 
 
 def self_test() -> int:
@@ -49,7 +74,13 @@ def self_test() -> int:
         "game/d.h": "#include <sqlite3.h>",
         "game/e.cpp": "#  include \"platform/headless/FrameDriver.h\"",
         "platform/f.cpp": "#include \"game/units/Unit.h\"",
+        "game/core/g.h": "#include \"game/units/Unit.h\"",
+        "game/units/h.cpp": "#include \"game/ui/UpgradeButton.h\"",
+        "game/stars/i.cpp": "#include \"game/town/Registration.h\"",
+        "game/attic/j.cpp": "#include \"game/core/Settings.h\"",
         "game/fine.cpp": "#include \"engine/core/Scene.h\"\n#include <vector>",
+        "game/ui/fine.cpp": "#include \"game/units/Unit.h\"\n#include \"game/ui/UnitPanel.h\"\n#include \"game/core/Settings.h\"",
+        "game/town/fine.cpp": "#include \"game/ui/UnitPanel.h\"\n#include \"game/util/ListExtension.h\"",
         "platform/fine.cpp": "#include \"engine/core/Scene.h\"\n#include <SDL2/SDL.h>",
     }
     with tempfile.TemporaryDirectory() as tmp:

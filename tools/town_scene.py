@@ -820,7 +820,7 @@ def make_canvas():
                                                        "matchWidthOrHeight": 0.5},
                           {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",
                            "speedText": "Top/Speed", "mainCamera": "/MainCamera", "mainCanvas": ".",
-                           "starsRect": "Top/StarsPanel", "starsIcon": "Top/StarsPanel/StarIcon", "mpsController": "SpeedMeter",
+                           "starsRect": "Top/StarsPanel", "starsIcon": "Top/StarsPanel/StarIcon",
                            "buttonsLayout": "Bottom/Row"}], children, layer=UI)
 
 
@@ -829,16 +829,18 @@ def make_canvas():
 def make_controllers():
     return [
         obj("Game", [{"type": "SaveManager"},
-                     {"type": "GameManager", "cameraController": "/Cameras", "saveManager": ".", "backgroundForceFX": "/ForceFX"}]),
+                     {"type": "GameManager", "saveManager": ".", "backgroundForceFX": "/ForceFX"}]),
         obj("Map", [{"type": "MapController", "segments": ["/Town/Lots/Lot%d" % i for i in range(LOTS)],
                      "passengers": ["/Town/Passengers/P0", "/Town/Passengers/P1"],
                      "buttons": ["/Canvas/LotButtons/Lot%d" % i for i in range(LOTS)]}]),
-        obj("Units", [{"type": "UnitController", "lawnmower": "/Town/Units/Lawnmower", "postman": "/Town/Units/Postman",
-                       "biker": "/Town/Units/Biker", "taxi": "/Town/Units/Taxi", "van": "/Town/Units/Van",
-                       "lawnmowerButton": "/Canvas/Bottom/Row/LawnmowerButton", "postmanButton": "/Canvas/Bottom/Row/PostmanButton",
-                       "bikerButton": "/Canvas/Bottom/Row/BikerButton", "taxiButton": "/Canvas/Bottom/Row/TaxiButton",
+        obj("Units", [{"type": "UnitController", "chain": ["/Town/Units/Lawnmower", "/Town/Units/Postman",
+                                                           "/Town/Units/Biker", "/Town/Units/Taxi"],
+                       "van": "/Town/Units/Van", "zoomCamera": "/Cameras/Zoom", "zoomPoint": "/Cameras/ZoomPoint"},
+                      {"type": "UnitPanel",
+                       "buttons": ["/Canvas/Bottom/Row/LawnmowerButton", "/Canvas/Bottom/Row/PostmanButton",
+                                   "/Canvas/Bottom/Row/BikerButton", "/Canvas/Bottom/Row/TaxiButton"],
                        "vanButton": "/Canvas/VanButton", "layout": "/Canvas/Bottom/Row", "newServicesText": "/Canvas/NewServices",
-                       "zoomCamera": "/Cameras/Zoom", "zoomPoint": "/Cameras/ZoomPoint", "buttons": "/Canvas/Bottom"}]),
+                       "panel": "/Canvas/Bottom"}]),
     ]
 
 

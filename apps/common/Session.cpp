@@ -11,8 +11,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/core/GameManager.h"
-#include "game/core/Registration.h"
-#include "game/core/SceneCheck.h"
+#include "game/town/Registration.h"
+#include "game/town/SceneCheck.h"
 #include "game/core/Settings.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
@@ -117,9 +117,11 @@ nlohmann::json Session::Summary() const {
   if (const game::MapController* map = game::MapController::Instance(*_scene)) summary["lotLevels"] = map->GetSegmentsLevels();
   if (const game::UnitController* units = game::UnitController::Instance(*_scene)) {
     nlohmann::json levels = nlohmann::json::object();
-    for (const game::Unit* unit : {units->Lawnmower(), units->Postman(), units->Biker(), units->Taxi(), units->GetVan()}) {
+    auto add = [&levels](const game::Unit* unit) {
       if (unit != nullptr) levels[std::string(unit->KindName())] = unit->Level();
-    }
+    };
+    for (const game::Unit* unit : units->chain) add(unit);
+    add(units->GetVan());
     summary["unitLevels"] = levels;
   }
   return summary;

@@ -13,8 +13,9 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
 #include "game/stars/Star.h"
-#include "game/ui/CentralObjectButton.h"
-#include "game/ui/HouseButton.h"
+#include "game/monument/CentralObjectButton.h"
+#include "game/neighbourhood/HouseButton.h"
+#include "game/ui/UnitPanel.h"
 #include "game/ui/UpgradeButton.h"
 #include "game/ui/VanButton.h"
 #include "game/units/Unit.h"
@@ -57,10 +58,12 @@ void Town::Find() {
   _monumentButton = FindComponent<game::CentralObjectButton>(_scene);
   if (_unitController != nullptr) {
     const game::UnitController& c = *_unitController;
-    _units = {c.lawnmower, c.postman, c.biker, c.taxi};
-    _unitButtons = {c.lawnmowerButton, c.postmanButton, c.bikerButton, c.taxiButton};
+    for (std::size_t i = 0; i < _units.size(); ++i) _units[i] = c.ChainUnit(i);
     _van = c.GetVan();
-    _vanButton = c.vanButton;
+  }
+  if (const game::UnitPanel* panel = FindComponent<game::UnitPanel>(_scene)) {
+    for (std::size_t i = 0; i < _unitButtons.size() && i < panel->buttons.size(); ++i) _unitButtons[i] = panel->buttons[i];
+    _vanButton = panel->vanButton;
   }
 }
 
@@ -144,17 +147,17 @@ void Town::TappableStars(std::vector<glm::vec2>& out) {
   auto& physics = engine::PhysicsWorld::Of(_scene);
   const glm::vec2 screen(_scene.GetScreen().width, _scene.GetScreen().height);
   const double now = _scene.Time();
-  std::vector<std::pair<engine::WorldObject*, double>> seen;
+  std::vector<std::pair<std::weak_ptr<engine::LifeToken>, double>> seen;
   for (const auto& owned : _scene.Objects()) {
     engine::WorldObject& o = *owned;
     if (o.IsDestroyed() || o.GetComponent<game::Star>() == nullptr || !o.ActiveInHierarchy()) continue;
     // Stars still in the air (their jump lasts 0.7 s) are left until they rest on the town; a
     // star is worth a tap only if the tap meets it first.
     double since = now;
-    for (const auto& [object, time] : _starsSeen) {
-      if (object == &o) since = time;
+    for (const auto& [life, time] : _starsSeen) {
+      if (life.lock() == o.Life()) since = time;
     }
-    seen.emplace_back(&o, since);
+    seen.emplace_back(o.Life(), since);
     if (now - since < kStarLanding) continue;
     // The centre first, then points towards the rim of its collider (a star half behind a roof
     // is tapped on the part that shows).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -93,7 +94,9 @@ class Town {
   std::array<game::UpgradeButton*, 4> _unitButtons{};
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
-  std::vector<std::pair<engine::WorldObject*, double>> _starsSeen;
+  /// Each star on the town and when it was first seen. A star is known by its life token, never
+  /// by its address: a star made where a picked one stood must not inherit its time.
+  std::vector<std::pair<std::weak_ptr<engine::LifeToken>, double>> _starsSeen;
 };
 
 /// The centre of a clickable element's rectangle, in screen pixels.

@@ -6,6 +6,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Scene.h"
+#include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 
 namespace game {
@@ -29,7 +30,18 @@ void CameraController::Describe(engine::FieldTable<CameraController>& t) {
       .Field("narrowRotation", &CameraController::narrowRotation);
 }
 
+namespace {
+engine::Delegate<void(bool)> BoostListener(CameraController* self) {
+  return engine::Delegate<void(bool)>::Bind<&CameraController::ForceFOV>(self);
+}
+}  // namespace
+
+void CameraController::OnDestroy() {
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->OnForceFX.Remove(BoostListener(this));
+}
+
 void CameraController::Start() {
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->OnForceFX.Add(BoostListener(this));
   const engine::Screen& screen = GetScene().GetScreen();
   _screenWidth = screen.width;
   _screenHeight = screen.height;

@@ -46,7 +46,9 @@ class CameraController : public engine::Component {
   void OnDesignChange();
 
  protected:
+  /// Follows the game's boost: its effects zoom the camera in while they last.
   void Start() override;
+  void OnDestroy() override;
 
  private:
   float CalcVerticalFov(float aspectRatio);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <tuple>
 
 #include "engine/core/Delegate.h"
 #include "engine/core/Handle.h"
@@ -14,23 +14,17 @@ class Scene;
 
 namespace game {
 
-class CentralObject;
-class GameManager;
-class MapController;
 class Settings;
-class TipsManager;
-class UIManager;
-class UnitController;
 
 /// One game's shared state, owned by its scene: the registered singletons, the balance asset,
-/// the monument's price and bonus, the first-run flag and the purchase events. Every town in a
-/// process has its own, so towns run side by side and a new scene starts clean.
+/// the income bonus, the first-run flag and the purchase events. Every town in a process has its
+/// own, so towns run side by side and a new scene starts clean. It names no feature: a feature
+/// that shares more keeps its own `engine::SceneState` beside this one.
 class GameContext final : public engine::SceneState {
  public:
   /// A singleton's registration: the instance, valid while its object lives.
-  template <class T>
   struct Registration {
-    T* instance = nullptr;
+    void* instance = nullptr;
     std::weak_ptr<engine::LifeToken> life;
   };
 
@@ -42,28 +36,32 @@ class GameContext final : public engine::SceneState {
   /// The context of `scene`'s game, or null while nothing has used it.
   static GameContext* Find(const engine::Scene& scene);
 
-  template <class T>
-  Registration<T>& Registered() {
-    return std::get<Registration<T>>(_registered);
-  }
+  /// The bonus in percent on every income in `scene`'s game: 0 before anything set one.
+  static std::int32_t IncomePercent(const engine::Scene& scene);
+
+  /// The registration kept under `key` (one per singleton type), made empty on first use.
+  Registration& Registered(const void* key);
 
   /// The balance asset; loaded on first use when nobody set one (`Settings::Of`).
   std::unique_ptr<Settings> settings;
   /// True until a saved game is found: tips show only in a game that started without a record.
   bool isFirstLoad = true;
-  /// The star price of the monument's next level.
-  std::int32_t monumentPrice = 0;
-  /// The monument's income bonus in percent in effect now.
-  std::int32_t monumentPercent = 0;
+  /// The bonus in percent on every income, in effect now (the monument's levels set it).
+  std::int32_t incomePercent = 0;
   /// Raised before a unit is bought or upgraded (`Unit::OnBuyUpgrade`).
   engine::Event<> unitBuyUpgrade;
   /// Raised before a lot is bought or upgraded (`Segment::OnBuyUpgrade`).
   engine::Event<> lotBuyUpgrade;
+  /// Raised once a lot, a unit's level or a monument level has been bought (the meter flashes).
+  engine::Event<> bought;
 
  private:
-  std::tuple<Registration<GameManager>, Registration<UIManager>, Registration<MapController>,
-             Registration<UnitController>, Registration<CentralObject>, Registration<TipsManager>>
-      _registered;
+  struct Keyed {
+    const void* key;
+    Registration registration;
+  };
+  /// A deque, so registrations handed out stay where they are as others are added.
+  std::deque<Keyed> _registered;
 };
 
 }  // namespace game

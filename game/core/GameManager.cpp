@@ -1,23 +1,23 @@
 #include "game/core/GameManager.h"
 
-#include <algorithm>
 
 #include "engine/core/Scene.h"
 #include "engine/render/ParticleEffect.h"
-#include "game/camera/CameraController.h"
 #include "game/core/SaveManager.h"
 #include "game/core/Settings.h"
 #include "game/core/UIManager.h"
-#include "game/monument/CentralObject.h"
-#include "game/neighbourhood/MapController.h"
-#include "game/units/UnitController.h"
 
 namespace game {
 
+namespace {
+/// Set once, before any town loads, and only read after that.
+SaveOrder gSaveOrder;
+}  // namespace
+
+void GameManager::UseSaveOrder(const SaveOrder& order) { gSaveOrder = order; }
+
 void GameManager::Describe(engine::FieldTable<GameManager>& t) {
-  t.Field("cameraController", &GameManager::cameraController)
-      .Field("saveManager", &GameManager::saveManager)
-      .Field("backgroundForceFX", &GameManager::backgroundForceFX);
+  t.Field("saveManager", &GameManager::saveManager).Field("backgroundForceFX", &GameManager::backgroundForceFX);
 }
 
 bool GameManager::IsHeldOnTown() const {
@@ -42,7 +42,7 @@ void GameManager::Update() {
     _godraysTime += DeltaTime();
     if (_godraysTime >= kForceFxDelay) {
       _godraysTime = 0.0f;
-      if (cameraController != nullptr) cameraController->ForceFOV(true);
+      if (OnForceFX.HasListeners()) OnForceFX.Raise(true);
       _isForceFXEnabled = true;
       if (backgroundForceFX != nullptr) backgroundForceFX->Play();
     }
@@ -50,7 +50,7 @@ void GameManager::Update() {
   if (onTown) return;
   _godraysTime = 0.0f;
   if (_isForceFXEnabled) {
-    if (cameraController != nullptr) cameraController->ForceFOV(false);
+    if (OnForceFX.HasListeners()) OnForceFX.Raise(false);
     _isForceFXEnabled = false;
     if (backgroundForceFX != nullptr) backgroundForceFX->Stop();
   }
@@ -76,28 +76,19 @@ void GameManager::AddStars(std::int32_t count) {
 
 void GameManager::SaveData() {
   if (saveManager == nullptr || !_loaded) return;
-  const CentralObject* monument = CentralObject::Instance(GetScene());
-  const MapController* map = MapController::Instance(GetScene());
-  if (map != nullptr) {
-    map->GetSegmentsLevels(_segmentsLevels);
-  } else {
-    _segmentsLevels.clear();
-  }
-  saveManager->SaveGameData(_money, _stars, monument != nullptr ? monument->PaidLevel() : 0, _segmentsLevels);
-  if (UnitController* units = UnitController::Instance(GetScene())) units->SaveData(*saveManager);
+  _segmentsLevels.clear();
+  const std::int32_t monumentLevel = gSaveOrder.record != nullptr ? gSaveOrder.record(GetScene(), _segmentsLevels) : 0;
+  saveManager->SaveGameData(_money, _stars, monumentLevel, _segmentsLevels);
+  if (gSaveOrder.saveAfter != nullptr) gSaveOrder.saveAfter(GetScene(), *saveManager);
 }
 
 void GameManager::LoadData() {
   if (saveManager == nullptr) return;
-  if (MapController* map = MapController::Instance(GetScene())) map->LoadData(*saveManager);
-  if (UnitController* units = UnitController::Instance(GetScene())) units->LoadData(*saveManager);
-  CentralObject* monument = CentralObject::Instance(GetScene());
+  if (gSaveOrder.load != nullptr) gSaveOrder.load(GetScene(), *saveManager, saveManager->IsData());
   if (saveManager->IsData()) {
-    if (monument != nullptr) monument->LoadData(std::max(saveManager->CentralObjectLevel(), 0));
     AddMoney(saveManager->Money());
     AddStars(saveManager->Stars());
   } else {
-    if (monument != nullptr) monument->Init();
     const Settings& settings = Settings::Of(GetScene());
     AddMoney(settings.baseMoney);
     AddStars(settings.baseStars);

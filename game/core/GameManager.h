@@ -10,12 +10,26 @@
 
 namespace engine {
 class ParticleEffect;
-}
+class Scene;
+}  // namespace engine
 
 namespace game {
 
-class CameraController;
 class SaveManager;
+
+/// What the town keeps beside money and stars, and the order it loads and saves it in. The
+/// ground floor knows none of it: the town's own floor hands it over once per process
+/// (`GameManager::UseSaveOrder`).
+struct SaveOrder {
+  /// Restores everything but money and stars from `save`, in the town's order; `saved` tells
+  /// whether a game record was found (otherwise a fresh town is set up).
+  void (*load)(engine::Scene& scene, SaveManager& save, bool saved) = nullptr;
+  /// Fills the game record's share of the town: the lots' levels into `lotLevels` (a kept
+  /// buffer), and returns the monument's paid level.
+  std::int32_t (*record)(const engine::Scene& scene, std::vector<std::int32_t>& lotLevels) = nullptr;
+  /// Writes the records that follow the game record (the units').
+  void (*saveAfter)(engine::Scene& scene, SaveManager& save) = nullptr;
+};
 
 /// The spine of the game: the player's money and stars, loading and saving the whole state, and
 /// the global speed of the units with its hold-to-boost.
@@ -32,12 +46,15 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   /// Raised after every change of `Money` / `Stars`.
   engine::Event<> OnMoneyUpdate;
   engine::Event<> OnStarsUpdate;
+  /// Raised with true when the boost's effects start (0.3 s into a hold), false when they end.
+  engine::Event<bool> OnForceFX;
 
-  CameraController* cameraController = nullptr;
   SaveManager* saveManager = nullptr;
   engine::ParticleEffect* backgroundForceFX = nullptr;
 
   static void Describe(engine::FieldTable<GameManager>& t);
+  /// Sets what every game loads and saves beside money and stars (once, at registration).
+  static void UseSaveOrder(const SaveOrder& order);
 
   double Money() const { return _money; }
   std::int32_t Stars() const { return _stars; }

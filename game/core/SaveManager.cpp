@@ -6,8 +6,6 @@
 #include "engine/core/Scene.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/core/GameContext.h"
-#include "game/ui/TipsManager.h"
-#include "game/units/Unit.h"
 
 namespace game {
 
@@ -56,9 +54,8 @@ std::int32_t SaveManager::GetSegmentLevel(std::int32_t index) const {
   return HasSegmentLevel(index) ? (*_gameData->segmentsLevels)[static_cast<std::size_t>(index)] : 0;
 }
 
-std::optional<UnitData> SaveManager::GetUnitData(const Unit& unit) {
+std::optional<UnitData> SaveManager::GetUnitData(std::string_view key) {
   engine::KeyValueStore* store = Store();
-  const std::string_view key = unit.KindName();
   if (store == nullptr || !store->HasKey(key)) return std::nullopt;
   const std::string text = store->GetString(key).value_or("");
   std::optional<UnitData> data = UnitData::Parse(text);
@@ -71,16 +68,16 @@ std::optional<UnitData> SaveManager::GetUnitData(const Unit& unit) {
   return data;
 }
 
-bool SaveManager::HasUnitRecord(const Unit& unit) const {
+bool SaveManager::HasUnitRecord(std::string_view key) const {
   const engine::KeyValueStore* store = Store();
-  return store != nullptr && store->HasKey(unit.KindName());
+  return store != nullptr && store->HasKey(key);
 }
 
-void SaveManager::SaveUnit(const Unit& unit) {
+void SaveManager::SaveUnit(std::string_view key, std::int32_t level, double position) {
   engine::KeyValueStore* store = Store();
   if (store == nullptr) return;
-  UnitData().SetPosition(unit.SplinePosition()).SetLevel(unit.Level()).WriteData(_record);
-  store->SetString(unit.KindName(), _record);
+  UnitData().SetPosition(position).SetLevel(level).WriteData(_record);
+  store->SetString(key, _record);
   store->Save();
 }
 

@@ -15,7 +15,6 @@ class KeyValueStore;
 
 namespace game {
 
-class Unit;
 
 /// Reads the game record when the scene is created, answers the loaders at start and writes
 /// records on request. Every write is followed by a save of the store.
@@ -37,12 +36,14 @@ class SaveManager : public engine::Component {
   std::int32_t GetSegmentLevel(std::int32_t index) const;
   /// Whether the stored lot levels have an entry `index`.
   bool HasSegmentLevel(std::int32_t index) const;
-  /// The record stored under the unit's kind, or nothing: no such key, or a text that cannot be
-  /// read (kept aside under "<kind>.unreadable" and reported once). A level below 1 reads as 1.
-  std::optional<UnitData> GetUnitData(const Unit& unit);
-  /// Whether the store holds a record under the unit's kind, readable or not.
-  bool HasUnitRecord(const Unit& unit) const;
-  void SaveUnit(const Unit& unit);
+  /// The unit record stored under `key` (the unit's kind), or nothing: no such key, or a text
+  /// that cannot be read (kept aside under "<key>.unreadable" and reported once). A level below 1
+  /// reads as 1.
+  std::optional<UnitData> GetUnitData(std::string_view key);
+  /// Whether the store holds a record under `key`, readable or not.
+  bool HasUnitRecord(std::string_view key) const;
+  /// Writes a bought unit's record under `key`.
+  void SaveUnit(std::string_view key, std::int32_t level, double position);
   void SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
                     const std::vector<std::int32_t>& segmentsLevels);
 

@@ -10,7 +10,6 @@
 #include "engine/json/NumberFormat.h"
 #include "engine/resources/Resources.h"
 #include "game/core/GameContext.h"
-#include "game/monument/CentralObject.h"
 
 namespace game {
 
@@ -153,8 +152,8 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   };
   positiveEntries("housesBuyPrices", s.housesBuyPrices, s.housesBuyPrices.size());
   positiveEntries("housesUpgradePrices", s.housesUpgradePrices, s.housesUpgradePrices.size());
-  // Entry `kLastLevel` and after: the price shown on a full monument, never paid.
-  positiveEntries("centerObjectPrices", s.centerObjectPrices, static_cast<std::size_t>(CentralObject::kLastLevel));
+  // Entry `kLastMonumentLevel` and after: the price shown on a full monument, never paid.
+  positiveEntries("centerObjectPrices", s.centerObjectPrices, static_cast<std::size_t>(kLastMonumentLevel));
   return s;
 }
 

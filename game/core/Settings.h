@@ -47,6 +47,9 @@ class Settings {
   std::vector<std::int32_t> centerObjectPercents;
   std::vector<float> baseIncomeVan;
 
+  /// The monument's last level: its tables are read up to here.
+  static constexpr std::int32_t kLastMonumentLevel = 8;
+
   /// The resource path of the balance asset.
   static constexpr std::string_view kResourcePath = "Data/Settings";
 

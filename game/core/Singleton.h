@@ -17,8 +17,8 @@ class Singleton {
   static T* Instance(const engine::Scene& scene) {
     GameContext* context = GameContext::Find(scene);
     if (context == nullptr) return nullptr;
-    const auto& r = context->Registered<T>();
-    return r.life.expired() ? nullptr : r.instance;
+    const GameContext::Registration& r = context->Registered(&_key);
+    return r.life.expired() ? nullptr : static_cast<T*>(r.instance);
   }
 
  protected:
@@ -29,12 +29,16 @@ class Singleton {
       scene.Destroy(self->Object());
       return false;
     }
-    auto& r = GameContext::Of(scene).template Registered<T>();
+    GameContext::Registration& r = GameContext::Of(scene).Registered(&_key);
     r.instance = self;
     r.life = self->Object().Life();
     return true;
   }
   bool IsInstance(const T* self) const { return Instance(self->GetScene()) == self; }
+
+ private:
+  /// Its address tells this type's registration from the others' (writable, so never merged).
+  inline static char _key = 0;
 };
 
 }  // namespace game

@@ -14,7 +14,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTweens.h"
 #include "game/core/GameManager.h"
-#include "game/monument/MPSController.h"
 
 namespace game {
 
@@ -27,7 +26,6 @@ void UIManager::Describe(engine::FieldTable<UIManager>& t) {
       .Field("mainCanvas", &UIManager::mainCanvas)
       .Field("starsRect", &UIManager::starsRect)
       .Field("starsIcon", &UIManager::starsIcon)
-      .Field("mpsController", &UIManager::mpsController)
       .Optional()
       .Field("buttonsLayout", &UIManager::buttonsLayout);
 }

@@ -19,7 +19,6 @@ class Scene;
 
 namespace game {
 
-class MPSController;
 
 /// A label that shows a number: the text is formatted only when the number changes, or when
 /// something else gave the label another text meanwhile, so a frame that shows the same number
@@ -51,7 +50,6 @@ class UIManager : public engine::Component, public Singleton<UIManager> {
   engine::RectTransform* mainCanvas = nullptr;
   engine::RectTransform* starsRect = nullptr;
   engine::RectTransform* starsIcon = nullptr;
-  MPSController* mpsController = nullptr;
   engine::HorizontalLayoutGroup* buttonsLayout = nullptr;
 
   static void Describe(engine::FieldTable<UIManager>& t);
@@ -59,7 +57,6 @@ class UIManager : public engine::Component, public Singleton<UIManager> {
   engine::Camera* Camera() const { return mainCamera; }
   engine::RectTransform* Canvas() const { return mainCanvas; }
   engine::RectTransform* StarsCounter() const { return starsRect; }
-  game::MPSController* GetMPSController() const { return mpsController; }
   /// The screen-shape factor: the main camera's aspect clamped to [0.468, 0.8] and mapped onto
   /// 0 (tall) to 1 (wide), in single precision.
   float CameraFOVPercent() const;

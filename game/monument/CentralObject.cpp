@@ -7,7 +7,7 @@
 #include "game/core/Settings.h"
 #include "game/core/UIManager.h"
 #include "game/monument/MPSController.h"
-#include "game/ui/CentralObjectButton.h"
+#include "game/monument/CentralObjectButton.h"
 
 namespace game {
 
@@ -19,21 +19,27 @@ std::string CentralObject::PercentText(std::int32_t percent) { return "+" + std:
 
 std::int32_t CentralObject::GetPercent(std::int32_t level) const { return Settings::Of(GetScene()).CenterObjectPercent(level); }
 
-std::int32_t CentralObject::Percent(const engine::Scene& scene) {
-  const GameContext* context = GameContext::Find(scene);
-  return context != nullptr ? context->monumentPercent : 0;
-}
+namespace {
+/// The star price of the next level, for the button and the tips.
+struct MonumentPrice final : engine::SceneState {
+  std::int32_t stars = 0;
+};
+}  // namespace
+
+std::int32_t CentralObject::Percent(const engine::Scene& scene) { return GameContext::IncomePercent(scene); }
 
 std::int32_t CentralObject::Price(const engine::Scene& scene) {
-  const GameContext* context = GameContext::Find(scene);
-  return context != nullptr ? context->monumentPrice : 0;
+  const MonumentPrice* price = scene.FindState<MonumentPrice>();
+  return price != nullptr ? price->stars : 0;
 }
 
 void CentralObject::SetPercent(engine::Scene& scene, std::int32_t percent) {
-  GameContext::Of(scene).monumentPercent = percent;
+  GameContext::Of(scene).incomePercent = percent;
 }
 
-void CentralObject::UpdatePrice() { GameContext::Of(GetScene()).monumentPrice = Settings::Of(GetScene()).CenterObjectPrice(_level); }
+void CentralObject::UpdatePrice() {
+  GetScene().State<MonumentPrice>().stars = Settings::Of(GetScene()).CenterObjectPrice(_level);
+}
 
 void CentralObject::UpdatePercent() { SetPercent(GetScene(), _level < 1 ? 0 : GetPercent(_level - 1)); }
 
@@ -62,9 +68,7 @@ void CentralObject::LoadData(std::int32_t level) {
   Init();
   _currentObject = Model(0);
   if (_level != 0) {
-    if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
-      ui->GetMPSController()->SetNewCrown(PercentText(Percent(GetScene())));
-    }
+    if (MPSController* meter = MPSController::Instance(GetScene())) meter->SetNewCrown(PercentText(Percent(GetScene())));
   }
   ChangeModel();
 }

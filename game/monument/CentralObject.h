@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/Settings.h"
 #include "game/core/Singleton.h"
 
 namespace game {
@@ -22,7 +23,7 @@ class CentralObjectButton;
 class CentralObject : public engine::Component, public Singleton<CentralObject> {
  public:
   /// The last level; the monument is full there.
-  static constexpr std::int32_t kLastLevel = 8;
+  static constexpr std::int32_t kLastLevel = Settings::kLastMonumentLevel;
   /// Seconds of each half of a model change: the old model shrinks, then the new one grows.
   static constexpr float kModelChangeTime = 0.3f;
 

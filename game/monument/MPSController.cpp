@@ -3,6 +3,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTweens.h"
+#include "engine/core/Scene.h"
+#include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 #include "game/monument/Overlay.h"
@@ -18,6 +20,21 @@ void MPSController::Describe(engine::FieldTable<MPSController>& t) {
       .Field("crownText", &MPSController::crownText)
       .Field("crownTextBG", &MPSController::crownTextBG)
       .Field("overlay", &MPSController::overlay);
+}
+
+namespace {
+engine::Delegate<void()> FlashListener(MPSController* self) {
+  return engine::Delegate<void()>::Bind<&MPSController::SpeedUpgrade>(self);
+}
+}  // namespace
+
+void MPSController::Awake() {
+  if (!RegisterInstance(this)) return;
+  GameContext::Of(GetScene()).bought.Add(FlashListener(this));
+}
+
+void MPSController::OnDestroy() {
+  if (IsInstance(this)) GameContext::Of(GetScene()).bought.Remove(FlashListener(this));
 }
 
 void MPSController::Start() {

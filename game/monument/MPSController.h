@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/scene/FieldTable.h"
+#include "game/core/Singleton.h"
 #include "game/core/UIManager.h"
 
 namespace engine {
@@ -23,7 +24,7 @@ class Overlay;
 /// The speed meter of the interface: the town's money per second as "<amount>/sec", a brighter
 /// look while the boost is held, a 0.6 s flash after every purchase, and the crown badge with
 /// the monument's bonus in force.
-class MPSController : public engine::Component {
+class MPSController : public engine::Component, public Singleton<MPSController> {
  public:
   /// Seconds of each colour change; the flash plays it there and back.
   static constexpr float kLookTime = 0.3f;
@@ -54,7 +55,9 @@ class MPSController : public engine::Component {
   glm::vec4 BaseOutlineColor() const { return _baseOutlineColor; }
 
  protected:
+  void Awake() override;
   void Start() override;
+  void OnDestroy() override;
   void Update() override;
 
  private:

@@ -4,7 +4,7 @@
 #include "game/monument/CentralObject.h"
 #include "game/monument/MPSController.h"
 #include "game/monument/Overlay.h"
-#include "game/ui/CentralObjectButton.h"
+#include "game/monument/CentralObjectButton.h"
 
 namespace game {
 

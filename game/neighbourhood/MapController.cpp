@@ -9,10 +9,8 @@
 #include "game/core/SaveManager.h"
 #include "game/core/Settings.h"
 #include "game/neighbourhood/Segment.h"
-#include "game/ui/HouseButton.h"
-#include "game/units/Passenger.h"
-#include "game/units/Unit.h"
-#include "game/units/UnitController.h"
+#include "game/neighbourhood/HouseButton.h"
+#include "game/neighbourhood/Passenger.h"
 
 namespace game {
 
@@ -58,6 +56,20 @@ void MapController::LoadData(SaveManager& saveManager) {
   }
 }
 
+namespace {
+/// What the lots share with the floors above them, per game.
+struct LotsShared final : engine::SceneState {
+  engine::Event<> firstLotBought;
+  std::function<bool()> firstLotsOpen;
+};
+}  // namespace
+
+engine::Event<>& MapController::OnFirstLotBought(engine::Scene& scene) { return scene.State<LotsShared>().firstLotBought; }
+
+void MapController::OpenFirstLotsWhen(engine::Scene& scene, std::function<bool()> isOpen) {
+  scene.State<LotsShared>().firstLotsOpen = std::move(isOpen);
+}
+
 void MapController::AddBoughtSegment(Segment& segment) {
   if (std::find(boughtSegments.begin(), boughtSegments.end(), &segment) != boughtSegments.end()) return;
   boughtSegments.push_back(&segment);
@@ -78,9 +90,8 @@ bool MapController::GetAvailable(std::int32_t index, std::int32_t level) const {
   };
   if (level == kBought) return AreUpgradesAvailable() && (index < 1 || levelOf(index - 1) == kUpgraded);
   if (index < 2) {
-    const UnitController* units = UnitController::Instance(GetScene());
-    const Unit* lawnmower = units != nullptr ? units->Lawnmower() : nullptr;
-    return lawnmower != nullptr && lawnmower->Level() > 0;
+    const LotsShared* shared = GetScene().FindState<LotsShared>();
+    return shared != nullptr && shared->firstLotsOpen && shared->firstLotsOpen();
   }
   return levelOf(index - 2) > 0;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Delegate.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/FieldTable.h"
 #include "game/core/Singleton.h"
@@ -41,6 +43,12 @@ class MapController : public engine::Component, public Singleton<MapController> 
 
   static void Describe(engine::FieldTable<MapController>& t);
 
+  /// Raised when lot 0 is bought or restored: the van comes into play with it.
+  static engine::Event<>& OnFirstLotBought(engine::Scene& scene);
+  /// Tells the lots when their first two open: from then on while `isOpen` answers true (the
+  /// floor above hands it over, the first unit's purchase). Null closes them again.
+  static void OpenFirstLotsWhen(engine::Scene& scene, std::function<bool()> isOpen);
+
   /// Lot upgrades are open: 8 lots or more are bought.
   bool AreUpgradesAvailable() const { return BoughtCount() >= kBoughtForUpgrades; }
   /// The number of bought lots (entries of `boughtSegments`).
@@ -56,7 +64,7 @@ class MapController : public engine::Component, public Singleton<MapController> 
   void AddBoughtSegment(Segment& segment);
   /// Whether the next step of lot `index` at `level` is open. At level 1 (the upgrade): once
   /// upgrades are open, lot 0 first, then each lot once the one before it is upgraded. Otherwise
-  /// (the purchase): lots 0 and 1 once the lawnmower is bought, every other lot once the lot two
+  /// (the purchase): lots 0 and 1 once the first unit is bought (`OpenFirstLotsWhen`), every other lot once the lot two
   /// places before it is bought.
   bool GetAvailable(std::int32_t index, std::int32_t level) const;
   /// A new array with the level of each lot, in index order.

@@ -13,12 +13,10 @@
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/core/UIManager.h"
-#include "game/monument/MPSController.h"
 #include "game/neighbourhood/HousePlot.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/stars/StarsController.h"
-#include "game/ui/HouseButton.h"
-#include "game/units/UnitController.h"
+#include "game/neighbourhood/HouseButton.h"
 #include "game/core/Sounds.h"
 
 namespace game {
@@ -127,7 +125,7 @@ void Segment::BuySegment() {
   ToggleMaterials(true);
   // The first lot brings the van into play.
   if (_index == 0) {
-    if (UnitController* units = UnitController::Instance(GetScene())) units->TurnOnVanButton();
+    if (engine::Event<>& e = MapController::OnFirstLotBought(GetScene()); e.HasListeners()) e.Raise();
   }
 }
 
@@ -187,9 +185,7 @@ void Segment::OnClickButton() {
     UpgradeSegment();
     if (starsController != nullptr) starsController->SpawnStars(upgradeStarsCount);
   }
-  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
-    ui->GetMPSController()->SpeedUpgrade();
-  }
+  if (engine::Event<>& e = GameContext::Of(GetScene()).bought; e.HasListeners()) e.Raise();
   gm->SaveData();
 }
 

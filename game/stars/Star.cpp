@@ -7,7 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 #include "game/core/Sounds.h"
 
 namespace game {

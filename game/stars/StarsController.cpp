@@ -5,10 +5,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tweens.h"
-#include "game/neighbourhood/Segment.h"
 #include "game/stars/Star.h"
-#include "game/ui/TipsManager.h"
-#include "game/units/Unit.h"
+#include "game/tips/TipsManager.h"
+#include "game/core/GameContext.h"
 
 namespace game {
 
@@ -41,15 +40,15 @@ float StarsController::OutsideMonumentBand(float x, engine::Random& random) {
 
 void StarsController::Start() {
   if (!isGlobal) return;
-  Unit::OnBuyUpgrade(GetScene()).Add(ResetListener(this));
-  Segment::OnBuyUpgrade(GetScene()).Add(ResetListener(this));
+  GameContext::Of(GetScene()).unitBuyUpgrade.Add(ResetListener(this));
+  GameContext::Of(GetScene()).lotBuyUpgrade.Add(ResetListener(this));
 }
 
 void StarsController::OnDestroy() {
   // Removing a listener that was never added (a spawner destroyed before its start) does nothing.
   if (!isGlobal) return;
-  Unit::OnBuyUpgrade(GetScene()).Remove(ResetListener(this));
-  Segment::OnBuyUpgrade(GetScene()).Remove(ResetListener(this));
+  GameContext::Of(GetScene()).unitBuyUpgrade.Remove(ResetListener(this));
+  GameContext::Of(GetScene()).lotBuyUpgrade.Remove(ResetListener(this));
 }
 
 void StarsController::Update() {

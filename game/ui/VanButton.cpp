@@ -11,12 +11,9 @@
 #include "engine/ui/UiTweens.h"
 #include "game/core/UIManager.h"
 #include "game/units/Unit.h"
+#include "game/units/Van.h"
 
 namespace game {
-
-namespace {
-constexpr int kLastRunLevel = 6;
-}
 
 void VanButton::Describe(engine::FieldTable<VanButton>& t) {
   DescribeBase(t);
@@ -68,7 +65,7 @@ void VanButton::DisplayTime(float timeToDisplay) {
 }
 
 void VanButton::ButtonTurnOn(std::function<void()> action) {
-  if (_unit == nullptr || _unit->Level() > kLastRunLevel) return;
+  if (_unit == nullptr || _unit->Level() > Van::kLastRunLevel) return;
   if (_rect == nullptr) Init();
   if (_rect != nullptr) ShowRect(*_rect, std::move(action));
 }
@@ -83,7 +80,7 @@ void VanButton::CallVan() {
 }
 
 void VanButton::Update() {
-  if (_unit != nullptr && _unit->Level() <= kLastRunLevel) {
+  if (_unit != nullptr && _unit->Level() <= Van::kLastRunLevel) {
     const auto level = static_cast<std::size_t>(std::max(_unit->Level(), 0));
     if (icon != nullptr && level < icons.size()) icon->SetSprite(icons[level]);
     return;

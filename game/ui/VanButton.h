@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ui/ButtonBase.h"
+#include "game/core/ButtonBase.h"
 
 namespace engine {
 class Image;

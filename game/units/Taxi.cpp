@@ -18,7 +18,7 @@
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
 #include "game/stars/StarsController.h"
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/Passenger.h"
 #include "game/units/SegmentLookup.h"
 
 namespace game {

@@ -14,8 +14,6 @@
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/core/UIManager.h"
-#include "game/monument/CentralObject.h"
-#include "game/monument/MPSController.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/stars/StarsController.h"
 #include "game/core/Sounds.h"
@@ -69,13 +67,11 @@ void Unit::Upgrade() {
 void Unit::LevelUp() {
   _level += 1;
   if (fx != nullptr) fx->Play();
-  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
-    ui->GetMPSController()->SpeedUpgrade();
-  }
+  if (engine::Event<>& e = GameContext::Of(GetScene()).bought; e.HasListeners()) e.Raise();
 }
 
 float Unit::GetIncomeWithPercent(float income) const {
-  return income / 100.0f * static_cast<float>(CentralObject::Percent(GetScene())) + income;
+  return income / 100.0f * static_cast<float>(GameContext::IncomePercent(GetScene())) + income;
 }
 
 float Unit::LotIncome(std::int32_t lotLevel) const {

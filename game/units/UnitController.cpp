@@ -1,147 +1,111 @@
 #include "game/units/UnitController.h"
 
-#include <iterator>
-
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Scene.h"
-#include "engine/tween/Tweens.h"
-#include "engine/ui/HorizontalLayoutGroup.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/UiTweens.h"
 #include "game/core/SaveManager.h"
 #include "game/core/Settings.h"
-#include "game/ui/TipsManager.h"
-#include "game/ui/UpgradeButton.h"
-#include "game/ui/VanButton.h"
+#include "game/neighbourhood/MapController.h"
 #include "game/units/Unit.h"
 #include "game/units/Van.h"
 
 namespace game {
 
 namespace {
-constexpr int kLastRunLevel = 6;
+engine::Delegate<void()> VanListener(UnitController* self) {
+  return engine::Delegate<void()>::Bind<&UnitController::OfferVan>(self);
 }
+}  // namespace
 
 void UnitController::Describe(engine::FieldTable<UnitController>& t) {
-  t.Field("lawnmower", &UnitController::lawnmower)
-      .Field("postman", &UnitController::postman)
-      .Field("biker", &UnitController::biker)
-      .Field("taxi", &UnitController::taxi)
+  t.Field("chain", &UnitController::chain)
       .Field("van", &UnitController::van)
-      .Field("lawnmowerButton", &UnitController::lawnmowerButton)
-      .Field("postmanButton", &UnitController::postmanButton)
-      .Field("bikerButton", &UnitController::bikerButton)
-      .Field("taxiButton", &UnitController::taxiButton)
-      .Field("vanButton", &UnitController::vanButton)
-      .Field("layout", &UnitController::layout)
-      .Field("newServicesText", &UnitController::newServicesText)
       .Optional()
       .Field("zoomCamera", &UnitController::zoomCamera)
-      .Field("zoomPoint", &UnitController::zoomPoint)
-      .Field("buttons", &UnitController::buttons);
+      .Field("zoomPoint", &UnitController::zoomPoint);
 }
 
+UnitEvents& UnitController::Events(engine::Scene& scene) { return scene.State<UnitEvents>(); }
+
 Unit* UnitController::GetVan() const { return van; }
+
+void UnitController::Awake() {
+  if (!RegisterInstance(this)) return;
+  engine::Scene& scene = GetScene();
+  // The first two lots open with the first unit of the chain.
+  MapController::OpenFirstLotsWhen(scene, [this] {
+    const Unit* first = ChainUnit(0);
+    return first != nullptr && first->Level() > 0;
+  });
+  MapController::OnFirstLotBought(scene).Add(VanListener(this));
+}
+
+void UnitController::OnDestroy() {
+  if (!IsInstance(this)) return;
+  MapController::OpenFirstLotsWhen(GetScene(), nullptr);
+  MapController::OnFirstLotBought(GetScene()).Remove(VanListener(this));
+}
 
 void UnitController::Start() { ResetVanTimer(); }
 
 void UnitController::LoadData(SaveManager& saveManager) {
-  Unit* const chain[] = {lawnmower, postman, biker, taxi};
-  std::optional<UnitData> data[std::size(chain)];
+  const std::size_t n = chain.size();
+  std::vector<std::optional<UnitData>> data(n);
   bool unreadable = false;
-  for (std::size_t i = 0; i < std::size(chain); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (chain[i] == nullptr) continue;
-    data[i] = saveManager.GetUnitData(*chain[i]);
-    unreadable = unreadable || (!data[i] && saveManager.HasUnitRecord(*chain[i]));
+    data[i] = saveManager.GetUnitData(chain[i]->KindName());
+    unreadable = unreadable || (!data[i] && saveManager.HasUnitRecord(chain[i]->KindName()));
   }
   // A later unit with a sound record was bought after every one before it: when a record could
   // not be read, the units before a sound one come back bought at the first level rather than
-  // hiding it. (Without an unreadable record, a chain with no lawnmower starts fresh.)
+  // hiding it. (Without an unreadable record, a chain with no first unit starts fresh.)
   bool later = false;
-  for (std::size_t i = std::size(chain); unreadable && i-- > 0;) {
+  for (std::size_t i = n; unreadable && i-- > 0;) {
     if (data[i]) {
       later = true;
     } else if (later && chain[i] != nullptr) {
       data[i] = UnitData().SetLevel(1);
     }
   }
-  if (data[0]) {
-    LoadUnit(lawnmower, data[0], [this] { InitLawnmower(true); });
-    LoadUnit(postman, data[1], [this] { InitPostman(true); });
-    LoadUnit(biker, data[2], [this] { InitBiker(true); });
-    LoadUnit(taxi, data[3], [this] { InitTaxi(true); });
+  if (n > 0 && data[0]) {
+    for (std::size_t i = 0; i < n; ++i) LoadUnit(i, data[i]);
   } else {
-    // A fresh chain: whatever other records exist, it starts from the lawnmower.
-    for (Unit* unit : {lawnmower, postman, biker, taxi}) {
+    // A fresh chain: whatever other records exist, it starts from the first unit.
+    for (Unit* unit : chain) {
       if (unit != nullptr) unit->Object().SetActive(false);
     }
-    InitLawnmower(false);
+    Offer(0, false);
   }
-  InitVan(van != nullptr ? saveManager.GetUnitData(*van) : std::nullopt);
+  InitVan(van != nullptr ? saveManager.GetUnitData(van->KindName()) : std::nullopt);
 }
 
-void UnitController::LoadUnit(Unit* unit, const std::optional<UnitData>& data,
-                              const std::function<void()>& buttonAction) {
+void UnitController::LoadUnit(std::size_t index, const std::optional<UnitData>& data) {
+  Unit* unit = chain[index];
   if (unit == nullptr) return;
   unit->Object().SetActive(false);
   if (!data) return;
   unit->Object().SetActive(true);
   unit->Load(data->level, data->position);
-  if (buttonAction) buttonAction();
+  Offer(index, true);
 }
 
-void UnitController::InitLawnmower(bool isLoad) {
-  EnableButton(lawnmowerButton, lawnmower, Settings::Of(GetScene()).unlockPriceLawnmower, [this] { InitPostman(false); });
-  if (isLoad && lawnmowerButton != nullptr) lawnmowerButton->Load();
+void UnitController::Offer(std::size_t index, bool restored) {
+  if (index >= chain.size()) return;
+  if (engine::Event<std::size_t, bool>& e = Events(GetScene()).offered; e.HasListeners()) e.Raise(index, restored);
 }
 
-void UnitController::InitPostman(bool isLoad) {
-  EnableButton(postmanButton, postman, Settings::Of(GetScene()).unlockPricePostman, [this] { InitBiker(false); });
-  if (isLoad) {
-    if (postmanButton != nullptr) postmanButton->Load();
-  } else if (TipsManager* tips = TipsManager::Instance(GetScene())) {
-    tips->ShowSpeedTip();
-  }
+double UnitController::UnlockPrice(std::size_t index) const {
+  const Settings& s = Settings::Of(GetScene());
+  const double prices[] = {s.unlockPriceLawnmower, s.unlockPricePostman, s.unlockPriceBiker, s.unlockPriceTaxi};
+  return index < std::size(prices) ? prices[index] : 0.0;
 }
 
-void UnitController::InitBiker(bool isLoad) {
-  EnableButton(bikerButton, biker, Settings::Of(GetScene()).unlockPriceBiker, [this] { InitTaxi(false); });
-  if (isLoad && bikerButton != nullptr) bikerButton->Load();
-}
-
-void UnitController::InitTaxi(bool isLoad) {
-  EnableButton(taxiButton, taxi, Settings::Of(GetScene()).unlockPriceTaxi, [this] {
-    if (newServicesText != nullptr) engine::DoScale(*newServicesText, 1.0f, 0.1f);
-  });
-  if (isLoad && taxiButton != nullptr) taxiButton->Load();
-}
-
-void UnitController::EnableButton(UpgradeButton* button, Unit* unit, double price, std::function<void()> next) {
-  _layoutTimer = 0.5f;
-  if (layout != nullptr) layout->SetEnabled(false);
-  if (button == nullptr) return;
-  button->Object().SetActive(true);
-  button->SetUnit(unit);
-  button->SetAction(std::move(next)).SetPrice(price);
-  button->MoveButton();
-}
-
-void UnitController::Update() {
-  VanTimer();
-  _layoutTimer -= DeltaTime();
-  if (_layoutTimer > 0.0f) UpdateLayout();
-}
-
-void UnitController::UpdateLayout() {
-  if (layout == nullptr) return;
-  layout->SetEnabled(false);
-  layout->SetEnabled(true);
-}
+void UnitController::Update() { VanTimer(); }
 
 void UnitController::InitVan(const std::optional<UnitData>& data) {
   if (van == nullptr) return;
   van->Object().SetActive(false);
-  if (vanButton != nullptr) vanButton->Object().SetActive(true);
+  if (engine::Event<>& e = Events(GetScene()).vanShown; e.HasListeners()) e.Raise();
   if (data) {
     van->Object().SetActive(true);
     van->Load(data->level, data->position);
@@ -151,35 +115,35 @@ void UnitController::InitVan(const std::optional<UnitData>& data) {
 void UnitController::ResetVanTimer() {
   _isVanAvailable = false;
   _vanTime = _vanCooldown;
-  if (vanButton != nullptr) vanButton->ToggleButtonState(false);
+  if (engine::Event<bool>& e = Events(GetScene()).vanReady; e.HasListeners()) e.Raise(false);
 }
 
 void UnitController::VanTimer() {
-  if (van == nullptr || van->Level() > kLastRunLevel || _isVanAvailable) return;
+  if (van == nullptr || van->Level() > Van::kLastRunLevel || _isVanAvailable) return;
+  UnitEvents& events = Events(GetScene());
   _vanTime -= DeltaTime();
   if (_vanTime > 0.0f) {
-    if (vanButton != nullptr) vanButton->DisplayTime(_vanTime);
+    if (events.vanCountdown.HasListeners()) events.vanCountdown.Raise(_vanTime);
   } else {
     _vanTime = 0.0f;
-    if (vanButton != nullptr) vanButton->DisplayTime(0.0f);
+    if (events.vanCountdown.HasListeners()) events.vanCountdown.Raise(0.0f);
     _isVanAvailable = true;
-    if (vanButton != nullptr) vanButton->ToggleButtonState(true);
+    if (events.vanReady.HasListeners()) events.vanReady.Raise(true);
   }
 }
 
-void UnitController::TurnOnVanButton() {
-  if (vanButton == nullptr) return;
-  vanButton->SetUnit(van);
-  vanButton->ButtonTurnOn([this] { ResetVanTimer(); });
+void UnitController::OfferVan() {
+  if (engine::Event<>& e = Events(GetScene()).vanOffered; e.HasListeners()) e.Raise();
 }
 
 void UnitController::SaveData(SaveManager& saveManager) {
-  for (Unit* unit : {lawnmower, postman, biker, taxi, static_cast<Unit*>(van)}) SaveUnit(unit, saveManager);
+  for (Unit* unit : chain) SaveUnit(unit, saveManager);
+  SaveUnit(van, saveManager);
 }
 
 void UnitController::SaveUnit(Unit* unit, SaveManager& saveManager) {
   // A unit still at level 0 is never written, so a save during loading cannot clobber its record.
-  if (unit != nullptr && unit->Level() >= 1) saveManager.SaveUnit(*unit);
+  if (unit != nullptr && unit->Level() >= 1) saveManager.SaveUnit(unit->KindName(), unit->Level(), unit->SplinePosition());
 }
 
 float UnitController::GetMPS(const Unit* unit) {
@@ -190,10 +154,8 @@ float UnitController::GetMPS(const Unit* unit) {
 float UnitController::GetVanMPS() const { return van != nullptr && van->IsActive() ? van->GetMPS() : 0.0f; }
 
 float UnitController::GetGeneralMPS() const {
-  float sum = GetMPS(lawnmower);
-  sum += GetMPS(postman);
-  sum += GetMPS(biker);
-  sum += GetMPS(taxi);
+  float sum = 0.0f;
+  for (const Unit* unit : chain) sum += GetMPS(unit);
   sum += GetVanMPS();
   return sum;
 }
@@ -203,7 +165,8 @@ void UnitController::ZoomUnit(Unit& unit, std::function<void()> action) {
 }
 
 engine::Routine UnitController::ZoomRoutine(Unit& unit, std::function<void()> action) {
-  if (buttons != nullptr) engine::DoScale(*buttons, 0.0f, 0.2f);
+  UnitEvents& events = Events(GetScene());
+  if (events.zooming.HasListeners()) events.zooming.Raise(true);
   if (zoomPoint != nullptr && unit.Body() != nullptr) {
     engine::Transform& point = zoomPoint->GetTransform();
     point.SetParent(unit.Body(), false);
@@ -217,7 +180,7 @@ engine::Routine UnitController::ZoomRoutine(Unit& unit, std::function<void()> ac
   if (action) action();
   co_await engine::WaitSeconds(5.0);
   if (zoomCamera != nullptr) zoomCamera->priority = kZoomBackPriority;
-  if (buttons != nullptr) engine::DoScale(*buttons, 0.9f, 0.2f).SetDelay(1.5f);
+  if (events.zooming.HasListeners()) events.zooming.Raise(false);
 }
 
 }  // namespace game

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Delegate.h"
+#include "engine/core/SceneState.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/FieldTable.h"
 #include "game/core/Data.h"
 #include "game/core/Singleton.h"
 
 namespace engine {
-class HorizontalLayoutGroup;
-class RectTransform;
 class VirtualCamera;
 }  // namespace engine
 
@@ -19,83 +21,89 @@ namespace game {
 
 class SaveManager;
 class Unit;
-class UpgradeButton;
 class Van;
-class VanButton;
 
-/// Owns the five service units and their buttons: unlocks the units in the order lawnmower,
-/// postman, biker, taxi (each button, on switching to its upgrade face, enables the next),
-/// restores and saves them, runs the van's 150 s cooldown, zooms onto a unit just bought and
-/// sums the town's money per second.
+/// What the units tell the floors above them (their buttons), per game. Listeners may join in
+/// any creation hook: the events are the scene's, not an instance's.
+struct UnitEvents final : engine::SceneState {
+  /// Unit `index` of the chain is offered for purchase; `restored` when it comes back from the
+  /// save (its button shows its upgrade face at once).
+  engine::Event<std::size_t, bool> offered;
+  /// The van is set up at load: its button shows.
+  engine::Event<> vanShown;
+  /// The first lot brought the van into play: its button pops in.
+  engine::Event<> vanOffered;
+  /// Seconds left of the van's cooldown, every frame while it runs (0 when it ends).
+  engine::Event<float> vanCountdown;
+  /// The van can (true) or cannot (false) be sent now.
+  engine::Event<bool> vanReady;
+  /// A purchase zoom starts (true) or ends (false): the buttons make way for it.
+  engine::Event<bool> zooming;
+};
+
+/// Owns the service units: unlocks them in the order of `chain` (a unit's button, on switching
+/// to its upgrade face, offers the next), restores and saves them, runs the van's 150 s
+/// cooldown, zooms onto a unit just bought and sums the town's money per second. It knows no
+/// interface: what the buttons show follows its `Events`.
 class UnitController : public engine::Component, public Singleton<UnitController> {
  public:
   static constexpr float kVanCooldown = 150.0f;
   static constexpr int kZoomPriority = 11;
   static constexpr int kZoomBackPriority = 9;
 
-  Unit* lawnmower = nullptr;
-  Unit* postman = nullptr;
-  Unit* biker = nullptr;
-  Unit* taxi = nullptr;
+  /// The units bought in turn, in the order of the unit kinds' chain.
+  std::vector<Unit*> chain;
   Van* van = nullptr;
-  UpgradeButton* lawnmowerButton = nullptr;
-  UpgradeButton* postmanButton = nullptr;
-  UpgradeButton* bikerButton = nullptr;
-  UpgradeButton* taxiButton = nullptr;
-  VanButton* vanButton = nullptr;
-  engine::HorizontalLayoutGroup* layout = nullptr;
-  /// Announces new services once the taxi is bought; starts at scale 0.
-  engine::RectTransform* newServicesText = nullptr;
   /// The close-up camera of a purchase; aims at `zoomPoint`.
   engine::VirtualCamera* zoomCamera = nullptr;
   engine::WorldObject* zoomPoint = nullptr;
-  /// The whole button panel, hidden during a zoom; rests at scale 0.9.
-  engine::RectTransform* buttons = nullptr;
 
   static void Describe(engine::FieldTable<UnitController>& t);
 
-  Unit* Lawnmower() const { return lawnmower; }
-  Unit* Postman() const { return postman; }
-  Unit* Biker() const { return biker; }
-  Unit* Taxi() const { return taxi; }
+  /// The events of `scene`'s units, made on first use.
+  static UnitEvents& Events(engine::Scene& scene);
+
+  /// Unit `index` of the chain, or null past its end.
+  Unit* ChainUnit(std::size_t index) const { return index < chain.size() ? chain[index] : nullptr; }
   Unit* GetVan() const;
 
-  /// Restores units and buttons; called by the game manager's load, after the map's.
+  /// Restores units and their offers; called by the game's load, after the map's.
   void LoadData(SaveManager& saveManager);
-  /// Writes the record of every unit at level 1 or more: lawnmower, postman, biker, taxi, van.
+  /// Writes the record of every unit at level 1 or more: the chain in order, then the van.
   void SaveData(SaveManager& saveManager);
-  /// Gives the van to its button and shows it; the cooldown restarts.
-  void TurnOnVanButton();
+  /// Offers unit `index` of the chain (a button takes it up: `UnitEvents::offered`).
+  void Offer(std::size_t index, bool restored);
+  /// The price of unit `index` of the chain at its first purchase.
+  double UnlockPrice(std::size_t index) const;
+  /// Restarts the van's cooldown; the van is not available until it ends.
+  void ResetVanTimer();
   /// The town's money per second from the units (the van only during a run).
   float GetGeneralMPS() const;
   /// The purchase zoom onto `unit`; `action` runs 0.3 s in.
   void ZoomUnit(Unit& unit, std::function<void()> action);
 
+  /// The van's button pops in (`UnitEvents::vanOffered`): with the first lot, and after every run
+  /// but the last.
+  void OfferVan();
+
   float VanTime() const { return _vanTime; }
   bool IsVanAvailable() const { return _isVanAvailable; }
 
  protected:
-  void Awake() override { RegisterInstance(this); }
+  void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   void SaveUnit(Unit* unit, SaveManager& saveManager);
-  void LoadUnit(Unit* unit, const std::optional<UnitData>& data, const std::function<void()>& buttonAction);
-  void InitLawnmower(bool isLoad);
-  void InitPostman(bool isLoad);
-  void InitBiker(bool isLoad);
-  void InitTaxi(bool isLoad);
+  void LoadUnit(std::size_t index, const std::optional<UnitData>& data);
   void InitVan(const std::optional<UnitData>& data);
-  void EnableButton(UpgradeButton* button, Unit* unit, double price, std::function<void()> next);
-  void UpdateLayout();
   static float GetMPS(const Unit* unit);
   float GetVanMPS() const;
   void VanTimer();
-  void ResetVanTimer();
   engine::Routine ZoomRoutine(Unit& unit, std::function<void()> action);
 
-  float _layoutTimer = 0.0f;
   float _vanCooldown = kVanCooldown;
   float _vanTime = kVanCooldown;
   bool _isVanAvailable = false;

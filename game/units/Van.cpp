@@ -140,7 +140,7 @@ void Van::EndRun() {
   if (GameManager* gm = GameManager::Instance(GetScene())) gm->SaveData();
   _isActive = false;
   if (_level <= kLastRunLevel) {
-    if (UnitController* units = UnitController::Instance(GetScene())) units->TurnOnVanButton();
+    if (UnitController* units = UnitController::Instance(GetScene())) units->OfferVan();
   }
 }
 

@@ -8,7 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/scene/SceneLoader.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "platform/headless/FrameDriver.h"
 
 namespace {

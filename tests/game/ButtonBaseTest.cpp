@@ -4,7 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "game/ui/ButtonBase.h"
+#include "game/core/ButtonBase.h"
 #include "platform/headless/FrameDriver.h"
 
 namespace {

@@ -10,14 +10,15 @@
 #include "engine/store/MemoryStore.h"
 #include "game/camera/CameraController.h"
 #include "game/core/GameManager.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "game/core/SaveManager.h"
 #include "game/core/Settings.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
 #include "game/units/Unit.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
+#include "game/ui/UnitPanel.h"
 #include "game/units/UnitController.h"
 #include "platform/headless/FrameDriver.h"
 
@@ -56,12 +57,12 @@ class GameFixture {
     saveManager = &root.AddComponent<game::SaveManager>();
     map = &scene->CreateObject("Map").AddComponent<game::MapController>();
     units = &scene->CreateObject("Units").AddComponent<game::UnitController>();
+    panel = &units->Object().AddComponent<game::UnitPanel>();
     monument = &scene->CreateObject("Monument").AddComponent<game::CentralObject>();
     camera = &scene->CreateObject("Camera").AddComponent<game::CameraController>();
     fx = &scene->CreateObject("ForceFX").AddComponent<engine::ParticleEffect>();
     manager = &root.AddComponent<game::GameManager>();
     manager->saveManager = saveManager;
-    manager->cameraController = camera;
     manager->backgroundForceFX = fx;
   }
 
@@ -74,6 +75,7 @@ class GameFixture {
   game::SaveManager* saveManager = nullptr;
   game::MapController* map = nullptr;
   game::UnitController* units = nullptr;
+  game::UnitPanel* panel = nullptr;
   game::CentralObject* monument = nullptr;
   game::CameraController* camera = nullptr;
   engine::ParticleEffect* fx = nullptr;

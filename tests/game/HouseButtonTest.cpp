@@ -5,7 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "game/ui/HouseButton.h"
+#include "game/neighbourhood/HouseButton.h"
 #include "platform/headless/FrameDriver.h"
 #include "NeighbourhoodFixture.h"
 

@@ -15,10 +15,10 @@
 #include "game/camera/CameraController.h"
 #include "game/camera/ScreenTools.h"
 #include "game/core/GameManager.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "game/core/Settings.h"
 #include "game/core/UIManager.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 #include "platform/headless/FrameDriver.h"
 #include "GameFixture.h"
 
@@ -30,7 +30,7 @@ constexpr const char* kHudScene = R"({
   "objects": [
     {"name": "Game", "components": [
       {"type": "SaveManager"},
-      {"type": "GameManager", "cameraController": "/Cameras", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
+      {"type": "GameManager", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
     ]},
     {"name": "Map", "components": [{"type": "MapController"}]},
     {"name": "Monument", "components": [{"type": "CentralObject"}]},

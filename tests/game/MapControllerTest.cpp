@@ -9,8 +9,8 @@
 #include "game/core/Settings.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
-#include "game/ui/HouseButton.h"
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/HouseButton.h"
+#include "game/neighbourhood/Passenger.h"
 #include "NeighbourhoodFixture.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameManager.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "game/core/Settings.h"
 #include "game/monument/CentralObject.h"
 #include "game/monument/MPSController.h"
 #include "game/monument/Overlay.h"
-#include "game/ui/CentralObjectButton.h"
-#include "game/ui/TipsManager.h"
+#include "game/monument/CentralObjectButton.h"
+#include "game/tips/TipsManager.h"
 #include "game/units/UnitController.h"
 #include "platform/headless/FrameDriver.h"
 #include "GameFixture.h"
@@ -132,7 +132,7 @@ class MonumentTown {
   "objects": [
     {"name": "Game", "components": [
       {"type": "SaveManager"},
-      {"type": "GameManager", "cameraController": "/Cameras", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
+      {"type": "GameManager", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
     ]},
     {"name": "Map", "components": [{"type": "MapController"}]},
     {"name": "Models", "children": [)") +
@@ -152,7 +152,7 @@ class MonumentTown {
     {"name": "Canvas", "layer": 5, "components": [{"type": "RectTransform"}, {"type": "Canvas"},
         {"type": "UIManager", "moneyCounter": "Top/Money", "starsCounter": "Top/Stars",
          "mainCamera": "/MainCamera", "mainCanvas": ".", "starsRect": "Top/Stars",
-         "starsIcon": "Top/StarIcon", "mpsController": "Meter", "buttonsLayout": "Row"},
+         "starsIcon": "Top/StarIcon", "buttonsLayout": "Row"},
         {"type": "TipsManager", "speedTip": "SpeedTip", "dialogTip": "DialogTip", "dialogText": "DialogTip/Text"}],
      "children": [
        {"name": "Top", "layer": 5, "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1],

@@ -17,9 +17,9 @@
 #include "game/neighbourhood/Segment.h"
 #include "game/stars/Star.h"
 #include "game/stars/StarsController.h"
-#include "game/ui/HouseButton.h"
+#include "game/neighbourhood/HouseButton.h"
 #include "game/ui/VanButton.h"
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/Passenger.h"
 #include "game/units/Unit.h"
 #include "game/units/Van.h"
 #include "GameFixture.h"
@@ -98,7 +98,8 @@ class Town : public GameFixture {
     upgradeMaterial = std::make_shared<engine::Material>(engine::Material{"Upgraded", glm::vec4(1, 1, 0, 1)});
 
     mower = &scene->CreateObject("Lawnmower").AddComponent<StubMower>();
-    units->lawnmower = mower;
+    // The chain of four, of which only the first unit is in this town.
+    units->chain = {mower, nullptr, nullptr, nullptr};
     engine::WorldObject& vanObject = scene->CreateObject("Van");
     vanObject.SetActive(false);
     units->van = &vanObject.AddComponent<game::Van>();
@@ -107,7 +108,7 @@ class Town : public GameFixture {
     vanButtonObject.AddComponent<engine::Image>();
     vanButtonObject.AddComponent<engine::Button>();
     vanButton = &vanButtonObject.AddComponent<game::VanButton>();
-    units->vanButton = vanButton;
+    panel->vanButton = vanButton;
 
     for (int i = 0; i < 2; ++i) {
       engine::WorldObject& p = scene->CreateObject("Passenger" + std::to_string(i));

@@ -8,7 +8,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/render/ParticleEffect.h"
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/Passenger.h"
 #include "game/units/Taxi.h"
 #include "TaxiTown.h"
 

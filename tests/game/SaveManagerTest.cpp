@@ -33,7 +33,7 @@ TEST(SaveManager, FreshStoreHasNoRecords) {
   auto& unit = game.scene->CreateObject("Mower").AddComponent<TestUnit>();
   game.scene->Begin();
   EXPECT_FALSE(game.saveManager->IsData());
-  EXPECT_FALSE(game.saveManager->GetUnitData(unit).has_value());
+  EXPECT_FALSE(game.saveManager->GetUnitData(unit.KindName()).has_value());
   EXPECT_EQ(game.saveManager->GetSegmentLevel(0), 0);
   game.saveManager->SaveGameData(12.5, 3, 1, {2, 1, 0, 0, 0});
   EXPECT_TRUE(game.saveManager->IsData());
@@ -54,9 +54,9 @@ TEST(SaveManager, UnitRecordRoundTrip) {
   game.scene->Begin();
   unit.Set(3, 0.25);
   follower.SetPosition(0.25);
-  game.saveManager->SaveUnit(unit);
+  game.saveManager->SaveUnit(unit.KindName(), unit.Level(), unit.SplinePosition());
   EXPECT_EQ(*game.store.GetString("Lawnmower"), R"({"position":0.25,"level":3})");
-  const auto back = game.saveManager->GetUnitData(unit);
+  const auto back = game.saveManager->GetUnitData(unit.KindName());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->level, 3);
   EXPECT_EQ(back->position, 0.25);
@@ -78,8 +78,8 @@ TEST(SaveManager, UnreadableUnitRecordLoadsAsNoRecordAndOthersStillLoad) {
   auto& mower = game.scene->CreateObject("Mower").AddComponent<TestUnit>("Lawnmower");
   auto& postman = game.scene->CreateObject("Postman").AddComponent<TestUnit>("Postman");
   game.scene->Begin();
-  EXPECT_FALSE(game.saveManager->GetUnitData(mower).has_value());
-  const auto p = game.saveManager->GetUnitData(postman);
+  EXPECT_FALSE(game.saveManager->GetUnitData(mower.KindName()).has_value());
+  const auto p = game.saveManager->GetUnitData(postman.KindName());
   ASSERT_TRUE(p);
   EXPECT_EQ(p->level, 2);
   game.Step();

@@ -70,9 +70,9 @@ TEST(SaveCode, RoundTripReplacesEveryRecordAndTheTownLoadsIt) {
   town.Begin();
   EXPECT_EQ(town.Game().Money(), 1234.5);
   EXPECT_EQ(town.Game().Stars(), 2);
-  ASSERT_NE(game::UnitController::Instance(town.scene)->Lawnmower(), nullptr);
-  EXPECT_EQ(game::UnitController::Instance(town.scene)->Lawnmower()->Level(), 3);
-  EXPECT_FALSE(game::UnitController::Instance(town.scene)->Taxi()->Object().ActiveSelf());
+  ASSERT_NE(game::UnitController::Instance(town.scene)->ChainUnit(0), nullptr);
+  EXPECT_EQ(game::UnitController::Instance(town.scene)->ChainUnit(0)->Level(), 3);
+  EXPECT_FALSE(game::UnitController::Instance(town.scene)->ChainUnit(3)->Object().ActiveSelf());
 }
 
 TEST(SaveCode, DamagedOrForeignCodesAreRefusedWithAMessageAndChangeNothing) {

@@ -179,7 +179,7 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
     town.driver.RunFor(1.0);
     town.TapElement("Canvas/Bottom/Row/LawnmowerButton/Question");
     town.driver.RunFor(1.0);
-    EXPECT_EQ(game::UnitController::Instance(town.scene)->Lawnmower()->Level(), 1);
+    EXPECT_EQ(game::UnitController::Instance(town.scene)->ChainUnit(0)->Level(), 1);
     EXPECT_EQ(town.driver.Haptics().light + town.driver.Haptics().medium, 0);
     EXPECT_EQ(town.driver.Audio().Count("purchase"), 1);
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/neighbourhood/Segment.h"
-#include "game/ui/HouseButton.h"
+#include "game/neighbourhood/HouseButton.h"
 #include "game/units/Unit.h"
 #include "game/units/UnitController.h"
 #include "MonumentFixture.h"
@@ -134,7 +134,7 @@ TEST(SpeedMeter, TextIsTheUnitsMoneyPerSecondRebuiltEveryFrame) {
   town.driver->Step();
   EXPECT_EQ(town.Text("Canvas/Meter/Text"), "0/sec");
   auto& unit = town.scene->CreateObject("Steady").AddComponent<SteadyUnit>();
-  game::UnitController::Instance(*town.scene)->lawnmower = &unit;
+  game::UnitController::Instance(*town.scene)->chain = {&unit};
   struct Case {
     float mps;
     const char* text;

@@ -10,7 +10,7 @@
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/Passenger.h"
 #include "game/units/Taxi.h"
 #include "TaxiTown.h"
 

@@ -9,7 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/ui/Graphic.h"
 #include "game/neighbourhood/MapController.h"
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/Passenger.h"
 #include "game/units/Taxi.h"
 #include "UnitFixture.h"
 

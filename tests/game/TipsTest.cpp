@@ -5,7 +5,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/camera/ScreenTools.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 #include "TownUiFixture.h"
 
 namespace {

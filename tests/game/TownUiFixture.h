@@ -11,7 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/neighbourhood/Segment.h"
 #include "game/stars/Star.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 #include "game/units/Unit.h"
 #include "GameFixture.h"
 

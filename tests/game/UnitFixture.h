@@ -24,12 +24,12 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
 #include "game/core/GameManager.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "game/core/Settings.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 #include "game/units/Unit.h"
 #include "game/units/UnitRegistration.h"
 #include "platform/headless/FrameDriver.h"
@@ -85,7 +85,7 @@ inline constexpr const char* kTownScene = R"({
   "objects": [
     {"name": "Game", "components": [
       {"type": "SaveManager"},
-      {"type": "GameManager", "cameraController": "/Cameras", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
+      {"type": "GameManager", "saveManager": ".", "backgroundForceFX": "/ForceFX"}
     ]},
     {"name": "Map", "components": [{"type": "MapController"}]},
     {"name": "ForceFX", "components": [{"type": "ParticleEffect"}]},

@@ -14,6 +14,7 @@
 #include "game/monument/CentralObject.h"
 #include "game/stars/Star.h"
 #include "game/ui/VanButton.h"
+#include "game/ui/UnitPanel.h"
 #include "game/units/UnitController.h"
 #include "game/units/Van.h"
 #include "UnitFixture.h"
@@ -61,7 +62,7 @@ class VanTown : public testing_town::UnitFixture {
     buttonObject.AddComponent<engine::Button>();
     button = &buttonObject.AddComponent<game::VanButton>();
     Units().van = &Truck();
-    Units().vanButton = button;
+    units->Object().AddComponent<game::UnitPanel>().vanButton = button;
     Truck().Object().SetActive(false);
   }
 
@@ -87,7 +88,7 @@ class VanTown : public testing_town::UnitFixture {
     }
     return n;
   }
-  std::optional<game::UnitData> SavedVan() { return Get<game::SaveManager>("Game").GetUnitData(Truck()); }
+  std::optional<game::UnitData> SavedVan() { return Get<game::SaveManager>("Game").GetUnitData(Truck().KindName()); }
   int ActivePopUps() const {
     int n = 0;
     for (const char* path : {"Canvas/Popups/Van", "Canvas/VanTexts/A", "Canvas/VanTexts/B"}) {

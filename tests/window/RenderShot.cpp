@@ -21,7 +21,7 @@
 #include "engine/core/Scene.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
-#include "game/core/Registration.h"
+#include "game/town/Registration.h"
 #include "platform/gles3/Renderer.h"
 #include "platform/gles3/Screenshot.h"
 #include "platform/sdl/Window.h"

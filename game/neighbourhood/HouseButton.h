@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "game/ui/ButtonBase.h"
+#include "game/core/ButtonBase.h"
 
 namespace engine {
 class RectTransform;

@@ -1,4 +1,4 @@
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 
 #include "engine/core/GameTime.h"
 #include "engine/tween/Tweens.h"

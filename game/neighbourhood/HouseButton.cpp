@@ -1,4 +1,4 @@
-#include "game/ui/HouseButton.h"
+#include "game/neighbourhood/HouseButton.h"
 
 #include <utility>
 

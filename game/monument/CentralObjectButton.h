@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/routine/Routine.h"
-#include "game/ui/ButtonBase.h"
+#include "game/core/ButtonBase.h"
 
 namespace engine {
 class Label;

@@ -2,7 +2,7 @@
 
 namespace game {
 
-/// Registers "TipsManager" and "GamePlayHand" with the component registry.
+/// Registers the components of `game/tips` under their scene names.
 void RegisterTipsComponents();
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "game/core/SceneCheck.h"
+#include "game/town/SceneCheck.h"
 
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"

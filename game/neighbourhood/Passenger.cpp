@@ -1,4 +1,4 @@
-#include "game/units/Passenger.h"
+#include "game/neighbourhood/Passenger.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/core/GameTime.h"

@@ -1,4 +1,4 @@
-#include "game/ui/ButtonBase.h"
+#include "game/core/ButtonBase.h"
 
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"

@@ -1,6 +1,7 @@
-#include "game/camera/AmbientRegistration.h"
+#include "game/camera/CameraRegistration.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "game/camera/CameraController.h"
 #include "game/camera/Cloud.h"
 #include "game/camera/CloudContainer.h"
 #include "game/camera/CreativeCamera.h"
@@ -8,8 +9,9 @@
 
 namespace game {
 
-void RegisterAmbientComponents() {
+void RegisterCameraComponents() {
   engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
+  r.Register<CameraController>("CameraController");
   r.Register<Cloud>("Cloud");
   r.Register<CloudContainer>("CloudContainer");
   r.Register<Rotator>("Rotator");

@@ -1,4 +1,4 @@
-#include "game/ui/CentralObjectButton.h"
+#include "game/monument/CentralObjectButton.h"
 
 #include <string>
 
@@ -15,8 +15,9 @@
 #include "game/core/Settings.h"
 #include "game/core/UIManager.h"
 #include "game/monument/CentralObject.h"
+#include "game/core/GameContext.h"
 #include "game/monument/MPSController.h"
-#include "game/ui/TipsManager.h"
+#include "game/tips/TipsManager.h"
 #include "game/core/Sounds.h"
 
 namespace game {
@@ -114,8 +115,7 @@ void CentralObjectButton::BuyLevel() {
   PlaySound(GetScene(), sound::kLevelUp);
   if (TipsManager* tips = TipsManager::Instance(GetScene())) tips->HideDialogTip(TipsManager::Crown);
   const std::string text = descriptionText != nullptr ? descriptionText->Text() : std::string();
-  const UIManager* ui = UIManager::Instance(GetScene());
-  MPSController* meter = ui != nullptr ? ui->GetMPSController() : nullptr;
+  MPSController* meter = MPSController::Instance(GetScene());
   if (meter != nullptr && crown != nullptr) {
     meter->UpdateCrown(*crown, text, [this] { CrownArrived(); });
   } else {
@@ -134,9 +134,7 @@ void CentralObjectButton::BuyLevel() {
 void CentralObjectButton::CrownArrived() {
   if (_action) _action();
   StartRoutine(UpdateButton());
-  if (const UIManager* ui = UIManager::Instance(GetScene()); ui != nullptr && ui->GetMPSController() != nullptr) {
-    ui->GetMPSController()->SpeedUpgrade();
-  }
+  if (engine::Event<>& e = GameContext::Of(GetScene()).bought; e.HasListeners()) e.Raise();
 }
 
 engine::Routine CentralObjectButton::UpdateButton() {

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the components of `game/camera` under their scene names.
+void RegisterCameraComponents();
+
+}  // namespace game

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the components of `game/ui` under their scene names.
+void RegisterUiComponents();
+
+}  // namespace game
