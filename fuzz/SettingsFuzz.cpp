@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)s.GetVanIncome(level);
       (void)s.HouseBuyPrice(level);
       (void)s.CenterObjectPercent(level);
-      (void)s.GetLawnmowerPrice(level);
+      (void)s.GetUnitPrice(0, level);
     }
   } catch (const engine::DataError&) {
   }

@@ -13,7 +13,10 @@
 #include "game/core/GameManager.h"
 #include "game/town/Registration.h"
 #include "game/town/SceneCheck.h"
+#include "game/core/Preferences.h"
+#include "game/core/SaveManager.h"
 #include "game/core/Settings.h"
+#include "game/core/UnitKinds.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/units/Unit.h"
@@ -22,7 +25,13 @@
 namespace app {
 
 namespace {
-const char* const kRecordKeys[] = {"GameData", "Lawnmower", "Postman", "Biker", "Taxi", "Van", "Preferences"};
+/// The records a state dump shows: the game's, each unit's, then the player's preferences.
+std::vector<std::string_view> RecordKeys() {
+  std::vector<std::string_view> keys{game::SaveManager::kGameDataKey};
+  for (std::string_view unit : game::UnitRecordKeys()) keys.push_back(unit);
+  keys.push_back(game::Preferences::kKey);
+  return keys;
+}
 }
 
 std::optional<std::string> StoreProblem(const engine::KeyValueStore& store) {
@@ -101,8 +110,8 @@ void Session::Shutdown() {
 
 nlohmann::json Session::DumpState() const {
   nlohmann::json records = nlohmann::json::object();
-  for (const char* key : kRecordKeys) {
-    if (auto v = _store->GetString(key)) records[key] = *v;
+  for (std::string_view key : RecordKeys()) {
+    if (auto v = _store->GetString(key)) records[std::string(key)] = *v;
   }
   return {{"records", records}, {"summary", _scene->Objects().empty() ? _finalSummary : Summary()}};
 }

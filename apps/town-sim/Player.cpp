@@ -40,27 +40,43 @@ double Player::LapSeconds(int kind) const {
 
 double Player::UnitIncome(int kind, int level) const {
   if (level <= 0) return 0.0;
-  const game::Settings& s = _town.Balance();
-  switch (kind) {
-    case 0: return s.GetLawnmowerIncome(level - 1);
-    case 1: return s.GetPostmanIncome(level - 1);
-    case 2: return s.GetBikerIncome(level - 1);
-    default: return s.GetTaxiIncome(level - 1);
-  }
+  return _town.Balance().GetUnitIncome(static_cast<std::size_t>(kind), level - 1);
 }
 
 double Player::LotRate(int kind, int level) const { return UnitIncome(kind, level) * PercentFactor() / LapSeconds(kind); }
 
-double Player::TaxiRide(int level, int upgraded) const {
-  return UnitIncome(3, level) * (upgraded * 0.1 + 1.0) * PercentFactor() / kTaxiRideSeconds;
+double Player::TaxiRide(int kind, int level, int upgraded) const {
+  return UnitIncome(kind, level) * (upgraded * 0.1 + 1.0) * PercentFactor() / kTaxiRideSeconds;
+}
+
+bool Player::EarnsPerRide(int kind) {
+  return game::kChainUnits[static_cast<std::size_t>(kind)].earning == game::Earning::PerRide;
+}
+
+double Player::PerLotRates() const {
+  double perLot = 0.0;
+  for (int k = 0; k < kKinds; ++k) {
+    if (!EarnsPerRide(k)) perLot += LotRate(k, _town.UnitLevel(k));
+  }
+  return perLot;
+}
+
+double Player::RideRates(int upgraded) const {
+  double rides = 0.0;
+  for (int k = 0; k < kKinds; ++k) {
+    if (EarnsPerRide(k)) rides += TaxiRide(k, _town.UnitLevel(k), upgraded);
+  }
+  return rides;
 }
 
 double Player::EstimatedIncome() const {
   const double h = _town.Balance().houseIncomeModifier;
   const int b = _town.BoughtLots(), u = _town.UpgradedLots();
   double total = 0.0;
-  for (int k = 0; k < 3; ++k) total += LotRate(k, _town.UnitLevel(k)) * ((b - u) + u * h);
-  return total + TaxiRide(_town.UnitLevel(3), u);
+  for (int k = 0; k < kKinds; ++k) {
+    if (!EarnsPerRide(k)) total += LotRate(k, _town.UnitLevel(k)) * ((b - u) + u * h);
+  }
+  return total + RideRates(u);
 }
 
 double Player::Gain(const Offer& o) const {
@@ -69,17 +85,16 @@ double Player::Gain(const Offer& o) const {
   switch (o.kind) {
     case Offer::Kind::Unit: {
       const int level = _town.UnitLevel(o.index);
-      if (o.index == 3) return TaxiRide(level + 1, u) - TaxiRide(level, u);
+      if (EarnsPerRide(o.index)) return TaxiRide(o.index, level + 1, u) - TaxiRide(o.index, level, u);
       // A unit bought before any lot still opens them: count it as serving one.
       const double lots = std::max((b - u) + u * h, 1.0);
       return (LotRate(o.index, level + 1) - LotRate(o.index, level)) * lots;
     }
     case Offer::Kind::Lot: {
       const bool upgrade = o.name.rfind("upgrade", 0) == 0;
-      double perLot = 0.0;
-      for (int k = 0; k < 3; ++k) perLot += LotRate(k, _town.UnitLevel(k));
+      const double perLot = PerLotRates();
       if (!upgrade) return perLot;
-      return perLot * (h - 1.0) + TaxiRide(_town.UnitLevel(3), u + 1) - TaxiRide(_town.UnitLevel(3), u);
+      return perLot * (h - 1.0) + RideRates(u + 1) - RideRates(u);
     }
     default: return 0.0;
   }

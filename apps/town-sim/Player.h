@@ -6,6 +6,7 @@
 
 #include "apps/town-sim/Sim.h"
 #include "apps/town-sim/Town.h"
+#include "game/core/UnitKinds.h"
 #include "platform/headless/FrameDriver.h"
 
 namespace sim {
@@ -39,7 +40,14 @@ class Player {
   void EndHold();
   /// Money per second of one lot served by unit `kind` (0 to 2) at `level`.
   double LotRate(int kind, int level) const;
-  double TaxiRide(int level, int upgraded) const;
+  /// The money per second of a unit that earns per ride (`game::Earning::PerRide`).
+  double TaxiRide(int kind, int level, int upgraded) const;
+  /// The money per second one lot brings from every unit that earns per lot, and what every
+  /// unit that earns per ride brings with `upgraded` lots upgraded.
+  double PerLotRates() const;
+  double RideRates(int upgraded) const;
+  static bool EarnsPerRide(int kind);
+  static constexpr int kKinds = static_cast<int>(game::kChainUnits.size());
   double UnitIncome(int kind, int level) const;
   double PercentFactor() const;
   double LapSeconds(int kind) const;

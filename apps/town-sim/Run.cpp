@@ -11,6 +11,7 @@
 #include "engine/store/MemoryStore.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
+#include "game/core/UnitKinds.h"
 #include "platform/headless/FrameDriver.h"
 
 namespace sim {
@@ -45,14 +46,13 @@ double RunResult::TimeOf(const std::string& name) const {
 
 namespace {
 
-constexpr const char* kUnitMilestones[] = {"lawnmower", "postman", "biker", "taxi"};
 
 /// Watches the town after every frame: milestones, purchases, waits, samples and the money
 /// earned (all of it and the van's).
 class Recorder {
  public:
   Recorder(Town& town, const Player& player, RunResult& result) : _town(town), _player(player), _r(result) {
-    for (const char* u : kUnitMilestones) _r.milestones.push_back({u});
+    for (const game::UnitKind& u : game::kChainUnits) _r.milestones.push_back({std::string(u.name)});
     for (int n : {4, 8, 12, 16}) _r.milestones.push_back({"lots " + std::to_string(n)});
     for (int n : {1, 4, 8, 12, 16}) _r.milestones.push_back({"upgrades " + std::to_string(n)});
     for (int l = 1; l <= 8; ++l) _r.milestones.push_back({"monument " + std::to_string(l)});
@@ -66,12 +66,13 @@ class Recorder {
 
   void AfterFrame() {
     const double now = _town.GetScene().Time();
-    for (int i = 0; i < 4; ++i) {
-      const int level = _town.UnitLevel(i);
-      while (_units[static_cast<std::size_t>(i)] < level) {
-        const int l = ++_units[static_cast<std::size_t>(i)];
-        Bought(now, l == 1 ? kUnitMilestones[i] : std::string(kUnitMilestones[i]) + " level " + std::to_string(l));
-        if (l == 1) Reach(kUnitMilestones[i], now);
+    for (std::size_t i = 0; i < game::kChainUnits.size(); ++i) {
+      const int level = _town.UnitLevel(static_cast<int>(i));
+      while (_units[i] < level) {
+        const int l = ++_units[i];
+        const std::string name(game::kChainUnits[i].name);
+        Bought(now, l == 1 ? name : name + " level " + std::to_string(l));
+        if (l == 1) Reach(name, now);
       }
     }
     while (_lots < _town.BoughtLots()) {
@@ -184,7 +185,7 @@ class Recorder {
   Town& _town;
   const Player& _player;
   RunResult& _r;
-  std::array<int, 4> _units{};
+  std::array<int, game::kChainUnits.size()> _units{};
   int _lots = 0, _upgrades = 0, _monument = 0, _vanRuns = 0;
   bool _vanRunning = false;
   double _lastMoney = 0.0, _earned = 0.0, _vanEarned = 0.0;

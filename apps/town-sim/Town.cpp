@@ -25,7 +25,6 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kUnitNames[] = {"lawnmower", "postman", "biker", "taxi"};
 
 template <class T>
 T* FindComponent(engine::Scene& scene) {
@@ -82,7 +81,7 @@ int Town::UnitLevel(int i) const {
 }
 
 bool Town::UnitPurchasePending() const {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < static_cast<int>(game::kChainUnits.size()); ++i) {
     const game::UpgradeButton* b = _unitButtons[static_cast<std::size_t>(i)];
     if (b != nullptr && b->ShowsUpgradeFace() && UnitLevel(i) == 0) return true;
   }
@@ -99,14 +98,15 @@ void Town::AddButton(std::vector<Offer>& out, Offer offer, const engine::Button*
 
 void Town::Offers(std::vector<Offer>& out) const {
   out.clear();
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < static_cast<int>(game::kChainUnits.size()); ++i) {
     const game::UpgradeButton* b = _unitButtons[static_cast<std::size_t>(i)];
     if (b == nullptr) continue;
     const int level = UnitLevel(i);
     Offer o;
     o.kind = Offer::Kind::Unit;
     o.index = i;
-    o.name = level == 0 ? std::string(kUnitNames[i]) : std::string(kUnitNames[i]) + " level " + std::to_string(level + 1);
+    const std::string name(game::kChainUnits[static_cast<std::size_t>(i)].name);
+    o.name = level == 0 ? name : name + " level " + std::to_string(level + 1);
     o.price = b->Price();
     // A question face already tapped is waiting for its zoom: nothing more to buy there.
     AddButton(out, std::move(o), b->ClickTarget(), level > 0 || !b->ShowsUpgradeFace());

@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/Scene.h"
+#include "game/core/UnitKinds.h"
 
 namespace engine {
 class Button;
@@ -90,8 +91,8 @@ class Town {
   game::MapController* _map = nullptr;
   game::CentralObject* _monument = nullptr;
   game::CentralObjectButton* _monumentButton = nullptr;
-  std::array<game::Unit*, 4> _units{};
-  std::array<game::UpgradeButton*, 4> _unitButtons{};
+  std::array<game::Unit*, game::kChainUnits.size()> _units{};
+  std::array<game::UpgradeButton*, game::kChainUnits.size()> _unitButtons{};
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
   /// Each star on the town and when it was first seen. A star is known by its life token, never

@@ -14,6 +14,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/core/Data.h"
 #include "game/core/SaveManager.h"
+#include "game/core/UnitKinds.h"
 
 namespace game {
 
@@ -23,7 +24,6 @@ constexpr std::string_view kPrefix = "TINYTOWN";
 constexpr std::string_view kUnreadableSuffix = SaveManager::kUnreadableSuffix;
 /// Longer than any save the town can make by far; a paste this long is not one.
 constexpr std::size_t kMaxCodeLength = 1 << 20;
-const char* const kUnitKeys[] = {"Lawnmower", "Postman", "Biker", "Taxi", "Van"};
 
 const char* const kNotACode = "This is not a Tiny Town save code.";
 const char* const kDamaged =
@@ -163,7 +163,7 @@ DecodedSave DecodeSave(std::string_view pasted) {
   }
   auto game = out.find(SaveManager::kGameDataKey);
   bool readable = game != out.end() && GameData::Parse(game->second).has_value();
-  for (const char* unit : kUnitKeys) {
+  for (std::string_view unit : UnitRecordKeys()) {
     auto it = out.find(unit);
     if (it != out.end() && !UnitData::Parse(it->second)) readable = false;
   }

@@ -93,26 +93,15 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(baseMoney);
   TOWN_FIELD(baseStars);
   TOWN_FIELD(houseIncomeModifier);
-  TOWN_FIELD(basePriceLawnmower);
-  TOWN_FIELD(basePricePostman);
-  TOWN_FIELD(basePriceBiker);
-  TOWN_FIELD(basePriceTaxi);
-  TOWN_FIELD(unlockPriceLawnmower);
-  TOWN_FIELD(unlockPricePostman);
-  TOWN_FIELD(unlockPriceBiker);
-  TOWN_FIELD(unlockPriceTaxi);
-  TOWN_FIELD(baseIncomeLawnmower);
-  TOWN_FIELD(baseIncomePostman);
-  TOWN_FIELD(baseIncomeBiker);
-  TOWN_FIELD(baseIncomeTaxi);
-  TOWN_FIELD(modifierLawnmower);
-  TOWN_FIELD(modifierPostman);
-  TOWN_FIELD(modifierBiker);
-  TOWN_FIELD(modifierTaxi);
-  TOWN_FIELD(incomeModifierLawnmower);
-  TOWN_FIELD(incomeModifierPostman);
-  TOWN_FIELD(incomeModifierBiker);
-  TOWN_FIELD(incomeModifierTaxi);
+  // Each block field for every chain unit in turn: "basePriceLawnmower", "basePricePostman", ...
+  auto units = [&](const char* field, auto UnitBalance::*member) {
+    for (std::size_t i = 0; i < kChainUnits.size(); ++i) r.Read(field + std::string(kChainUnits[i].key), s.units[i].*member);
+  };
+  units("basePrice", &UnitBalance::basePrice);
+  units("unlockPrice", &UnitBalance::unlockPrice);
+  units("baseIncome", &UnitBalance::baseIncome);
+  units("modifier", &UnitBalance::modifier);
+  units("incomeModifier", &UnitBalance::incomeModifier);
   TOWN_FIELD(housesBuyPrices);
   TOWN_FIELD(housesUpgradePrices);
   TOWN_FIELD(centerObjectPrices);
@@ -128,23 +117,16 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   };
 #define TOWN_POSITIVE(name) positive(#name, static_cast<double>(s.name))
   TOWN_POSITIVE(houseIncomeModifier);
-  TOWN_POSITIVE(basePriceLawnmower);
-  TOWN_POSITIVE(basePricePostman);
-  TOWN_POSITIVE(basePriceBiker);
-  TOWN_POSITIVE(basePriceTaxi);
-  TOWN_POSITIVE(unlockPriceLawnmower);
-  TOWN_POSITIVE(unlockPricePostman);
-  TOWN_POSITIVE(unlockPriceBiker);
-  TOWN_POSITIVE(unlockPriceTaxi);
-  TOWN_POSITIVE(modifierLawnmower);
-  TOWN_POSITIVE(modifierPostman);
-  TOWN_POSITIVE(modifierBiker);
-  TOWN_POSITIVE(modifierTaxi);
-  TOWN_POSITIVE(incomeModifierLawnmower);
-  TOWN_POSITIVE(incomeModifierPostman);
-  TOWN_POSITIVE(incomeModifierBiker);
-  TOWN_POSITIVE(incomeModifierTaxi);
 #undef TOWN_POSITIVE
+  auto positiveUnits = [&](const char* field, auto UnitBalance::*member) {
+    for (std::size_t i = 0; i < kChainUnits.size(); ++i) {
+      positive(field + std::string(kChainUnits[i].key), static_cast<double>(s.units[i].*member));
+    }
+  };
+  positiveUnits("basePrice", &UnitBalance::basePrice);
+  positiveUnits("unlockPrice", &UnitBalance::unlockPrice);
+  positiveUnits("modifier", &UnitBalance::modifier);
+  positiveUnits("incomeModifier", &UnitBalance::incomeModifier);
   auto positiveEntries = [&](const std::string& field, const auto& table, std::size_t count) {
     for (std::size_t i = 0; i < std::min(count, table.size()); ++i) {
       positive(field + "[" + std::to_string(i) + "]", static_cast<double>(table[i]));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,23 @@ namespace engine {
 class Scene;
 }
 
+#include "game/core/UnitKinds.h"
+
 namespace game {
+
+/// One chain unit's balance block: in the asset, each field's name followed by the unit's key
+/// ("basePriceLawnmower", "unlockPriceLawnmower", ...).
+struct UnitBalance {
+  /// P: the price of the next level is P × m^(level + 1).
+  double basePrice = 0.0;
+  /// The price of the first purchase.
+  double unlockPrice = 0.0;
+  /// B and i: the income per payout at level L + 1 is B × (i × L + 1).
+  float baseIncome = 0.0f;
+  /// m.
+  float modifier = 0.0f;
+  float incomeModifier = 0.0f;
+};
 
 /// Every balance number of the game, loaded read-only from the balance asset "Data/Settings".
 /// The code holds no balance numbers of its own: it reads these fields and derives each unit's
@@ -21,26 +39,8 @@ class Settings {
   double baseMoney = 0.0;
   std::int32_t baseStars = 0;
   float houseIncomeModifier = 0.0f;
-  double basePriceLawnmower = 0.0;
-  double basePricePostman = 0.0;
-  double basePriceBiker = 0.0;
-  double basePriceTaxi = 0.0;
-  double unlockPriceLawnmower = 0.0;
-  double unlockPricePostman = 0.0;
-  double unlockPriceBiker = 0.0;
-  double unlockPriceTaxi = 0.0;
-  float baseIncomeLawnmower = 0.0f;
-  float baseIncomePostman = 0.0f;
-  float baseIncomeBiker = 0.0f;
-  float baseIncomeTaxi = 0.0f;
-  float modifierLawnmower = 0.0f;
-  float modifierPostman = 0.0f;
-  float modifierBiker = 0.0f;
-  float modifierTaxi = 0.0f;
-  float incomeModifierLawnmower = 0.0f;
-  float incomeModifierPostman = 0.0f;
-  float incomeModifierBiker = 0.0f;
-  float incomeModifierTaxi = 0.0f;
+  /// The chain units' blocks, in the order of `kChainUnits`.
+  std::array<UnitBalance, kChainUnits.size()> units{};
   std::vector<float> housesBuyPrices;
   std::vector<float> housesUpgradePrices;
   std::vector<std::int32_t> centerObjectPrices;
@@ -65,21 +65,18 @@ class Settings {
   /// Parses balance JSON; every field is required and type-checked.
   static Settings Parse(std::string_view text, const std::string& fileName);
 
+  /// Chain unit `unit`'s block (an index of `kChainUnits`); past the chain, an empty block.
+  const UnitBalance& Unit(std::size_t unit) const { return unit < units.size() ? units[unit] : kNoUnit; }
   /// i × L + 1 in single precision, widened.
-  double GetLawnmowerMod(std::int32_t level) const { return Mod(incomeModifierLawnmower, level); }
-  double GetPostmanMod(std::int32_t level) const { return Mod(incomeModifierPostman, level); }
-  double GetBikerMod(std::int32_t level) const { return Mod(incomeModifierBiker, level); }
-  double GetTaxiMod(std::int32_t level) const { return Mod(incomeModifierTaxi, level); }
+  double GetUnitMod(std::size_t unit, std::int32_t level) const { return Mod(Unit(unit).incomeModifier, level); }
   /// B × (i × L + 1): the factor in single precision, the product in double.
-  double GetLawnmowerIncome(std::int32_t level) const { return Income(baseIncomeLawnmower, incomeModifierLawnmower, level); }
-  double GetPostmanIncome(std::int32_t level) const { return Income(baseIncomePostman, incomeModifierPostman, level); }
-  double GetBikerIncome(std::int32_t level) const { return Income(baseIncomeBiker, incomeModifierBiker, level); }
-  double GetTaxiIncome(std::int32_t level) const { return Income(baseIncomeTaxi, incomeModifierTaxi, level); }
+  double GetUnitIncome(std::size_t unit, std::int32_t level) const {
+    return Income(Unit(unit).baseIncome, Unit(unit).incomeModifier, level);
+  }
   /// P × m^(L + 1): the power in single precision, the product in double.
-  double GetLawnmowerPrice(std::int32_t level) const { return Price(basePriceLawnmower, modifierLawnmower, level); }
-  double GetPostmanPrice(std::int32_t level) const { return Price(basePricePostman, modifierPostman, level); }
-  double GetBikerPrice(std::int32_t level) const { return Price(basePriceBiker, modifierBiker, level); }
-  double GetTaxiPrice(std::int32_t level) const { return Price(basePriceTaxi, modifierTaxi, level); }
+  double GetUnitPrice(std::size_t unit, std::int32_t level) const {
+    return Price(Unit(unit).basePrice, Unit(unit).modifier, level);
+  }
   /// The van's income at `level`; a level past the table reads its last entry, an empty table 0.
   double GetVanIncome(std::int32_t level) const { return At(baseIncomeVan, level); }
 
@@ -91,6 +88,7 @@ class Settings {
   std::int32_t CenterObjectPercent(std::int32_t level) const { return At(centerObjectPercents, level); }
 
  private:
+  static constexpr UnitBalance kNoUnit{};
   static double Mod(float i, std::int32_t level);
   static double Income(float base, float i, std::int32_t level);
   static double Price(double base, float m, std::int32_t level);

@@ -10,7 +10,6 @@
 #include "engine/render/Trail.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/Settings.h"
 #include "game/neighbourhood/Segment.h"
 #include "game/stars/StarsController.h"
 #include "game/units/SegmentLookup.h"
@@ -27,12 +26,6 @@ void Biker::Describe(engine::FieldTable<Biker>& t) {
       .Field("wheels", &Biker::wheels)
       .Field("newspaperFX", &Biker::newspaperFX);
 }
-
-double Biker::GetMod() const { return Settings::Of(GetScene()).GetBikerMod(_level); }
-
-void Biker::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetBikerPrice(_level)); }
-
-void Biker::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetBikerIncome(_level - 1)); }
 
 void Biker::Start() {
   Init();

@@ -45,14 +45,11 @@ class Biker : public Unit {
   static void Describe(engine::FieldTable<Biker>& t);
 
   std::string_view KindName() const override { return "Biker"; }
-  double GetMod() const override;
 
  protected:
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
-  void UpdatePrice() override;
-  void UpdateIncome() override;
 
  private:
   void WheelsRotation();

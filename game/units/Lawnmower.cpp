@@ -6,7 +6,6 @@
 #include "engine/render/Trail.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/Settings.h"
 #include "game/stars/StarsController.h"
 #include "game/units/SegmentLookup.h"
 
@@ -20,12 +19,6 @@ void Lawnmower::Describe(engine::FieldTable<Lawnmower>& t) {
   Unit::DescribeUnit(t);
   t.Field("graceFX", &Lawnmower::graceFX).Field("mower", &Lawnmower::mower).Operation("Bounce", &Lawnmower::Bounce);
 }
-
-double Lawnmower::GetMod() const { return Settings::Of(GetScene()).GetLawnmowerMod(_level); }
-
-void Lawnmower::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetLawnmowerPrice(_level)); }
-
-void Lawnmower::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetLawnmowerIncome(_level - 1)); }
 
 void Lawnmower::Start() {
   Init();

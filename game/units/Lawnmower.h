@@ -29,7 +29,6 @@ class Lawnmower : public Unit {
   static void Describe(engine::FieldTable<Lawnmower>& t);
 
   std::string_view KindName() const override { return "Lawnmower"; }
-  double GetMod() const override;
 
   /// Whether the grass effect is taken to be playing.
   bool IsFXEnabled() const { return _isFXEnabled; }
@@ -39,8 +38,6 @@ class Lawnmower : public Unit {
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerExit(engine::Collider& other) override;
-  void UpdatePrice() override;
-  void UpdateIncome() override;
 
  private:
   /// The mower swells by 0.15 on every axis and back, for ever.

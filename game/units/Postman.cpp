@@ -8,7 +8,6 @@
 #include "engine/render/Trail.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/Settings.h"
 #include "game/neighbourhood/Segment.h"
 #include "game/stars/StarsController.h"
 #include "game/units/SegmentLookup.h"
@@ -19,12 +18,6 @@ void Postman::Describe(engine::FieldTable<Postman>& t) {
   Unit::DescribeUnit(t);
   t.Field("animator", &Postman::animator).Field("model", &Postman::model);
 }
-
-double Postman::GetMod() const { return Settings::Of(GetScene()).GetPostmanMod(_level); }
-
-void Postman::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetPostmanPrice(_level)); }
-
-void Postman::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetPostmanIncome(_level - 1)); }
 
 void Postman::Start() { Init(); }
 

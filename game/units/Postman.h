@@ -30,7 +30,6 @@ class Postman : public Unit {
   static void Describe(engine::FieldTable<Postman>& t);
 
   std::string_view KindName() const override { return "Postman"; }
-  double GetMod() const override;
 
   /// Finishes a stop at a post box: earns for the box's lot, turns back and walks on at the
   /// speed it had before the stop. Outside a stop there is nothing to finish and it does nothing.
@@ -45,8 +44,6 @@ class Postman : public Unit {
   void Start() override;
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
-  void UpdatePrice() override;
-  void UpdateIncome() override;
 
  private:
   /// Turns `model` to `localEuler` over 0.1 s, cutting off the previous turn.

@@ -13,7 +13,6 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/GameManager.h"
-#include "game/core/Settings.h"
 #include "game/core/UIManager.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/neighbourhood/Segment.h"
@@ -42,12 +41,6 @@ void Taxi::Describe(engine::FieldTable<Taxi>& t) {
   DescribeUnit(t);
   t.Field("timerText", &Taxi::timerText);
 }
-
-double Taxi::GetMod() const { return Settings::Of(GetScene()).GetTaxiMod(_level); }
-
-void Taxi::UpdatePrice() { _price = static_cast<float>(Settings::Of(GetScene()).GetTaxiPrice(_level)); }
-
-void Taxi::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetTaxiIncome(_level - 1)); }
 
 bool Taxi::IsCountdownOver() const {
   // Float frame times summed down from 24 s are allowed their rounding, so 1200 frames of 0.02 s

@@ -37,7 +37,6 @@ class Taxi : public Unit {
   static void Describe(engine::FieldTable<Taxi>& t);
 
   std::string_view KindName() const override { return "Taxi"; }
-  double GetMod() const override;
   /// One fare per ride and its two seconds of stops: income × the upgraded-lot factor / 26 s.
   float GetMPS() const override;
   /// The grow-in, then a fresh countdown and a passenger placed for the ride to come.
@@ -64,8 +63,6 @@ class Taxi : public Unit {
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
 
-  void UpdatePrice() override;
-  void UpdateIncome() override;
   /// The global speed + 1.2, and driving on.
   void UpdateSpeed() override;
 

@@ -70,6 +70,21 @@ void Unit::LevelUp() {
   if (engine::Event<>& e = GameContext::Of(GetScene()).bought; e.HasListeners()) e.Raise();
 }
 
+double Unit::GetMod() const {
+  const std::optional<std::size_t> kind = ChainIndexOf(KindName());
+  return Settings::Of(GetScene()).GetUnitMod(kind.value_or(kChainUnits.size()), _level);
+}
+
+void Unit::UpdatePrice() {
+  const std::optional<std::size_t> kind = ChainIndexOf(KindName());
+  _price = static_cast<float>(Settings::Of(GetScene()).GetUnitPrice(kind.value_or(kChainUnits.size()), _level));
+}
+
+void Unit::UpdateIncome() {
+  const std::optional<std::size_t> kind = ChainIndexOf(KindName());
+  _income = static_cast<float>(Settings::Of(GetScene()).GetUnitIncome(kind.value_or(kChainUnits.size()), _level - 1));
+}
+
 float Unit::GetIncomeWithPercent(float income) const {
   return income / 100.0f * static_cast<float>(GameContext::IncomePercent(GetScene())) + income;
 }

@@ -11,6 +11,7 @@
 #include "engine/core/Delegate.h"
 #include "engine/scene/FieldTable.h"
 #include "game/core/GameContext.h"
+#include "game/core/Settings.h"
 
 namespace engine {
 class Label;
@@ -52,7 +53,8 @@ class Unit : public engine::Component {
   }
   static std::vector<engine::FieldInfo> UnitFields();
 
-  /// The class name of the unit's kind; its save record is stored under this key.
+  /// The class name of the unit's kind: its key in `kChainUnits` (or the van's), under which its
+  /// save record is stored and its balance block is named.
   virtual std::string_view KindName() const = 0;
 
   float Price() const { return _price; }
@@ -64,8 +66,9 @@ class Unit : public engine::Component {
   float Speed() const { return _speed; }
   bool IsTrailForced() const { return _isForced; }
 
-  /// The multiplier of base income shown on the unit's upgrade button.
-  virtual double GetMod() const = 0;
+  /// The multiplier of base income shown on the unit's upgrade button (a chain unit's: its
+  /// balance block's i × L + 1).
+  virtual double GetMod() const;
   /// Money per second for the speed meter: one earning per bought lot per lap.
   virtual float GetMPS() const;
   /// The grow-in: `body` from nothing to full size over 0.5 s; a purchase (not a load) saves.
@@ -82,8 +85,9 @@ class Unit : public engine::Component {
   float GetIncomeWithPercent(float income) const;
 
  protected:
-  virtual void UpdatePrice() = 0;
-  virtual void UpdateIncome() = 0;
+  /// A chain unit's price of the next level and income at this one, from its balance block.
+  virtual void UpdatePrice();
+  virtual void UpdateIncome();
   /// Price, income and trail from the current level and the boost.
   virtual void UpdateUnitInfo();
   /// The follow speed from the global speed.

@@ -95,9 +95,9 @@ void UnitController::Offer(std::size_t index, bool restored) {
 }
 
 double UnitController::UnlockPrice(std::size_t index) const {
-  const Settings& s = Settings::Of(GetScene());
-  const double prices[] = {s.unlockPriceLawnmower, s.unlockPricePostman, s.unlockPriceBiker, s.unlockPriceTaxi};
-  return index < std::size(prices) ? prices[index] : 0.0;
+  const Unit* unit = ChainUnit(index);
+  const std::optional<std::size_t> kind = unit != nullptr ? ChainIndexOf(unit->KindName()) : std::nullopt;
+  return kind ? Settings::Of(GetScene()).Unit(*kind).unlockPrice : 0.0;
 }
 
 void UnitController::Update() { VanTimer(); }

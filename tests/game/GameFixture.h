@@ -30,10 +30,10 @@ inline std::unique_ptr<game::Settings> TestSettings() {
   s->baseMoney = 100.0;
   s->baseStars = 2;
   s->houseIncomeModifier = 2.0f;
-  s->basePriceLawnmower = 10.0;
-  s->modifierLawnmower = 1.15f;
-  s->baseIncomeLawnmower = 1.0f;
-  s->incomeModifierLawnmower = 0.1f;
+  s->units[0].basePrice = 10.0;
+  s->units[0].modifier = 1.15f;
+  s->units[0].baseIncome = 1.0f;
+  s->units[0].incomeModifier = 0.1f;
   s->housesBuyPrices = {10, 20, 30, 40};
   s->housesUpgradePrices = {50, 60, 70, 80};
   s->centerObjectPrices = {1, 2, 3};

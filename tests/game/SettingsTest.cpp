@@ -20,32 +20,32 @@ using game::Settings;
 
 Settings WithLawnmower(double basePrice, float modifier, float baseIncome, float incomeModifier) {
   Settings s;
-  s.basePriceLawnmower = basePrice;
-  s.modifierLawnmower = modifier;
-  s.baseIncomeLawnmower = baseIncome;
-  s.incomeModifierLawnmower = incomeModifier;
+  s.units[0].basePrice = basePrice;
+  s.units[0].modifier = modifier;
+  s.units[0].baseIncome = baseIncome;
+  s.units[0].incomeModifier = incomeModifier;
   return s;
 }
 
 TEST(Settings, LevelZero) {
   const Settings s = WithLawnmower(100.0, 1.15f, 3.7f, 0.1f);
-  EXPECT_EQ(s.GetLawnmowerMod(0), 1.0);
-  EXPECT_EQ(s.GetLawnmowerIncome(0), static_cast<double>(3.7f));
-  EXPECT_EQ(s.GetLawnmowerPrice(0), 100.0 * static_cast<double>(1.15f));
+  EXPECT_EQ(s.GetUnitMod(0, 0), 1.0);
+  EXPECT_EQ(s.GetUnitIncome(0, 0), static_cast<double>(3.7f));
+  EXPECT_EQ(s.GetUnitPrice(0, 0), 100.0 * static_cast<double>(1.15f));
 }
 
 TEST(Settings, FactorIsSinglePrecision) {
   const Settings s = WithLawnmower(100.0, 1.15f, 2.0f, 0.1f);
-  const double mod = s.GetLawnmowerMod(3);
+  const double mod = s.GetUnitMod(0, 3);
   EXPECT_EQ(mod, static_cast<double>(1.3f));
   EXPECT_LT(mod, 1.3);
   // The factor stays single precision; only the product with the base is formed in double.
-  EXPECT_EQ(s.GetLawnmowerIncome(3), 2.0 * static_cast<double>(1.3f));
+  EXPECT_EQ(s.GetUnitIncome(0, 3), 2.0 * static_cast<double>(1.3f));
 }
 
 TEST(Settings, PowerIsSinglePrecision) {
   const Settings s = WithLawnmower(100.0, 1.15f, 1.0f, 0.0f);
-  const double price = s.GetLawnmowerPrice(1);
+  const double price = s.GetUnitPrice(0, 1);
   EXPECT_EQ(price, 100.0 * static_cast<double>(1.15f * 1.15f));
   EXPECT_LT(price, 100.0 * 1.15 * 1.15);
   EXPECT_NE(price, 100.0 * static_cast<double>(1.15f) * static_cast<double>(1.15f));
@@ -53,34 +53,34 @@ TEST(Settings, PowerIsSinglePrecision) {
 
 TEST(Settings, NoClampOnNegativeFactors) {
   const Settings s = WithLawnmower(10.0, 1.1f, 4.0f, -0.5f);
-  EXPECT_EQ(s.GetLawnmowerMod(2), 0.0);
-  EXPECT_EQ(s.GetLawnmowerIncome(2), 0.0);
-  EXPECT_LT(s.GetLawnmowerIncome(4), 0.0);
+  EXPECT_EQ(s.GetUnitMod(0, 2), 0.0);
+  EXPECT_EQ(s.GetUnitIncome(0, 2), 0.0);
+  EXPECT_LT(s.GetUnitIncome(0, 4), 0.0);
 }
 
 TEST(Settings, EveryKindUsesItsOwnFields) {
   Settings s;
-  s.basePricePostman = 2;
-  s.modifierPostman = 3;
-  s.basePriceBiker = 5;
-  s.modifierBiker = 7;
-  s.basePriceTaxi = 11;
-  s.modifierTaxi = 13;
-  s.baseIncomePostman = 17;
-  s.incomeModifierPostman = 1;
-  s.baseIncomeBiker = 19;
-  s.incomeModifierBiker = 2;
-  s.baseIncomeTaxi = 23;
-  s.incomeModifierTaxi = 3;
-  EXPECT_EQ(s.GetPostmanPrice(1), 2.0 * 9.0);
-  EXPECT_EQ(s.GetBikerPrice(1), 5.0 * 49.0);
-  EXPECT_EQ(s.GetTaxiPrice(0), 11.0 * 13.0);
-  EXPECT_EQ(s.GetPostmanIncome(1), 17.0 * 2.0);
-  EXPECT_EQ(s.GetBikerIncome(1), 19.0 * 3.0);
-  EXPECT_EQ(s.GetTaxiIncome(1), 23.0 * 4.0);
-  EXPECT_EQ(s.GetPostmanMod(2), 3.0);
-  EXPECT_EQ(s.GetBikerMod(2), 5.0);
-  EXPECT_EQ(s.GetTaxiMod(2), 7.0);
+  s.units[1].basePrice = 2;
+  s.units[1].modifier = 3;
+  s.units[2].basePrice = 5;
+  s.units[2].modifier = 7;
+  s.units[3].basePrice = 11;
+  s.units[3].modifier = 13;
+  s.units[1].baseIncome = 17;
+  s.units[1].incomeModifier = 1;
+  s.units[2].baseIncome = 19;
+  s.units[2].incomeModifier = 2;
+  s.units[3].baseIncome = 23;
+  s.units[3].incomeModifier = 3;
+  EXPECT_EQ(s.GetUnitPrice(1, 1), 2.0 * 9.0);
+  EXPECT_EQ(s.GetUnitPrice(2, 1), 5.0 * 49.0);
+  EXPECT_EQ(s.GetUnitPrice(3, 0), 11.0 * 13.0);
+  EXPECT_EQ(s.GetUnitIncome(1, 1), 17.0 * 2.0);
+  EXPECT_EQ(s.GetUnitIncome(2, 1), 19.0 * 3.0);
+  EXPECT_EQ(s.GetUnitIncome(3, 1), 23.0 * 4.0);
+  EXPECT_EQ(s.GetUnitMod(1, 2), 3.0);
+  EXPECT_EQ(s.GetUnitMod(2, 2), 5.0);
+  EXPECT_EQ(s.GetUnitMod(3, 2), 7.0);
 }
 
 TEST(Settings, TableReadsNeverLeaveTheTable) {

@@ -30,7 +30,7 @@ TEST(UnitController, FreshGameEnablesOnlyTheLawnmowerButtonOnItsQuestionFace) {
   for (const char* b : {"PostmanButton", "BikerButton", "TaxiButton"}) EXPECT_FALSE(Active(town, std::string(kRow) + b));
   const auto& mower = town.Get<game::UpgradeButton>(std::string(kRow) + "LawnmowerButton");
   EXPECT_FALSE(mower.ShowsUpgradeFace());
-  EXPECT_EQ(mower.Price(), town.Balance().unlockPriceLawnmower);
+  EXPECT_EQ(mower.Price(), town.Balance().units[0].unlockPrice);
   EXPECT_FALSE(town.Get<game::VanButton>("Canvas/VanButton").IsActive()) << "not turned on before lot 0";
   EXPECT_EQ(Controller(town).GetGeneralMPS(), 0.0f);
 }
@@ -50,10 +50,10 @@ TEST(UnitController, BuyingTheLawnmowerZoomsTakesThePriceAfterThreeTenthsAndUnlo
   EXPECT_TRUE(Active(town, "Town/Units/Lawnmower"));
   auto& lawnmower = town.Get<game::Unit>("Town/Units/Lawnmower");
   EXPECT_EQ(lawnmower.Level(), 1);
-  EXPECT_EQ(town.Game().Money(), before - town.Balance().unlockPriceLawnmower);
+  EXPECT_EQ(town.Game().Money(), before - town.Balance().units[0].unlockPrice);
   town.driver.RunFor(0.25);
   EXPECT_TRUE(Active(town, std::string(kRow) + "PostmanButton")) << "unlocked when the upgrade face is up";
-  EXPECT_EQ(town.Get<game::UpgradeButton>(std::string(kRow) + "PostmanButton").Price(), town.Balance().unlockPricePostman);
+  EXPECT_EQ(town.Get<game::UpgradeButton>(std::string(kRow) + "PostmanButton").Price(), town.Balance().units[1].unlockPrice);
   const auto& tips = town.Get<game::TipsManager>("Canvas/Tips");
   EXPECT_FALSE(tips.IsSpeedTipVisible()) << "the speed tip waits 6 s";
   // The panel comes back after the 5 s close-up and a 1.5 s delay.

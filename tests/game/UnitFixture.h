@@ -44,18 +44,18 @@ inline constexpr engine::LayerMask kHouseMask = engine::LayerBit(kHouseLayer);
 /// `TestSettings` plus round balance numbers for the postman, biker and taxi.
 inline std::unique_ptr<game::Settings> UnitTestSettings() {
   auto s = TestSettings();
-  s->basePricePostman = 50.0;
-  s->modifierPostman = 1.2f;
-  s->baseIncomePostman = 2.0f;
-  s->incomeModifierPostman = 0.5f;
-  s->basePriceBiker = 100.0;
-  s->modifierBiker = 1.25f;
-  s->baseIncomeBiker = 4.0f;
-  s->incomeModifierBiker = 0.25f;
-  s->basePriceTaxi = 200.0;
-  s->modifierTaxi = 1.3f;
-  s->baseIncomeTaxi = 8.0f;
-  s->incomeModifierTaxi = 0.5f;
+  s->units[1].basePrice = 50.0;
+  s->units[1].modifier = 1.2f;
+  s->units[1].baseIncome = 2.0f;
+  s->units[1].incomeModifier = 0.5f;
+  s->units[2].basePrice = 100.0;
+  s->units[2].modifier = 1.25f;
+  s->units[2].baseIncome = 4.0f;
+  s->units[2].incomeModifier = 0.25f;
+  s->units[3].basePrice = 200.0;
+  s->units[3].modifier = 1.3f;
+  s->units[3].baseIncome = 8.0f;
+  s->units[3].incomeModifier = 0.5f;
   return s;
 }
 
