@@ -189,7 +189,7 @@ void Frame(void*) {
   if (g.options.stopAt && scene.Time() + (dt * 0.5) >= *g.options.stopAt) {
     g.stopped = true;
     g.session->Shutdown();
-    g.store->CommitNow();
+    g.store->CommitAndSync();
     town_page_stopped();
   }
 }
@@ -200,7 +200,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     // Phones may never send pagehide or beforeunload: everything goes to the store now.
     g.hidden = true;
     g.pointer.Release();
-    if (g.store != nullptr && !g.closing) g.store->CommitNow();
+    if (g.store != nullptr && !g.closing) g.store->CommitAndSync();
   } else if (g.hidden) {
     g.hidden = false;
     // The time away is not game time.
@@ -210,14 +210,14 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 EM_BOOL OnUnload(int, const void*, void*) {
-  if (gGame != nullptr && gGame->store != nullptr && !gGame->closing) gGame->store->CommitNow();
+  if (gGame != nullptr && gGame->store != nullptr && !gGame->closing) gGame->store->CommitAndSync();
   return EM_FALSE;
 }
 
 EM_BOOL OnContextLost(int, const void*, void*) {
   Game& g = *gGame;
   g.contextLost = true;
-  if (g.store != nullptr && !g.closing) g.store->CommitNow();
+  if (g.store != nullptr && !g.closing) g.store->CommitAndSync();
   town_page_message("context", "The graphics were lost; the game comes back as soon as the browser restores them.");
   return EM_TRUE;
 }
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
   g->exchange = std::make_unique<platform::web::WebSaveExchange>([g] {
     // The running town must not save over the imported records.
     g->closing = true;
-    return g->store->CommitNow();
+    return g->store->CommitAndSync();
   });
   auto store = std::make_unique<platform::web::WebStore>();
   g->store = store.get();
