@@ -31,7 +31,7 @@
 #include "game/core/SaveTransfer.h"
 #include "platform/gles3/Renderer.h"
 #include "platform/gles3/Screenshot.h"
-#include "platform/headless/FrameDriver.h"
+#include "apps/common/PointerScript.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebHaptics.h"
 #include "platform/web/WebPointer.h"
@@ -121,7 +121,7 @@ Options ParseArgs(int argc, char** argv) {
         text = content.c_str();
       }
       if (text == nullptr) throw engine::DataError(file + ": cannot read the input file");
-      o.automation.script = platform::ParsePointerScript(content, file);
+      o.automation.script = app::ParsePointerScript(content, file);
     } else if (a == "--screenshot") {
       o.automation.screenshots.push_back({next(), -1.0});
     } else if (a == "--at") {
