@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/Automation.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
 #include "engine/resources/Resources.h"
@@ -217,7 +218,7 @@ glm::vec2 ScreenPosition(engine::Scene& scene, const char* path) {
 }
 
 void RunTenMinutes(benchmark::State& state) {
-  std::vector<platform::TimedPointerEvent> script;
+  std::vector<app::TimedPointerEvent> script;
   {
     Town layout({});
     layout.driver.RunFor(1.0);
@@ -233,7 +234,10 @@ void RunTenMinutes(benchmark::State& state) {
   std::uint64_t frames = 0;
   for (auto _ : state) {
     Town town({});
-    town.driver.SetScript(script);
+    app::AutomationOptions options;
+    options.script = script;
+    app::Automation automation(std::move(options));
+    town.driver.beforeStep = [&](float dt) { automation.BeforeStep(town.scene, dt); };
     town.driver.RunFor(600.0);
     frames += town.scene.FrameCount();
   }

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/common/PointerScript.h"
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/town/Registration.h"
-#include "platform/headless/FrameDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool registered = (game::RegisterComponents(), true);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   try {
-    (void)platform::ParsePointerScript(text, "fuzz.txt");
+    (void)app::ParsePointerScript(text, "fuzz.txt");
   } catch (const engine::DataError&) {
   }
   return 0;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/headless/FrameDriver.h"
+#include "apps/common/PointerScript.h"
 
 namespace engine {
 class Scene;
@@ -21,17 +21,18 @@ struct ScreenshotRequest {
 };
 
 struct AutomationOptions {
-  /// Timed pointer events (see `platform::ParsePointerScript`).
-  std::vector<platform::TimedPointerEvent> script;
+  /// Timed pointer events (see `ParsePointerScript`).
+  std::vector<TimedPointerEvent> script;
   std::vector<ScreenshotRequest> screenshots;
   /// End the run after the frame whose game time reaches this; without it a run with
   /// screenshots ends after the last one.
   std::optional<double> quitAfter;
 };
 
-/// Scripted runs of a windowed build: pointer events fed on time, screenshots taken after the
+/// Scripted runs: pointer events fed on time, screenshots taken after the
 /// frames that reach their times, and the end of the run. Each scripted event is queued in the
-/// first frame whose start time reaches it (within half a frame), as the headless driver does.
+/// first frame whose start time reaches it (within half a frame), on every driver: the headless
+/// `FrameDriver`, the desktop and the browser loops call `BeforeStep` from their `beforeStep`.
 class Automation {
  public:
   explicit Automation(AutomationOptions options);

@@ -8,7 +8,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "apps/common/Automation.h"
+#include "apps/common/Startup.h"
 
 /// The command line of `town`.
 struct TownOptions {
@@ -35,4 +35,19 @@ struct TownOptions {
   bool reportFirstFrame = false;
   /// Draw the 3D frame only (tests compare it with the full frame to find the interface).
   bool noInterface = false;
+
+  /// What the headless run and the window start from alike.
+  app::StartOptions Start() const {
+    app::StartOptions start;
+    start.assets = assets;
+    start.scene = scene;
+    start.seed = seed;
+    start.screen = {static_cast<float>(size.x), static_cast<float>(size.y)};
+    start.screen.safeTop = safeArea.x;
+    start.screen.safeBottom = safeArea.y;
+    start.input = input;
+    start.screenshots = screenshots;
+    start.quitAfter = quitAfter;
+    return start;
+  }
 };

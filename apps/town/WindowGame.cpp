@@ -1,15 +1,14 @@
 #include "apps/town/WindowGame.h"
 
 #include <cctype>
-#include <fstream>
 #include <future>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "apps/common/Automation.h"
 #include "apps/common/Layout.h"
 #include "apps/common/Session.h"
+#include "apps/common/Startup.h"
 #include "engine/core/DataError.h"
 #include "platform/gles3/Renderer.h"
 #include "platform/gles3/Screenshot.h"
@@ -21,14 +20,6 @@
 #include "platform/sqlite/SqliteStore.h"
 
 namespace {
-
-std::vector<platform::TimedPointerEvent> ReadScript(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw engine::DataError(file.string() + ": cannot read the input file");
-  std::stringstream text;
-  text << in.rdbuf();
-  return platform::ParsePointerScript(text.str(), file.string());
-}
 
 bool Automated(const TownOptions& o) { return o.input || !o.screenshots.empty() || o.quitAfter; }
 
@@ -46,21 +37,11 @@ void ShowStartProblem(const TownOptions& options, const std::string& problem) {
 
 int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
               std::unique_ptr<engine::KeyValueStore> store) {
-  app::AutomationOptions automationOptions;
-  if (o.input) automationOptions.script = ReadScript(*o.input);
-  automationOptions.screenshots = o.screenshots;
-  automationOptions.quitAfter = o.quitAfter;
-  app::Automation automation(std::move(automationOptions));
-
-  app::SessionOptions so;
-  so.assetDir = o.assets;
-  so.sceneFile = o.scene;
-  so.seed = o.seed;
   // The requested size until the window reports its drawable; the loop sets the real one
   // before the first frame.
-  so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
-  so.screen.safeTop = o.safeArea.x;
-  so.screen.safeBottom = o.safeArea.y;
+  app::Start setup = app::PrepareStart(o.Start());
+  app::Automation automation(std::move(setup.automation));
+  app::SessionOptions& so = setup.session;
   // The scene loads on a worker while the window and its context open (both take tens of
   // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
   // `get`. Sound and haptics join before the first frame (no creation hook plays them).
@@ -91,16 +72,7 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   platform::sdl::ClipboardSaveExchange exchange;
   // An import replaces the records and asks for a reload: the town in memory goes without
   // saving, and the town is loaded again from the store reopened.
-  for (bool reloaded = false;; reloaded = true) {
-    if (reloaded) {
-      auto reopened = std::make_unique<platform::SqliteStore>(o.saveDir);
-      if (const std::optional<std::string> problem = app::StoreProblem(*reopened)) {
-        std::cerr << "town: " << *problem << "\n";
-        platform::sdl::ShowMessage("Tiny Town", Sentence(*problem));
-        return 1;
-      }
-      sessionOwner = std::make_unique<app::Session>(so, std::move(reopened));
-    }
+  for (;;) {
     app::Session& session = *sessionOwner;
     engine::Scene& scene = session.GetScene();
     scene.SetHaptics(haptics.get());
@@ -147,8 +119,12 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
     exchange.onReload = nullptr;
     if (exchange.TakeReload()) {
       so.screen = scene.GetScreen();
-      scene.SetStore(nullptr);
-      sessionOwner.reset();
+      if (const std::optional<std::string> problem = app::ReloadAfterImport(
+              sessionOwner, so, [&o] { return std::make_unique<platform::SqliteStore>(o.saveDir); })) {
+        std::cerr << "town: " << *problem << "\n";
+        platform::sdl::ShowMessage("Tiny Town", Sentence(*problem));
+        return 1;
+      }
       continue;
     }
     if (o.printLayout && o.screenshots.empty()) printLayout("");

@@ -3,15 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/common/Layout.h"
 #include "apps/common/Session.h"
+#include "apps/common/Startup.h"
 #include "apps/town/TownOptions.h"
 #include "engine/core/DataError.h"
 #include "game/core/SaveTransfer.h"
@@ -163,14 +162,8 @@ TownOptions ParseArgs(int argc, char** argv) {
 }
 
 int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> store) {
-  app::SessionOptions so;
-  so.assetDir = o.assets;
-  so.sceneFile = o.scene;
-  so.seed = o.seed;
-  so.screen = {static_cast<float>(o.size.x), static_cast<float>(o.size.y)};
-  so.screen.safeTop = o.safeArea.x;
-  so.screen.safeBottom = o.safeArea.y;
-  auto sessionOwner = std::make_unique<app::Session>(so, std::move(store));
+  app::Start start = app::PrepareStart(o.Start());
+  auto sessionOwner = std::make_unique<app::Session>(start.session, std::move(store));
   platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
   sessionOwner->GetScene().SetSaveExchange(&exchange);
   if (o.importSave) {
@@ -179,27 +172,17 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
       std::cerr << "town: " << exchange.Error() << "\n";
       return 1;
     }
-    // The town in memory is the old save: it goes without saving, and the new one loads from
-    // the store reopened (closing the old one gives up the folder's lock first).
-    sessionOwner->GetScene().SetStore(nullptr);
-    sessionOwner.reset();
-    auto reopened = std::make_unique<platform::SqliteStore>(o.saveDir);
-    if (const std::optional<std::string> problem = app::StoreProblem(*reopened)) {
+    if (const std::optional<std::string> problem = app::ReloadAfterImport(
+            sessionOwner, start.session, [&o] { return std::make_unique<platform::SqliteStore>(o.saveDir); })) {
       std::cerr << "town: " << *problem << "\n";
       return 1;
     }
-    sessionOwner = std::make_unique<app::Session>(so, std::move(reopened));
     sessionOwner->GetScene().SetSaveExchange(&exchange);
   }
   app::Session& session = *sessionOwner;
   platform::FrameDriver driver(session.GetScene(), o.dt);
-  if (o.input) {
-    std::ifstream in(*o.input);
-    if (!in) throw engine::DataError(o.input->string() + ": cannot read the input file");
-    std::stringstream text;
-    text << in.rdbuf();
-    driver.SetScript(platform::ParsePointerScript(text.str(), o.input->string()));
-  }
+  app::Automation automation(std::move(start.automation));
+  driver.beforeStep = [&](float dt) { automation.BeforeStep(session.GetScene(), dt); };
   driver.RunFor(o.seconds);
   // The first frame loads the save: a run shorter than one frame still runs it, so the summary
   // and the records describe the same game.

@@ -225,10 +225,7 @@ void Scene::Shutdown() {
   _objects.clear();
   _systems.clear();
   _systemsByType.clear();
-  if (_store != nullptr) {
-    _store->CommitPending();
-    _store->Sync();
-  }
+  if (_store != nullptr) _store->CommitAndSync();
 }
 
 WorldObject& Scene::CloneSubtree(const WorldObject& original, WorldObject* parent, CloneMap& map) {

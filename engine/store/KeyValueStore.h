@@ -12,8 +12,9 @@ namespace engine {
 ///
 /// Writes are visible to reads at once. `Save` asks that everything set so far survive a crash
 /// of the game: a backend may defer the actual write until `CommitPending`, which the frame loop
-/// calls once at the end of every frame (and the shutdown path calls once more). A backend never
-/// blocks the calling thread on a disk. All calls come from one thread, the frame thread.
+/// calls once at the end of every frame (pauses and the shutdown path call `CommitAndSync`). A
+/// backend never blocks the calling thread on a disk. All calls come from one thread, the frame
+/// thread.
 ///
 /// Ownership rules every backend keeps:
 /// - One owner at a time. A store held by another running copy of the game opens as `kInUse`:
@@ -67,8 +68,17 @@ class KeyValueStore {
   /// the data stays pending and the next call tries again. Committed data is never damaged by a
   /// failed attempt. Returns true at once when nothing is pending.
   virtual bool CommitPending() = 0;
-  /// Makes committed data durable against power loss (may block; called at pause and quit).
+  /// Makes committed data durable against power loss (may block).
   virtual void Sync() {}
+  /// The commit of a pause and of the quit, the same on every driver: the game stops drawing
+  /// frames for a while (minimised, hidden, the page going away) or for good, so what `Save`
+  /// marked is written now (a backend that paces its retries after a failed commit tries again
+  /// at once) and synced. Returns false when the write failed and the data is still pending.
+  virtual bool CommitAndSync() {
+    const bool committed = CommitPending();
+    Sync();
+    return committed;
+  }
 };
 
 }  // namespace engine

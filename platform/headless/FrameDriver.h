@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <functional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -12,20 +11,10 @@
 
 namespace platform {
 
-/// A pointer event at a moment of the run, for scripted input.
-struct TimedPointerEvent {
-  double time = 0.0;
-  engine::PointerEvent event;
-};
-
-/// Parses a pointer script: one event per line, "<seconds> down|move|up <x> <y>" with x and y in
-/// screen pixels from the bottom-left corner; blank lines and lines starting with '#' are
-/// skipped. Throws `engine::DataError` naming `fileName` and the line for bad input.
-std::vector<TimedPointerEvent> ParsePointerScript(std::string_view text, const std::string& fileName);
-
 /// Drives a scene headless with a fixed frame time: the frame source of tests, automation and
 /// the simulator. Pointer calls take effect in the next frame, as a real backend's would. It
-/// gives the scene its counting haptics and sound, replacing any set before.
+/// gives the scene its counting haptics and sound, replacing any set before. It never pauses:
+/// there is no window to hide, and each frame's end commits the store as on every driver.
 class FrameDriver {
  public:
   explicit FrameDriver(engine::Scene& scene, float dt = 1.0f / 60.0f);
@@ -47,20 +36,18 @@ class FrameDriver {
   /// Down in the next frame, up in the one after.
   void Tap(glm::vec2 p);
 
-  /// Queues each scripted event in the first frame whose start time reaches it.
-  void SetScript(std::vector<TimedPointerEvent> script);
+  /// Before each step, with the frame's dt, as the desktop and browser loops call it
+  /// (automation queues scripted pointer events here).
+  std::function<void(float dt)> beforeStep;
 
  private:
   void Queue(engine::PointerEvent::Kind kind, glm::vec2 p) { _queued.push_back({kind, p}); }
-  void FeedScript(std::vector<engine::PointerEvent>& events);
 
   engine::Scene& _scene;
   float _dt;
   CountingHaptics _haptics;
   std::vector<engine::PointerEvent> _queued;
   CountingAudio _audio;
-  std::vector<TimedPointerEvent> _script;
-  std::size_t _scriptNext = 0;
 };
 
 }  // namespace platform

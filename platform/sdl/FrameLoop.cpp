@@ -28,10 +28,7 @@ void FrameLoop::Pause() {
   if (_paused) return;
   _paused = true;
   if (auto up = _pointer.Release()) _events.push_back(*up);
-  if (_store != nullptr) {
-    _store->CommitPending();
-    _store->Sync();
-  }
+  if (_store != nullptr) _store->CommitAndSync();
   if (pauseChanged) pauseChanged(true);
 }
 

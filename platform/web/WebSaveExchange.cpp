@@ -26,9 +26,7 @@ EMSCRIPTEN_KEEPALIVE void town_retry_reload() {
 
 namespace platform::web {
 
-WebSaveExchange::WebSaveExchange(std::function<bool()> beforeReload) : _beforeReload(std::move(beforeReload)) {
-  gExchange = this;
-}
+WebSaveExchange::WebSaveExchange() { gExchange = this; }
 
 WebSaveExchange::~WebSaveExchange() {
   if (gExchange == this) gExchange = nullptr;
@@ -45,7 +43,7 @@ void WebSaveExchange::RequestImport(std::function<void(const std::string& code)>
 void WebSaveExchange::RefuseImport(const std::string& message) { town_refuse_import(message.c_str()); }
 
 void WebSaveExchange::RequestReload() {
-  if (!_beforeReload || _beforeReload()) {
+  if (!beforeReload || beforeReload()) {
     town_reload();
   } else {
     town_reload_when_stored();

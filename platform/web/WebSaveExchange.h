@@ -9,16 +9,18 @@ namespace platform::web {
 
 /// Save codes through an overlay on the page: export shows the code in a box with a copy
 /// button; import shows an empty box to paste into, and the code entered reaches the game at
-/// the start of the next frame. A refused code is shown in the same box with the reason. The
-/// reload closes the store to writes (the running town must not save over the imported
-/// records) and reloads the page.
+/// the start of the next frame (the frame loop delivers it). A refused code is shown in the same
+/// box with the reason. The reload closes the store to writes (the running town must not save
+/// over the imported records) and reloads the page.
 class WebSaveExchange final : public engine::SaveExchange {
  public:
-  /// `beforeReload` runs before the page reloads: the app stops its frames and commits; it
+  WebSaveExchange();
+  ~WebSaveExchange() override;
+
+  /// Runs before the page reloads: the frame loop stops its frames for good and commits; it
   /// returns false while the browser refuses the write, and the page then asks again every
   /// half second (the imported records must be stored before the page goes).
-  explicit WebSaveExchange(std::function<bool()> beforeReload);
-  ~WebSaveExchange() override;
+  std::function<bool()> beforeReload;
 
   void OfferExport(const std::string& code) override;
   void RequestImport(std::function<void(const std::string& code)> done) override;
@@ -33,7 +35,6 @@ class WebSaveExchange final : public engine::SaveExchange {
   void RetryReload();
 
  private:
-  std::function<bool()> _beforeReload;
   std::function<void(const std::string&)> _done;
   bool _hasCode = false;
   std::string _code;

@@ -16,8 +16,9 @@ namespace platform::web {
 ///   into one journal item ("tiny-town/#journal"), then into their own items, then the journal
 ///   is removed. A commit cut short leaves the journal, which the next start replays.
 /// - A write the browser refuses (quota, private mode) leaves the data pending; the page says
-///   so once, and the commit is tried again at most once a second (and at every explicit
-///   commit, e.g. when the page is hidden). The message goes when a later write succeeds.
+///   so once, and the commit is tried again at most once a second (and at every pause's
+///   `CommitAndSync`, e.g. when the page is hidden). The message goes when a later write
+///   succeeds.
 /// - A run writes only into a store it has read: when `localStorage` cannot be read at start,
 ///   the store opens as unavailable and never writes; the app says why and does not start.
 /// - One tab owns the save: the page takes the save's lock before the game starts, so a second
@@ -40,8 +41,9 @@ class WebStore final : public engine::KeyValueStore {
   void Save() override;
   bool CommitPending() override;
 
-  /// Commits now, even within a second of a refused write (the page is being hidden).
-  bool CommitNow() {
+  /// Commits now, even within a second of a refused write (the page is being hidden, or the
+  /// game ends); `localStorage` has nothing to sync.
+  bool CommitAndSync() override {
     _lastAttempt = -1e9;
     return CommitPending();
   }

@@ -139,4 +139,22 @@ TEST(MemoryStore, CountsSyncs) {
   EXPECT_EQ(store.SyncCount(), 2);
 }
 
+// The pause's and the quit's commit: what was saved is written, then synced, and a failed write
+// says so and stays pending for the next try.
+TEST(MemoryStore, CommitAndSyncWritesWhatWasSavedThenSyncs) {
+  MemoryStore store;
+  Play(store, {Set("GameData", "a"), kSave, Set("Taxi", "unsaved")});
+  EXPECT_TRUE(store.CommitAndSync());
+  EXPECT_EQ(store.Committed(), (Records{{"GameData", "a"}}));
+  EXPECT_EQ(store.SyncCount(), 1);
+
+  store.SetFailCommits(true);
+  Play(store, {Set("GameData", "b"), kSave});
+  EXPECT_FALSE(store.CommitAndSync());
+  EXPECT_EQ(store.SyncCount(), 2) << "what was committed before is still synced";
+  store.SetFailCommits(false);
+  EXPECT_TRUE(store.CommitPending());
+  EXPECT_EQ(store.Committed(), (Records{{"GameData", "b"}, {"Taxi", "unsaved"}})) << "saved with the second Save";
+}
+
 }  // namespace

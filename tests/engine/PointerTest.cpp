@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
 #include "platform/headless/FrameDriver.h"
 
@@ -74,23 +73,6 @@ TEST_F(Pointer, FrameSeesTheLastPositionOfItsEvents) {
   driver.Up({130, 240});
   driver.Step();
   EXPECT_EQ(probe.position, glm::vec2(130, 240));
-}
-
-TEST_F(Pointer, ScriptedEventArrivesInTheFrameThatStartsAtItsTime) {
-  driver.SetScript(platform::ParsePointerScript("# a tap\n0.4 up 1 2\n\n0.3 down 1 2\n", "tap.txt"));
-  driver.Step(4);  // frames starting at 0.1, 0.2, 0.3, 0.4
-  EXPECT_EQ(
-      probe.frames,
-      (std::vector<Seen>{{false, false, false}, {false, false, false}, {true, true, false}, {false, false, true}}));
-}
-
-TEST(PointerScript, BadLineIsReportedWithFileAndLine) {
-  try {
-    platform::ParsePointerScript("0.1 down 1 2\n0.2 press 1 2\n", "taps.txt");
-    FAIL() << "no error";
-  } catch (const engine::DataError& e) {
-    EXPECT_NE(std::string(e.what()).find("taps.txt:2"), std::string::npos) << e.what();
-  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TownFixture.h"
+#include "apps/common/Automation.h"
 
 namespace {
 
@@ -36,7 +38,10 @@ struct ScriptedTown {
   ScriptedTown(std::uint64_t seed, const std::string& script, double seconds) : seconds(seconds) {
     town.scene.GetRandom().Seed(seed);
     town.Begin();
-    town.driver.SetScript(platform::ParsePointerScript(script, "determinism"));
+    app::AutomationOptions options;
+    options.script = app::ParsePointerScript(script, "determinism");
+    automation = std::make_unique<app::Automation>(std::move(options));
+    town.driver.beforeStep = [this](float dt) { automation->BeforeStep(town.scene, dt); };
   }
   /// Plays the run out; returns every record the store holds at the end.
   engine::MemoryStore::Records Play() {
@@ -45,6 +50,7 @@ struct ScriptedTown {
     return town.store.Committed();
   }
   TownFixture town;
+  std::unique_ptr<app::Automation> automation;
   double seconds;
 };
 

@@ -1,0 +1,69 @@
+#include "platform/web/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+namespace {
+
+EM_JS(double, town_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// 0 top, 1 right, 2 bottom, 3 left, in CSS pixels.
+EM_JS(double, town_safe_inset, (int side), { return TownPage.safeInset(side); });
+
+}  // namespace
+
+namespace platform::web {
+
+std::unique_ptr<Canvas> Canvas::Create(const CanvasOptions& options) {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  attributes.alpha = EM_FALSE;
+  attributes.antialias = options.antialias ? EM_TRUE : EM_FALSE;
+  attributes.depth = EM_TRUE;
+  attributes.stencil = EM_FALSE;
+  attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kSelector, &attributes);
+  if (context <= 0) return nullptr;
+  emscripten_webgl_make_context_current(context);
+  std::unique_ptr<Canvas> canvas(new Canvas(options));
+  canvas->Refresh();
+  return canvas;
+}
+
+void Canvas::Refresh() {
+  double cssW = 0.0, cssH = 0.0;
+  emscripten_get_element_css_size(kSelector, &cssW, &cssH);
+  const double ratio = std::min(town_device_pixel_ratio(), static_cast<double>(_options.maxPixelRatio));
+  const glm::ivec2 want(std::max(1, static_cast<int>(std::lround(cssW * ratio))),
+                        std::max(1, static_cast<int>(std::lround(cssH * ratio))));
+  if (want != _drawable) {
+    emscripten_set_canvas_element_size(kSelector, want.x, want.y);
+    _drawable = want;
+  }
+  _cssSize = {static_cast<float>(cssW), static_cast<float>(cssH)};
+  const float toPixels = cssW > 0.0 ? static_cast<float>(_drawable.x / cssW) : 1.0f;
+  _safeArea = glm::vec4(static_cast<float>(town_safe_inset(0)), static_cast<float>(town_safe_inset(1)),
+                        static_cast<float>(town_safe_inset(2)), static_cast<float>(town_safe_inset(3))) *
+              toPixels;
+}
+
+engine::Screen Canvas::Screen() const {
+  engine::Screen screen;
+  screen.width = static_cast<float>(_drawable.x);
+  screen.height = static_cast<float>(_drawable.y);
+  ApplySafeArea(screen);
+  return screen;
+}
+
+void Canvas::ApplySafeArea(engine::Screen& screen) const {
+  screen.safeTop = _safeArea.x;
+  screen.safeRight = _safeArea.y;
+  screen.safeBottom = _safeArea.z;
+  screen.safeLeft = _safeArea.w;
+}
+
+}  // namespace platform::web
