@@ -1,7 +1,11 @@
 #include "game/core/UIManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Layers.h"
@@ -35,9 +39,52 @@ double UIManager::RoundToOneDecimal(double value) {
   return std::nearbyint(value * 10.0) / 10.0;
 }
 
+namespace {
+
+/// The large units past "M": B, T, then two letters, aa to zz, each a thousand times the one
+/// before. Their thresholds are read from decimal text, so each is the double nearest 10^n.
+struct LargeUnits {
+  static constexpr std::size_t kCount = 2 + 26 * 26;
+  std::array<double, kCount> threshold{};
+  std::array<std::array<char, 3>, kCount> name{};
+
+  LargeUnits() {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const int exponent = 9 + 3 * static_cast<int>(i);
+      // Past the largest double a threshold is infinite: nothing finite reaches it.
+      threshold[i] = exponent > 308 ? std::numeric_limits<double>::infinity()
+                                    : std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr);
+      if (i == 0) {
+        name[i] = {'B', '\0', '\0'};
+      } else if (i == 1) {
+        name[i] = {'T', '\0', '\0'};
+      } else {
+        const std::size_t n = i - 2;
+        name[i] = {static_cast<char>('a' + n / 26), static_cast<char>('a' + n % 26), '\0'};
+      }
+    }
+  }
+};
+
+const LargeUnits& Units() {
+  static const LargeUnits units;
+  return units;
+}
+
+}  // namespace
+
 std::string UIManager::ConvertDouble(double money) {
   std::string text;
-  if (money >= 1000000.0) {
+  if (money >= 1e9) {
+    // The largest unit the unrounded amount reaches (the largest double reaches "dt", 10^306).
+    const LargeUnits& units = Units();
+    std::size_t unit = 0;
+    while (unit + 1 < LargeUnits::kCount && money >= units.threshold[unit + 1] &&
+           std::isfinite(units.threshold[unit + 1])) {
+      ++unit;
+    }
+    text = engine::FormatGeneral(RoundToOneDecimal(money / units.threshold[unit]), 15) + units.name[unit].data();
+  } else if (money >= 1000000.0) {
     text = engine::FormatGeneral(RoundToOneDecimal(money / 1000000.0), 15) + "M";
   } else if (money >= 1000.0) {
     text = engine::FormatGeneral(RoundToOneDecimal(money / 1000.0), 15) + "k";

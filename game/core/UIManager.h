@@ -66,8 +66,9 @@ class UIManager : public engine::Component, public Singleton<UIManager> {
   /// position, per axis.
   glm::vec2 StarsOnCanvasPosition() const;
 
-  /// The short money text: one decimal, "k" from 1000 and "M" from 1,000,000 (tests on the
-  /// unrounded amount), general number form, commas made points.
+  /// The short money text: one decimal, "k" from 1000, "M" from 1,000,000, then "B" (10^9), "T"
+  /// (10^12) and two letters from "aa" (10^15), "ab" (10^18) on, each unit a thousand times the
+  /// one before (tests on the unrounded amount), general number form, commas made points.
   static std::string ConvertDouble(double money);
   /// Sets a label's text, turning every comma into a point; a label that already reads so is
   /// left as it is.

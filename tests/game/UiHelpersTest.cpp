@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Scene.h"
@@ -20,7 +22,11 @@ TEST(MoneyText, Table) {
       {0, "0"},          {0.05, "0"},      {0.15, "0.2"},      {0.25, "0.2"},     {7, "7"},
       {1e3, "1k"},       {1.25e3, "1.2k"}, {1.35e3, "1.4k"},   {1e6, "1M"},       {1.05e6, "1M"},
       {1.15e6, "1.2M"},  {-5, "-5"},       {-250, "-250"},     {999.94, "999.9"}, {12.34, "12.3"},
-      {1.5e3, "1.5k"},   {2.5e9, "2500M"}, {-1e6, "-1000000"}, {-0.04, "0"},
+      {1.5e3, "1.5k"},   {-1e6, "-1000000"}, {-0.04, "0"},
+      // Below 10^9 the units stop at M; then B, T and two letters.
+      {999999999.0, "1000M"}, {1e9, "1B"},      {2.5e9, "2.5B"},   {999.94e9, "999.9B"}, {1e12, "1T"},
+      {1e15, "1aa"},          {2.5e18, "2.5ab"}, {1e90, "1az"},    {1e93, "1ba"},        {1.5e300, "1.5dr"},
+      {1.7e308, "170dt"},     {std::numeric_limits<double>::max(), "179.8dt"},
   };
   for (const Case& c : cases) EXPECT_EQ(UIManager::ConvertDouble(c.amount), c.text) << c.amount;
 }
@@ -63,9 +69,11 @@ TEST(MoneyText, ThresholdsAreTestedOnTheUnroundedAmount) {
   EXPECT_EQ(UIManager::ConvertDouble(999.96), "1000");
   EXPECT_EQ(UIManager::ConvertDouble(999999.0), "1000k");
   EXPECT_EQ(UIManager::ConvertDouble(999949.0), "999.9k");
-  // Huge amounts keep 15 digits and switch to an exponent from 1e15 (in millions: 1e21).
-  EXPECT_EQ(UIManager::ConvertDouble(1e21), "1E+15M");
-  EXPECT_EQ(UIManager::ConvertDouble(1e22), "1E+16M");
+  EXPECT_EQ(UIManager::ConvertDouble(999.96e9), "1000B");
+  EXPECT_EQ(UIManager::ConvertDouble(999.96e12), "1000T");
+  // Huge amounts read in their own unit, never as an exponent.
+  EXPECT_EQ(UIManager::ConvertDouble(1e21), "1ac");
+  EXPECT_EQ(UIManager::ConvertDouble(1e22), "10ac");
   EXPECT_EQ(UIManager::ConvertDouble(std::nan("")), "NaN");
 }
 
