@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,14 +10,19 @@
 
 namespace platform {
 
-/// Headless sound: plays nothing and records each clip heard, so tests can assert which sound
-/// played when. Clips played while effects are off are counted apart, as unheard. Lengths are
-/// reported unknown (0), so sources fall back on their own.
+/// Headless sound: plays nothing and counts each clip heard; with `recordOrder` set it also
+/// keeps every clip in order, so tests can assert which sound played when (off by default: a
+/// long headless run would keep every name). Clips played while effects are off are counted
+/// apart, as unheard. Lengths are reported unknown (0), so sources fall back on their own.
 class CountingAudio final : public engine::AudioOut {
  public:
   float Play(const std::string& clip) override {
     if (effectsOn) {
-      heard.push_back(clip);
+      auto it = _counts.find(clip);
+      if (it == _counts.end()) it = _counts.emplace(clip, 0).first;
+      ++it->second;
+      ++_total;
+      if (recordOrder) heard.push_back(clip);
     } else {
       ++unheard;
     }
@@ -27,14 +33,23 @@ class CountingAudio final : public engine::AudioOut {
 
   /// How many times `clip` was heard.
   int Count(std::string_view clip) const {
-    return static_cast<int>(std::count(heard.begin(), heard.end(), clip));
+    const auto it = _counts.find(clip);
+    return it != _counts.end() ? it->second : 0;
   }
+  /// How many clips were heard in all.
+  int Total() const { return _total; }
 
-  /// Every clip heard, in order.
+  /// Every clip heard, in order, while `recordOrder` is set.
   std::vector<std::string> heard;
+  bool recordOrder = false;
   int unheard = 0;
   bool effectsOn = true;
   bool musicOn = false;
+
+ private:
+  /// Each clip's count: one entry per clip name, however long the run.
+  std::map<std::string, int, std::less<>> _counts;
+  int _total = 0;
 };
 
 }  // namespace platform

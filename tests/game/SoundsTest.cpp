@@ -17,7 +17,7 @@ using testing_town::TownFixture;
 /// What the town played since the last call, coins left out (the units earn all along).
 class Heard {
  public:
-  explicit Heard(const platform::CountingAudio& audio) : _audio(audio) {}
+  explicit Heard(platform::CountingAudio& audio) : _audio(audio) { _audio.recordOrder = true; }
   std::vector<std::string> SinceLast() {
     std::vector<std::string> out;
     for (std::size_t i = _seen; i < _audio.heard.size(); ++i) {
@@ -28,7 +28,7 @@ class Heard {
   }
 
  private:
-  const platform::CountingAudio& _audio;
+  platform::CountingAudio& _audio;
   std::size_t _seen = 0;
 };
 
@@ -52,9 +52,9 @@ TEST(Sounds, AFreshTownPlaysEachMomentsSoundOnceAndACoinForEveryPayout) {
   TownFixture town;
   town.Begin();
   town.driver.RunFor(1.0);
-  const platform::CountingAudio& audio = town.driver.Audio();
+  platform::CountingAudio& audio = town.driver.Audio();
+  EXPECT_EQ(audio.Total(), 0) << "starting the town is silent";
   Heard heard(audio);
-  EXPECT_TRUE(audio.heard.empty()) << "starting the town is silent";
 
   Click(town, "Canvas/Bottom/Row/LawnmowerButton/Question");
   town.driver.RunFor(0.5);
@@ -104,7 +104,7 @@ TEST(Sounds, UpgradesOfLotsUnitsAndTheMonumentLevelUpAndLoadingIsSilent) {
                     {"Lawnmower", R"({"position":0.25,"level":1})"}});
   town.Begin();
   town.driver.RunFor(1.0);
-  const platform::CountingAudio& audio = town.driver.Audio();
+  platform::CountingAudio& audio = town.driver.Audio();
   Heard heard(audio);
   EXPECT_EQ(heard.SinceLast(), Clips{}) << "loading a saved town plays nothing";
 
