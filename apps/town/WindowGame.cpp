@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/common/Automation.h"
 #include "apps/common/Layout.h"
 #include "apps/common/Session.h"
