@@ -221,10 +221,8 @@ const FieldKind& IntegerKind(std::size_t size, bool isSigned) {
 const FieldKind& FloatKind(std::size_t size) {
   static const FloatKindOf<float> f;
   static const FloatKindOf<double> d;
-  static const FloatKindOf<long double> ld;
   if (size == sizeof(float)) return f;
   if (size == sizeof(double)) return d;
-  if (size == sizeof(long double)) return ld;
   throw std::logic_error("no field kind for numbers of " + std::to_string(size) + " bytes");
 }
 

@@ -88,11 +88,14 @@ struct FieldCodec<bool> {
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
   static const FieldKind& Kind() { return detail::IntegerKind(sizeof(T), std::is_signed_v<T>); }
 };
 
+/// `float` and `double` (a `long double` only where it is a `double`).
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static_assert(sizeof(T) == sizeof(float) || sizeof(T) == sizeof(double));
   static const FieldKind& Kind() { return detail::FloatKind(sizeof(T)); }
 };
 
