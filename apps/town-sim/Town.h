@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ class Town {
   std::array<game::UpgradeButton*, 4> _unitButtons{};
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
-  std::vector<std::pair<engine::WorldObject*, double>> _starsSeen;
+  /// The stars of the last scan by object serial (a new star may take a gone one's address),
+  /// with the time each was first seen.
+  std::vector<std::pair<std::uint64_t, double>> _starsSeen;
 };
 
 /// The centre of a clickable element's rectangle, in screen pixels.
