@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/common/Session.h"
 #include "apps/town-sim/Player.h"
 #include "apps/town-sim/Sim.h"

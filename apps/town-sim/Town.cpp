@@ -147,17 +147,17 @@ void Town::TappableStars(std::vector<glm::vec2>& out) {
   auto& physics = engine::PhysicsWorld::Of(_scene);
   const glm::vec2 screen(_scene.GetScreen().width, _scene.GetScreen().height);
   const double now = _scene.Time();
-  std::vector<std::pair<std::weak_ptr<engine::LifeToken>, double>> seen;
+  std::vector<std::pair<std::uint64_t, double>> seen;
   for (const auto& owned : _scene.Objects()) {
     engine::WorldObject& o = *owned;
     if (o.IsDestroyed() || o.GetComponent<game::Star>() == nullptr || !o.ActiveInHierarchy()) continue;
     // Stars still in the air (their jump lasts 0.7 s) are left until they rest on the town; a
     // star is worth a tap only if the tap meets it first.
     double since = now;
-    for (const auto& [life, time] : _starsSeen) {
-      if (life.lock() == o.Life()) since = time;
+    for (const auto& [serial, time] : _starsSeen) {
+      if (serial == o.Serial()) since = time;
     }
-    seen.emplace_back(o.Life(), since);
+    seen.emplace_back(o.Serial(), since);
     if (now - since < kStarLanding) continue;
     // The centre first, then points towards the rim of its collider (a star half behind a roof
     // is tapped on the part that shows).

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -95,9 +95,9 @@ class Town {
   std::array<game::UpgradeButton*, game::kChainUnits.size()> _unitButtons{};
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
-  /// Each star on the town and when it was first seen. A star is known by its life token, never
-  /// by its address: a star made where a picked one stood must not inherit its time.
-  std::vector<std::pair<std::weak_ptr<engine::LifeToken>, double>> _starsSeen;
+  /// The stars of the last scan by object serial (a new star may take a gone one's address),
+  /// with the time each was first seen.
+  std::vector<std::pair<std::uint64_t, double>> _starsSeen;
 };
 
 /// The centre of a clickable element's rectangle, in screen pixels.

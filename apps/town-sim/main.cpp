@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/town-sim/Report.h"
 #include "apps/town-sim/Sim.h"
 #include "engine/core/DataError.h"

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/common/Automation.h"
 #include "apps/common/Layout.h"
 #include "apps/common/Session.h"

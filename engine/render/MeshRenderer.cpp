@@ -24,32 +24,58 @@ void MeshRenderer::SetMaterial(MaterialRef m) {
   }
 }
 
-void FieldCodec<MaterialRef>::Read(MaterialRef& out, const nlohmann::json& j, FieldReader& r) {
-  if (j.is_null()) {
-    out = nullptr;
-    return;
+namespace {
+
+class MaterialKind final : public NamedFieldKind {
+ public:
+  MaterialKind() : NamedFieldKind("material name") {}
+
+ protected:
+  void Clear(void* field) const override { *static_cast<MaterialRef*>(field) = nullptr; }
+  void Assign(void* field, const std::string& name, FieldReader& r) const override {
+    const auto* m = static_cast<const MaterialRef*>(r.Asset("material", name));
+    if (m == nullptr) r.Fail("no material \"" + name + "\" in the scene's \"materials\"");
+    *static_cast<MaterialRef*>(field) = *m;
   }
-  if (!j.is_string()) r.Fail("expected a material name");
-  const auto* m = static_cast<const MaterialRef*>(r.Asset("material", j.get<std::string>()));
-  if (m == nullptr) r.Fail("no material \"" + j.get<std::string>() + "\" in the scene's \"materials\"");
-  out = *m;
+  const std::string* NameOf(const void* field) const override {
+    const MaterialRef& m = *static_cast<const MaterialRef*>(field);
+    return m ? &m->name : nullptr;
+  }
+};
+
+class MeshKind final : public NamedFieldKind {
+ public:
+  MeshKind() : NamedFieldKind("mesh name") {}
+
+ protected:
+  void Clear(void* field) const override { *static_cast<MeshRef*>(field) = nullptr; }
+  void Assign(void* field, const std::string& name, FieldReader& r) const override {
+    MeshRef& out = *static_cast<MeshRef*>(field);
+    Shape shape;
+    if (ShapeFromName(name, shape)) {
+      out = Mesh::Primitive(shape);
+      return;
+    }
+    const auto* m = static_cast<const MeshRef*>(r.Asset("mesh", name));
+    if (m == nullptr) r.Fail("no mesh \"" + name + "\": not a primitive and not in the scene's \"meshes\"");
+    out = *m;
+  }
+  const std::string* NameOf(const void* field) const override {
+    const MeshRef& m = *static_cast<const MeshRef*>(field);
+    return m ? &m->name : nullptr;
+  }
+};
+
+}  // namespace
+
+const FieldKind& FieldCodec<MaterialRef>::Kind() {
+  static const MaterialKind kind;
+  return kind;
 }
 
-void FieldCodec<MeshRef>::Read(MeshRef& out, const nlohmann::json& j, FieldReader& r) {
-  if (j.is_null()) {
-    out = nullptr;
-    return;
-  }
-  if (!j.is_string()) r.Fail("expected a mesh name");
-  const std::string name = j.get<std::string>();
-  Shape shape;
-  if (ShapeFromName(name, shape)) {
-    out = Mesh::Primitive(shape);
-    return;
-  }
-  const auto* m = static_cast<const MeshRef*>(r.Asset("mesh", name));
-  if (m == nullptr) r.Fail("no mesh \"" + name + "\": not a primitive and not in the scene's \"meshes\"");
-  out = *m;
+const FieldKind& FieldCodec<MeshRef>::Kind() {
+  static const MeshKind kind;
+  return kind;
 }
 
 void RegisterRenderComponents() {

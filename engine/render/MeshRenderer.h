@@ -38,16 +38,12 @@ class MeshRenderer : public Component {
 /// mesh from the scene's "meshes"). Materials are shared until a component copies them.
 template <>
 struct FieldCodec<MaterialRef> {
-  static constexpr const char* Name() { return "material name"; }
-  static void Read(MaterialRef& out, const nlohmann::json& j, FieldReader& r);
-  static nlohmann::json Write(const MaterialRef& v) { return v ? nlohmann::json(v->name) : nlohmann::json(); }
+  static const FieldKind& Kind();
 };
 
 template <>
 struct FieldCodec<MeshRef> {
-  static constexpr const char* Name() { return "mesh name"; }
-  static void Read(MeshRef& out, const nlohmann::json& j, FieldReader& r);
-  static nlohmann::json Write(const MeshRef& v) { return v ? nlohmann::json(v->name) : nlohmann::json(); }
+  static const FieldKind& Kind();
 };
 
 void RegisterRenderComponents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,7 +14,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
@@ -44,173 +45,120 @@ class FieldReader {
   }
 };
 
-/// How a field type is read from scene JSON, written back and fixed up in a clone. Specialise it
-/// for new field types.
+/// How the values of one field type are read from scene JSON and written back. Kinds are
+/// static objects, one per type (`FieldCodec<T>::Kind()`), and `field` points at a value of that
+/// type. Their JSON side is compiled once, in FieldKinds.cpp, so that no header needs more of the
+/// JSON library than its forward declarations: the templates here only hand it the typed pieces
+/// (element access, names, lookups).
+class FieldKind {
+ public:
+  explicit FieldKind(const char* name) : _name(name) {}
+  FieldKind(const FieldKind&) = delete;
+  FieldKind& operator=(const FieldKind&) = delete;
+  virtual ~FieldKind() = default;
+
+  /// What the scene writes for this type, for messages ("integer", "[x, y, z]").
+  const char* Name() const { return _name; }
+  /// Reads `j` into the value at `field`; bad data fails through `r`.
+  virtual void Read(void* field, const nlohmann::json& j, FieldReader& r) const = 0;
+  /// The value at `field` as scene JSON.
+  virtual nlohmann::json Write(const void* field) const = 0;
+
+ private:
+  const char* _name;
+};
+
+/// Which kind reads a field type: `static const FieldKind& Kind()`. Reference types also have
+/// `kIsReference` (required unless marked optional) and `Remap` (points a clone's copy at the
+/// clone's objects). Specialise it for new field types.
 template <class T, class Enable = void>
 struct FieldCodec;
 
 namespace detail {
-inline const char* JsonTypeName(const nlohmann::json& j) { return j.type_name(); }
+/// The kinds of the built-in scalar types, by size (FieldKinds.cpp).
+const FieldKind& IntegerKind(std::size_t size, bool isSigned);
+const FieldKind& FloatKind(std::size_t size);
+const FieldKind& VectorKind(int n);
 }  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
-  static constexpr const char* Name() { return "bool"; }
-  static void Read(bool& out, const nlohmann::json& j, FieldReader& r) {
-    if (!j.is_boolean()) r.Fail(std::string("expected true or false, found ") + detail::JsonTypeName(j));
-    out = j.get<bool>();
-  }
-  static nlohmann::json Write(const bool& v) { return v; }
+  static const FieldKind& Kind();
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static constexpr const char* Name() { return "integer"; }
-  static void Read(T& out, const nlohmann::json& j, FieldReader& r) {
-    if (j.is_number_integer() || j.is_number_unsigned()) {
-      if (j.is_number_unsigned()) {
-        const auto v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) r.Fail("integer out of range");
-        out = static_cast<T>(v);
-        return;
-      }
-      const auto v = j.get<std::int64_t>();
-      if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-          v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-        r.Fail("integer out of range");
-      }
-      out = static_cast<T>(v);
-      return;
-    }
-    r.Fail(std::string("expected an integer, found ") + detail::JsonTypeName(j));
-  }
-  static nlohmann::json Write(const T& v) { return v; }
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  static const FieldKind& Kind() { return detail::IntegerKind(sizeof(T), std::is_signed_v<T>); }
 };
 
+/// `float` and `double` (a `long double` only where it is a `double`).
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static constexpr const char* Name() { return "number"; }
-  static void Read(T& out, const nlohmann::json& j, FieldReader& r) {
-    if (!j.is_number()) r.Fail(std::string("expected a number, found ") + detail::JsonTypeName(j));
-    out = static_cast<T>(j.get<double>());
-  }
-  static nlohmann::json Write(const T& v) { return v; }
+  static_assert(sizeof(T) == sizeof(float) || sizeof(T) == sizeof(double));
+  static const FieldKind& Kind() { return detail::FloatKind(sizeof(T)); }
 };
 
 template <>
 struct FieldCodec<std::string> {
-  static constexpr const char* Name() { return "string"; }
-  static void Read(std::string& out, const nlohmann::json& j, FieldReader& r) {
-    if (!j.is_string()) r.Fail(std::string("expected a string, found ") + detail::JsonTypeName(j));
-    out = j.get<std::string>();
-  }
-  static nlohmann::json Write(const std::string& v) { return v; }
+  static const FieldKind& Kind();
 };
 
+/// [x, y], [x, y, z] or [x, y, z, w]; a four-vector may also be a colour "#RRGGBB" or "#RRGGBBAA".
 template <int N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
-  using V = glm::vec<N, float, glm::defaultp>;
-  static constexpr const char* Name() { return N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]"; }
-  static void Read(V& out, const nlohmann::json& j, FieldReader& r) {
-    if constexpr (N == 4) {
-      if (j.is_string()) {
-        ReadHexColour(out, j.get<std::string>(), r);
-        return;
-      }
-    }
-    if (!j.is_array() || j.size() != static_cast<std::size_t>(N)) {
-      r.Fail(std::string("expected an array of ") + std::to_string(N) + " numbers");
-    }
-    for (int i = 0; i < N; ++i) {
-      if (!j[static_cast<std::size_t>(i)].is_number()) r.Fail("expected only numbers in the array");
-      out[i] = j[static_cast<std::size_t>(i)].get<float>();
-    }
-  }
-  static nlohmann::json Write(const V& v) {
-    nlohmann::json a = nlohmann::json::array();
-    for (int i = 0; i < N; ++i) a.push_back(v[i]);
-    return a;
-  }
-  /// "#RRGGBB" or "#RRGGBBAA" as a colour.
-  static void ReadHexColour(V& out, const std::string& s, FieldReader& r) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') r.Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
-    auto hex = [&](std::size_t at) {
-      int v = 0;
-      for (std::size_t k = at; k < at + 2; ++k) {
-        const char c = s[k];
-        v *= 16;
-        if (c >= '0' && c <= '9') v += c - '0';
-        else if (c >= 'a' && c <= 'f') v += c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v += c - 'A' + 10;
-        else r.Fail("expected hexadecimal digits in the colour");
-      }
-      return static_cast<float>(v) / 255.0f;
-    };
-    out = V(1.0f);
-    out[0] = hex(1);
-    out[1] = hex(3);
-    out[2] = hex(5);
-    out[3] = s.size() == 9 ? hex(7) : 1.0f;
-  }
+  static_assert(N >= 2 && N <= 4);
+  static const FieldKind& Kind() { return detail::VectorKind(N); }
 };
 
 /// Rotations are written as Euler angles in degrees.
 template <>
 struct FieldCodec<glm::quat> {
-  static constexpr const char* Name() { return "[x, y, z] degrees"; }
-  static void Read(glm::quat& out, const nlohmann::json& j, FieldReader& r) {
-    glm::vec3 e(0.0f);
-    FieldCodec<glm::vec3>::Read(e, j, r);
-    out = EulerToQuat(e);
-  }
-  static nlohmann::json Write(const glm::quat& q) { return FieldCodec<glm::vec3>::Write(QuatToEuler(q)); }
+  static const FieldKind& Kind();
 };
 
 /// Enumerations list their names through `EnumNames<T>::Get()`: a vector of {value, name}.
 template <class T>
 struct EnumNames;
 
+/// An enumeration's value as one of its names.
+class EnumFieldKind : public FieldKind {
+ public:
+  EnumFieldKind() : FieldKind("name") {}
+  void Read(void* field, const nlohmann::json& j, FieldReader& r) const override;
+  nlohmann::json Write(const void* field) const override;
+
+ protected:
+  virtual std::size_t Count() const = 0;
+  virtual const char* NameAt(std::size_t i) const = 0;
+  virtual void Set(void* field, std::size_t i) const = 0;
+  virtual bool Is(const void* field, std::size_t i) const = 0;
+};
+
+template <class T>
+class EnumKind final : public EnumFieldKind {
+ protected:
+  std::size_t Count() const override { return EnumNames<T>::Get().size(); }
+  const char* NameAt(std::size_t i) const override { return EnumNames<T>::Get()[i].second; }
+  void Set(void* field, std::size_t i) const override { *static_cast<T*>(field) = EnumNames<T>::Get()[i].first; }
+  bool Is(const void* field, std::size_t i) const override {
+    return *static_cast<const T*>(field) == EnumNames<T>::Get()[i].first;
+  }
+};
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
-  static constexpr const char* Name() { return "name"; }
-  static void Read(T& out, const nlohmann::json& j, FieldReader& r) {
-    std::string known;
-    for (const auto& [value, name] : EnumNames<T>::Get()) {
-      if (j.is_string() && j.get<std::string>() == name) {
-        out = value;
-        return;
-      }
-      known += known.empty() ? "" : ", ";
-      known += '"' + std::string(name) + '"';
-    }
-    r.Fail("expected one of " + known);
-  }
-  static nlohmann::json Write(const T& v) {
-    for (const auto& [value, name] : EnumNames<T>::Get()) {
-      if (value == v) return std::string(name);
-    }
-    return nullptr;
+  static const FieldKind& Kind() {
+    static const EnumKind<T> kind;
+    return kind;
   }
 };
 
 /// Object references: a path, or null for none.
 template <>
 struct FieldCodec<WorldObject*> {
-  static constexpr const char* Name() { return "object path"; }
   static constexpr bool kIsReference = true;
-  static void Read(WorldObject*& out, const nlohmann::json& j, FieldReader& r) {
-    if (j.is_null()) {
-      out = nullptr;
-      return;
-    }
-    if (!j.is_string()) r.Fail("expected an object path");
-    WorldObject** slot = &out;
-    r.Defer(j.get<std::string>(), [slot](WorldObject& o) {
-      *slot = &o;
-      return std::string();
-    });
-  }
-  static nlohmann::json Write(WorldObject* const& v) { return v ? nlohmann::json(v->Path()) : nlohmann::json(); }
+  static const FieldKind& Kind();
   static void Remap(WorldObject*& v, const CloneMap& map) {
     if (auto it = map.find(v); it != map.end()) v = it->second;
   }
@@ -218,23 +166,8 @@ struct FieldCodec<WorldObject*> {
 
 template <>
 struct FieldCodec<Transform*> {
-  static constexpr const char* Name() { return "object path"; }
   static constexpr bool kIsReference = true;
-  static void Read(Transform*& out, const nlohmann::json& j, FieldReader& r) {
-    if (j.is_null()) {
-      out = nullptr;
-      return;
-    }
-    if (!j.is_string()) r.Fail("expected an object path");
-    Transform** slot = &out;
-    r.Defer(j.get<std::string>(), [slot](WorldObject& o) {
-      *slot = &o.GetTransform();
-      return std::string();
-    });
-  }
-  static nlohmann::json Write(Transform* const& v) {
-    return v ? nlohmann::json(v->Object().Path()) : nlohmann::json();
-  }
+  static const FieldKind& Kind();
   static void Remap(Transform*& v, const CloneMap& map) {
     if (v == nullptr) return;
     if (auto it = map.find(&v->Object()); it != map.end()) v = &it->second->GetTransform();
@@ -244,26 +177,45 @@ struct FieldCodec<Transform*> {
 /// The name a component type is registered under, for messages.
 std::string ComponentTypeName(std::type_index type);
 
+/// A reference to a component: the path of an object that has a component of the type.
+class ComponentFieldKind : public FieldKind {
+ public:
+  explicit ComponentFieldKind(std::type_index type) : FieldKind("object path"), _type(type) {}
+  void Read(void* field, const nlohmann::json& j, FieldReader& r) const override;
+  nlohmann::json Write(const void* field) const override;
+
+ protected:
+  /// Points the field at `object`'s component of the type, or at none; false for none.
+  virtual bool Assign(void* field, WorldObject& object) const = 0;
+  virtual void Clear(void* field) const = 0;
+  virtual const Component* Get(const void* field) const = 0;
+
+ private:
+  std::type_index _type;
+};
+
+template <class T>
+class ComponentKind final : public ComponentFieldKind {
+ public:
+  ComponentKind() : ComponentFieldKind(std::type_index(typeid(T))) {}
+
+ protected:
+  bool Assign(void* field, WorldObject& object) const override {
+    T*& slot = *static_cast<T**>(field);
+    slot = object.GetComponent<T>();
+    return slot != nullptr;
+  }
+  void Clear(void* field) const override { *static_cast<T**>(field) = nullptr; }
+  const Component* Get(const void* field) const override { return *static_cast<T* const*>(field); }
+};
+
 /// Component references: the path of an object that has a component of the field's type.
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static constexpr const char* Name() { return "object path"; }
   static constexpr bool kIsReference = true;
-  static void Read(T*& out, const nlohmann::json& j, FieldReader& r) {
-    if (j.is_null()) {
-      out = nullptr;
-      return;
-    }
-    if (!j.is_string()) r.Fail("expected an object path");
-    T** slot = &out;
-    const std::string path = j.get<std::string>();
-    r.Defer(path, [slot, path](WorldObject& o) {
-      *slot = o.GetComponent<T>();
-      return *slot != nullptr ? std::string() : "the object at \"" + path + "\" has no " + ComponentTypeName(std::type_index(typeid(T)));
-    });
-  }
-  static nlohmann::json Write(T* const& v) {
-    return v ? nlohmann::json(v->Object().Path()) : nlohmann::json();
+  static const FieldKind& Kind() {
+    static const ComponentKind<T> kind;
+    return kind;
   }
   static void Remap(T*& v, const CloneMap& map) {
     if (v == nullptr) return;
@@ -271,19 +223,59 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   }
 };
 
+/// A field that names something the scene loader looks up (a material, a mesh): a name, or
+/// null for none. `Name()` says what ("material name").
+class NamedFieldKind : public FieldKind {
+ public:
+  using FieldKind::FieldKind;
+  void Read(void* field, const nlohmann::json& j, FieldReader& r) const override;
+  nlohmann::json Write(const void* field) const override;
+
+ protected:
+  virtual void Clear(void* field) const = 0;
+  /// Looks `name` up and stores what it names; an unknown name fails through `r`.
+  virtual void Assign(void* field, const std::string& name, FieldReader& r) const = 0;
+  /// The name of what the field holds, or null for none.
+  virtual const std::string* NameOf(const void* field) const = 0;
+};
+
+/// Arrays of any field type.
+class ArrayFieldKind : public FieldKind {
+ public:
+  explicit ArrayFieldKind(const FieldKind& element) : FieldKind("array"), _element(element) {}
+  void Read(void* field, const nlohmann::json& j, FieldReader& r) const override;
+  nlohmann::json Write(const void* field) const override;
+
+ protected:
+  virtual std::size_t Size(const void* field) const = 0;
+  /// Replaces the contents with `n` default values.
+  virtual void Reset(void* field, std::size_t n) const = 0;
+  virtual void* At(void* field, std::size_t i) const = 0;
+  virtual const void* At(const void* field, std::size_t i) const = 0;
+
+ private:
+  const FieldKind& _element;
+};
+
+template <class T>
+class ArrayKind final : public ArrayFieldKind {
+ public:
+  ArrayKind() : ArrayFieldKind(FieldCodec<T>::Kind()) {}
+
+ protected:
+  std::size_t Size(const void* field) const override { return static_cast<const std::vector<T>*>(field)->size(); }
+  void Reset(void* field, std::size_t n) const override { static_cast<std::vector<T>*>(field)->assign(n, T{}); }
+  void* At(void* field, std::size_t i) const override { return &(*static_cast<std::vector<T>*>(field))[i]; }
+  const void* At(const void* field, std::size_t i) const override {
+    return &(*static_cast<const std::vector<T>*>(field))[i];
+  }
+};
+
 template <class T>
 struct FieldCodec<std::vector<T>> {
-  static constexpr const char* Name() { return "array"; }
-  static void Read(std::vector<T>& out, const nlohmann::json& j, FieldReader& r) {
-    if (!j.is_array()) r.Fail(std::string("expected an array, found ") + detail::JsonTypeName(j));
-    // Deferred reference fills write through element addresses, so size the vector once.
-    out.assign(j.size(), T{});
-    for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(out[i], j[i], r);
-  }
-  static nlohmann::json Write(const std::vector<T>& v) {
-    nlohmann::json a = nlohmann::json::array();
-    for (const T& e : v) a.push_back(FieldCodec<T>::Write(e));
-    return a;
+  static const FieldKind& Kind() {
+    static const ArrayKind<T> kind;
+    return kind;
   }
   static void Remap(std::vector<T>& v, const CloneMap& map) {
     if constexpr (requires(T & e) { FieldCodec<T>::Remap(e, map); }) {
@@ -297,9 +289,16 @@ struct FieldInfo {
   std::string name;
   std::string typeName;
   bool required = false;
-  std::function<void(Component&, const nlohmann::json&, FieldReader&)> read;
+  /// How the field's values read from and write to scene JSON.
+  const FieldKind* kind = nullptr;
+  /// The field inside a component of the table's type.
+  std::function<void*(Component&)> address;
   std::function<void(const Component& from, Component& to, const CloneMap&)> copy;
-  std::function<nlohmann::json(const Component&)> write;
+
+  /// Reads `j` into the field of `c`; bad data fails through `r`.
+  void Read(Component& c, const nlohmann::json& j, FieldReader& r) const;
+  /// The field of `c` as scene JSON.
+  nlohmann::json Write(const Component& c) const;
 };
 
 /// The designer-set fields of component type C, declared once next to the class:
@@ -321,17 +320,15 @@ class FieldTable {
     using Codec = FieldCodec<T>;
     FieldInfo f;
     f.name = std::move(name);
-    f.typeName = Codec::Name();
+    f.kind = &Codec::Kind();
+    f.typeName = f.kind->Name();
     f.required = IsReference<T>();
-    f.read = [member](Component& c, const nlohmann::json& j, FieldReader& r) {
-      Codec::Read(static_cast<C&>(c).*member, j, r);
-    };
+    f.address = [member](Component& c) -> void* { return &(static_cast<C&>(c).*member); };
     f.copy = [member](const Component& from, Component& to, const CloneMap& map) {
       T& dst = static_cast<C&>(to).*member;
       dst = static_cast<const C&>(from).*member;
       if constexpr (requires(T & v) { Codec::Remap(v, map); }) Codec::Remap(dst, map);
     };
-    f.write = [member](const Component& c) { return Codec::Write(static_cast<const C&>(c).*member); };
     _fields.push_back(std::move(f));
     return *this;
   }

@@ -304,7 +304,7 @@ class Loader {
     r.at = at;
     r.key = key;
     T value = fallback;
-    FieldCodec<T>::Read(value, o[key], r);
+    FieldCodec<T>::Kind().Read(&value, o[key], r);
     return value;
   }
 
@@ -372,7 +372,7 @@ class Loader {
       const FieldInfo* f = p.type->FindField(key);
       if (f == nullptr) Fail(p.file, obj.Path(), p.type->name + "." + key, "unknown field");
       Reader r(*this, obj, p.file, p.type->name + "." + key);
-      f->read(*p.component, value, r);
+      f->Read(*p.component, value, r);
     }
     for (const FieldInfo& f : p.type->fields) {
       if (f.required && !p.data.contains(f.name)) {

@@ -1,6 +1,8 @@
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
@@ -75,13 +77,48 @@ class Wired : public engine::Component {
   void Awake() override { seenAtAwake = target; }
 };
 
+/// Integers of every size the field kinds tell apart.
+class Sized : public engine::Component {
+ public:
+  std::int8_t i8 = 0;
+  std::uint8_t u8 = 0;
+  std::int16_t i16 = 0;
+  std::uint16_t u16 = 0;
+  std::uint32_t u32 = 0;
+  long long i64 = 0;
+  unsigned long u64 = 0;
+  std::vector<std::int16_t> list;
+
+  static void Describe(engine::FieldTable<Sized>& t) {
+    t.Field("i8", &Sized::i8)
+        .Field("u8", &Sized::u8)
+        .Field("i16", &Sized::i16)
+        .Field("u16", &Sized::u16)
+        .Field("u32", &Sized::u32)
+        .Field("i64", &Sized::i64)
+        .Field("u64", &Sized::u64)
+        .Field("list", &Sized::list);
+  }
+};
+
 class SceneLoaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     engine::ComponentRegistry::Global().Register<Target>("Target");
     engine::ComponentRegistry::Global().Register<Wired>("Wired");
+    engine::ComponentRegistry::Global().Register<Sized>("Sized");
   }
 };
+
+/// The field `name` of `c` as its table writes it.
+nlohmann::json WriteField(const engine::Component& c, const char* name) {
+  const engine::FieldInfo* f = engine::ComponentRegistry::Global().Find(c)->FindField(name);
+  if (f == nullptr) {
+    ADD_FAILURE() << "no field " << name;
+    return nullptr;
+  }
+  return f->Write(c);
+}
 
 constexpr const char* kScene = R"({
   "prefabs": {
@@ -146,6 +183,83 @@ TEST_F(SceneLoaderTest, BuildsObjectsFieldsReferencesAndPrefabInstances) {
   EXPECT_EQ(sign1->target, scene.Find("Town/Post1/Slot")->GetComponent<Target>());
   EXPECT_FALSE(scene.Find("Town/Post0/Slot")->ActiveSelf());
   EXPECT_TRUE(scene.Find("Town/Post1/Slot")->ActiveSelf());
+}
+
+TEST_F(SceneLoaderTest, FieldsWriteBackWhatTheSceneSays) {
+  Scene scene;
+  SceneLoader::LoadText(scene, kScene, "test.json");
+  const Wired& w = *scene.Find("Controller")->GetComponent<Wired>();
+  const std::pair<const char*, const char*> written[] = {
+      {"count", "-3"},
+      {"speed", "2.0"},
+      {"price", "1E+15"},
+      {"flag", "true"},
+      {"caption", "\"hello\""},
+      {"offset", "[1.0, 2.0, 3.0]"},
+      {"mood", "\"Busy\""},
+      {"prices", "[1.0, 2.5]"},
+      {"other", "\"Town/Hub\""},
+      {"point", "\"Town/Post0/Slot\""},
+      {"target", "\"Town/Hub\""},
+      {"points", "[\"Town/Hub\", \"Town/Post1/Slot\"]"},
+  };
+  for (const auto& [field, json] : written) EXPECT_EQ(WriteField(w, field), nlohmann::json::parse(json)) << field;
+  const float half = 128.0f / 255.0f;
+  EXPECT_EQ(WriteField(w, "tint"), nlohmann::json::array({1.0f, half, 0.0f, half}));
+
+  const Wired& sign = *scene.Find("Town/Post0/Sign")->GetComponent<Wired>();
+  EXPECT_EQ(WriteField(sign, "other"), nullptr) << "no reference is null";
+  EXPECT_EQ(WriteField(sign, "points"), nlohmann::json::array());
+}
+
+TEST_F(SceneLoaderTest, IntegersOfEachSizeKeepToTheirRange) {
+  struct Case {
+    const char* field;
+    const char* value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"i8", "127", true},
+      {"i8", "-128", true},
+      {"i8", "128", false},
+      {"i8", "-129", false},
+      {"u8", "255", true},
+      {"u8", "256", false},
+      {"u8", "-1", false},
+      {"i16", "-32768", true},
+      {"i16", "32768", false},
+      {"u16", "65535", true},
+      {"u16", "65536", false},
+      {"u32", "4294967295", true},
+      {"u32", "4294967296", false},
+      {"i64", "-9223372036854775808", true},
+      {"i64", "9223372036854775807", true},
+      {"i64", "9223372036854775808", false},
+      {"u64", "18446744073709551615", true},
+      {"u64", "-1", false},
+      {"list", "[-32768, 32767]", true},
+      {"list", "[1, 32768]", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"objects": [{"name": "A", "components": [{"type": "Sized", ")") + c.field +
+                             "\": " + c.value + "}]}]}";
+    Scene scene;
+    try {
+      SceneLoader::LoadText(scene, text, "sizes.json");
+      EXPECT_TRUE(c.fits) << "no error for " << c.field << " = " << c.value;
+      const Sized& s = *scene.Find("A")->GetComponent<Sized>();
+      EXPECT_EQ(WriteField(s, c.field), nlohmann::json::parse(c.value)) << c.field;
+      for (const char* other : {"i8", "u8", "i16", "u16", "u32", "i64", "u64"}) {
+        if (other != std::string(c.field)) {
+          EXPECT_EQ(WriteField(s, other), 0) << c.field << " leaves " << other << " alone";
+        }
+      }
+    } catch (const DataError& e) {
+      EXPECT_FALSE(c.fits) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("sizes.json: A: Sized.") + c.field), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("integer out of range"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(SceneLoaderTest, ReferencesAreInPlaceBeforeTheCreationHooks) {
@@ -231,6 +345,9 @@ TEST(SceneAssets, MaterialsAndMeshesByNameSharedUntilCopied) {
   ASSERT_EQ(mesh.submeshes.size(), 2u);
   EXPECT_EQ(mesh.submeshes[1][0].shape, engine::Shape::Wedge);
   EXPECT_EQ(scene.Find("B")->GetComponent<engine::MeshFilter>()->mesh->submeshes[0][0].shape, engine::Shape::Cylinder);
+  EXPECT_EQ(WriteField(a, "materials"), nlohmann::json::parse(R"(["Roof", "Roof"])"));
+  EXPECT_EQ(WriteField(*scene.Find("A")->GetComponent<engine::MeshFilter>(), "mesh"), "House");
+  EXPECT_EQ(WriteField(*scene.Find("B")->GetComponent<engine::MeshFilter>(), "mesh"), "cylinder");
 
   engine::Scene bad;
   try {
