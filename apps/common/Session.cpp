@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/DataError.h"
 
 #include "engine/anim/Animator.h"
@@ -104,7 +106,7 @@ Session::~Session() { Shutdown(); }
 
 void Session::Shutdown() {
   if (!_scene || _scene->Objects().empty()) return;
-  _finalSummary = Summary();
+  _finalSummary = std::make_unique<nlohmann::json>(Summary());
   _scene->Shutdown();
 }
 
@@ -113,7 +115,7 @@ nlohmann::json Session::DumpState() const {
   for (std::string_view key : RecordKeys()) {
     if (auto v = _store->GetString(key)) records[std::string(key)] = *v;
   }
-  return {{"records", records}, {"summary", _scene->Objects().empty() ? _finalSummary : Summary()}};
+  return {{"records", records}, {"summary", _scene->Objects().empty() ? (_finalSummary ? *_finalSummary : nlohmann::json()) : Summary()}};
 }
 
 nlohmann::json Session::Summary() const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
@@ -49,7 +49,8 @@ class Session {
 
  private:
   nlohmann::json Summary() const;
-  nlohmann::json _finalSummary;
+  /// The summary taken at shutdown; null before.
+  std::unique_ptr<nlohmann::json> _finalSummary;
   std::unique_ptr<engine::KeyValueStore> _store;
   std::unique_ptr<engine::Scene> _scene;
 };

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include <emscripten.h>
 
 #include "apps/common/Automation.h"

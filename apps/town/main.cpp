@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/common/Layout.h"
 #include "apps/common/Session.h"
 #include "apps/common/Startup.h"

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/common/Session.h"
 #include "apps/common/Startup.h"
 #include "engine/store/MemoryStore.h"
