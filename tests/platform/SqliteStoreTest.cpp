@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -267,7 +268,7 @@ TEST_F(SqliteStoreTest, StoreThatCannotBeOpenedNeverWritesEvenOnceTheCauseIsGone
   };
   const Case cases[] = {
       {"folder blocked by a file", "Not a directory", false},
-      {"save.db is a folder", "unable to open", false},
+      {"save.db is a folder", "it is a folder, not a file", false},
       {"file locked by another program", "locked", false},
       {"file read-only", "readonly", true},
   };
@@ -361,52 +362,70 @@ TEST_F(SqliteStoreTest, OneOwnerPerFolderForTheStoresLife) {
   EXPECT_EQ(after.GetString("GameData"), "the real game, later");
 }
 
-TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
+// A file that is damaged or not a save is kept aside as it was found, and the new file holds
+// whatever of the town could be read in it or in the backup; the player is told through
+// `OpenNotice` (the store itself prints nothing: the app does).
+TEST_F(SqliteStoreTest, FileThatIsNotOursIsHealedAndKeptAsideNeverOverwritten) {
+  auto storeSave = [](const fs::path& file, const Records& records) {
+    SqliteStore store(file.parent_path());
+    Write(store, records);
+    EXPECT_TRUE(store.CommitPending());
+  };
+  auto sql = [](const fs::path& file, const char* statements) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
   struct Case {
     const char* name;
     std::function<void(const fs::path& file)> make;
     const char* reason;
+    Records found;
+    const char* told;
   };
+  const Records town = {{"GameData", R"({"money":155.0})"}, {"Postman", R"({"level":5})"}};
   const Case cases[] = {
       {"not a database", [](const fs::path& file) { WriteBytes(file, std::string(3000, '#') + "\nnot a save\n"); },
-       "not a database"},
+       "not a database", {}, "a new town starts"},
       {"damaged table page",
-       [](const fs::path& file) {
-         {
-           SqliteStore store(file.parent_path());
-           Write(store, {{"GameData", "lost"}});
-           EXPECT_TRUE(store.CommitPending());
-         }
+       [&](const fs::path& file) {
+         storeSave(file, town);
          std::string bytes = ReadBytes(file);
          ASSERT_EQ(bytes.size(), 4096u);
          for (size_t i = 2048; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
          WriteBytes(file, bytes);
        },
-       "damaged"},
+       "damaged", town, "restored from the backup of"},
       // The file header stays valid, the schema page after it does not: SQLite reports the file
       // as corrupt at the first read instead of failing a check.
       {"damaged header page",
-       [](const fs::path& file) {
-         {
-           SqliteStore store(file.parent_path());
-           Write(store, {{"GameData", "lost"}});
-           EXPECT_TRUE(store.CommitPending());
-         }
+       [&](const fs::path& file) {
+         storeSave(file, town);
          std::string bytes = ReadBytes(file);
          ASSERT_EQ(bytes.size(), 4096u);
          for (size_t i = 100; i < 2048; ++i) bytes[i] = static_cast<char>(0x5A ^ i);
          WriteBytes(file, bytes);
        },
-       "malformed"},
+       "malformed", town, "every record in it was recovered"},
       {"another program's database",
-       [](const fs::path& file) {
-         sqlite3* db = nullptr;
-         sqlite3_open(file.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
+       [&](const fs::path& file) {
+         sql(file, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)");
        },
-       "not a save database"},
+       "not a save database", {}, "a new town starts"},
+      {"an extra index",
+       [&](const fs::path& file) {
+         storeSave(file, town);
+         fs::remove(file.parent_path() / "save.backup");
+         sql(file, "CREATE INDEX byValue ON kv(value)");
+       },
+       "it holds other tables", town, "every record in it was recovered"},
+      {"kv made without WITHOUT ROWID",
+       [&](const fs::path& file) {
+         sql(file, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                   "INSERT INTO kv VALUES('GameData', '{\"money\":155.0}'), ('Postman', '{\"level\":5}')");
+       },
+       "not a save database", town, "every record in it was recovered"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,28 +435,58 @@ TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
     const std::string original = ReadBytes(File());
 
     testing::internal::CaptureStderr();
+    std::string notice;
     {
       SqliteStore store(_folder);
       EXPECT_TRUE(store.IsOpen());
-      EXPECT_FALSE(store.HasKey("GameData"));
+      notice = store.OpenNotice();
+      Records read;
+      for (const std::string& key : store.Keys()) read[key] = *store.GetString(key);
+      EXPECT_EQ(read, c.found);
       Write(store, {{"GameData", "new"}});
       EXPECT_TRUE(store.CommitPending());
     }
-    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find(File().string()), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("moved it to"), std::string::npos) << lines[0];
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.told), std::string::npos) << notice;
 
     std::vector<fs::path> aside;
     for (const auto& entry : fs::directory_iterator(_folder)) {
       if (entry.path().filename().string().starts_with("save.db.corrupt-")) aside.push_back(entry.path());
     }
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+    EXPECT_NE(notice.find("The damaged files are kept as " + aside[0].string()), std::string::npos) << notice;
     EXPECT_EQ(ReadBytes(aside[0]), original);
-    EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "new"}}));
+    Records expected = c.found;
+    expected["GameData"] = "new";
+    EXPECT_EQ(FileRecords(File()), expected);
   }
+}
+
+// Two damaged saves set aside within one second keep both copies: the second takes the next free
+// name instead of the first one's.
+TEST_F(SqliteStoreTest, TwoDamagedSavesInOneSecondAreBothKept) {
+  std::vector<fs::path> aside;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove_all(_folder);
+    fs::create_directories(_folder);
+    for (const char* content : {"first damaged save", "second damaged save"}) {
+      WriteBytes(File(), std::string(4096, '#') + content);
+      SqliteStore store(_folder);
+      EXPECT_TRUE(store.IsOpen());
+    }
+    aside.clear();
+    for (const auto& entry : fs::directory_iterator(_folder)) {
+      if (entry.path().filename().string().starts_with("save.db.corrupt-")) aside.push_back(entry.path());
+    }
+    std::sort(aside.begin(), aside.end());
+    // Set aside on both sides of a second's turn: the names differ anyway, so try again.
+    if (aside.size() == 2 && aside[1].string() == aside[0].string() + "-2") break;
+  }
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_EQ(aside[1].string(), aside[0].string() + "-2");
+  EXPECT_EQ(ReadBytes(aside[0]), std::string(4096, '#') + "first damaged save");
+  EXPECT_EQ(ReadBytes(aside[1]), std::string(4096, '#') + "second damaged save");
 }
 
 // --- crash and durability ---------------------------------------------------------------------
