@@ -237,6 +237,13 @@ int main(int argc, char** argv) {
 #endif
       return 1;
     }
+    // A damaged save was healed: the player hears what was restored before the town appears.
+    if (const std::string notice = store->OpenNotice(); !notice.empty()) {
+      std::cerr << "town: " << notice << "\n";
+#if TOWN_WINDOW
+      if (!options.headless) ShowStartProblem(options, notice);
+#endif
+    }
     if (options.headless) return RunHeadless(options, std::move(store));
 #if TOWN_WINDOW
     return RunWindow(options, start, std::move(store));

@@ -955,7 +955,8 @@ bool SqliteStore::Heal(const std::string& why) {
   } else {
     notice += "; nothing in it could be read and there is no backup, so a new town starts.";
   }
-  if (!aside.empty()) notice += " The damaged files are kept as " + aside.string() + ".";
+  if (!aside.empty()) notice += " The damaged files are kept as " + aside.string();
+  if (notice.back() == '.') notice.pop_back();  // One message: the app ends it as it shows it.
   if (_constructed) {
     std::fprintf(stderr, "save store: %s\n", notice.c_str());
   } else {

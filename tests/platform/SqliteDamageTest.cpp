@@ -126,7 +126,10 @@ struct Outcome {
 class SqliteDamageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "town-damage-XXXXXX").string();
+    // In memory where there is a tmpfs: each healed open syncs its new files.
+    std::error_code error;
+    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "town-damage-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     _root = pattern;
     _made = _root / "made";
@@ -166,6 +169,7 @@ class SqliteDamageTest : public ::testing::Test {
       Write(store, Town(1));
       EXPECT_TRUE(store.CommitPending());
     }
+    files["save.backup"] = ReadBytes(_made / "save.backup");
     const pid_t child = fork();
     if (child == 0) {
       SqliteStore* store = new SqliteStore(_made);

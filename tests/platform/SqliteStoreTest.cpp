@@ -362,6 +362,68 @@ TEST_F(SqliteStoreTest, OneOwnerPerFolderForTheStoresLife) {
   EXPECT_EQ(after.GetString("GameData"), "the real game, later");
 }
 
+// Another program replaces `save.lock` (so a second copy can take the new one) or `save.db` while
+// the game runs, after the background sync has run. A second copy still cannot write: SQLite's own
+// lock on the file holds, as no close of the store's dropped it. The first copy notices before its
+// next commit, stops writing, says why, and keeps its town beside the other version.
+TEST_F(SqliteStoreTest, AReplacedLockOrSaveFileStopsTheStoreAndKeepsBothVersions) {
+  for (const char* replaced : {"save.lock", "save.db"}) {
+    SCOPED_TRACE(replaced);
+    fs::remove_all(_folder);
+    testing::internal::CaptureStderr();
+    // The second copy is another process, made before this one opens anything: a child forked
+    // later would inherit SQLite's record of this process's locks.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 1) _exit(2);
+      SqliteStore second(_folder);
+      Write(second, {{"GameData", "second"}});
+      _exit(second.Status().access != SqliteStore::Access::kReady && !second.CommitPending() ? 0 : 1);
+    }
+    std::vector<fs::path> kept;
+    {
+    SqliteStore first(_folder, SqliteStore::Options{std::chrono::milliseconds(1)});
+    Write(first, {{"GameData", "first"}, {"Van", "first's van"}});
+    ASSERT_TRUE(first.CommitPending());
+    first.Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the background sync ran too
+    const fs::path path = _folder / replaced;
+    const std::string other = std::string(replaced) == "save.db" ? ReadBytes(File()) : "";
+    WriteBytes(_folder / "replacement", other);
+    fs::rename(_folder / "replacement", path);
+
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(WaitForChild(child), 0) << "a second copy wrote the save";
+    close(go[0]);
+    close(go[1]);
+
+    Write(first, {{"GameData", "first, later"}});
+    EXPECT_FALSE(first.CommitPending());
+    ASSERT_TRUE(first.CurrentTrouble());
+    EXPECT_NE(first.CurrentTrouble()->reason.find("another program replaced " + std::string(replaced)),
+              std::string::npos)
+        << first.CurrentTrouble()->reason;
+    Write(first, {{"Van", "first's van, later"}});
+    EXPECT_FALSE(first.CommitPending()) << "it never writes again";
+    for (const auto& entry : fs::directory_iterator(_folder)) {
+      if (entry.path().filename().string().starts_with("save.db.kept-")) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(first.CurrentTrouble()->reason.find(kept[0].string()), std::string::npos);
+    EXPECT_EQ(FileRecords(kept[0]), (Records{{"GameData", "first, later"}, {"Van", "first's van"}}));
+    }
+    EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "first"}, {"Van", "first's van"}}))
+        << "the file in the folder is as the other program left it";
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("was replaced by another program"), std::string::npos) << lines[0];
+  }
+}
+
 // A file that is damaged or not a save is kept aside as it was found, and the new file holds
 // whatever of the town could be read in it or in the backup; the player is told through
 // `OpenNotice` (the store itself prints nothing: the app does).
