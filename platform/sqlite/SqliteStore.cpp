@@ -641,7 +641,14 @@ bool SqliteStore::ResolveFile() {
   _file = link;
   if (fs::is_symlink(fs::symlink_status(link, error))) {
     // The real file's folder is where SQLite must find its WAL, and where a damaged file is kept.
-    _file = fs::weakly_canonical(link, error);
+    // Followed by hand, so that a link to a file not made yet leads to where it will be.
+    fs::path target = link;
+    std::error_code missing;  // The last hop need not exist yet.
+    for (int hops = 0; hops < 40 && !error && fs::is_symlink(fs::symlink_status(target, missing)); ++hops) {
+      const fs::path next = fs::read_symlink(target, error);
+      target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    if (!error) _file = fs::weakly_canonical(target, error);
     if (error) {
       _lastError = "cannot follow the link: " + error.message();
       return false;

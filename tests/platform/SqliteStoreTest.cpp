@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
@@ -269,6 +270,8 @@ TEST_F(SqliteStoreTest, StoreThatCannotBeOpenedNeverWritesEvenOnceTheCauseIsGone
   const Case cases[] = {
       {"folder blocked by a file", "Not a directory", false},
       {"save.db is a folder", "it is a folder, not a file", false},
+      {"save.db is a pipe", "it is a pipe (FIFO), not a file", false},
+      {"save.db leads to a device", "it leads to /dev/null, a device, not a file", false},
       {"file locked by another program", "locked", false},
       {"file read-only", "readonly", true},
   };
@@ -288,6 +291,14 @@ TEST_F(SqliteStoreTest, StoreThatCannotBeOpenedNeverWritesEvenOnceTheCauseIsGone
       clear = [this] { fs::remove(_root / "blocker"); };
     } else if (name == "save.db is a folder") {
       fs::create_directories(File());
+      clear = [this] { fs::remove(File()); };
+    } else if (name == "save.db is a pipe") {
+      fs::create_directories(_folder);
+      ASSERT_EQ(mkfifo(File().c_str(), 0644), 0);
+      clear = [this] { fs::remove(File()); };
+    } else if (name == "save.db leads to a device") {
+      fs::create_directories(_folder);
+      fs::create_symlink("/dev/null", File());
       clear = [this] { fs::remove(File()); };
     } else {
       {
@@ -732,6 +743,69 @@ TEST_F(SqliteStoreTest, RemovedKeysLeaveTheFileAtTheNextCommitAndStayGoneAfterRe
   }
   SqliteStore reopened(_folder);
   EXPECT_EQ(reopened.Keys(), std::vector<std::string>{"GameData"});
+}
+
+}  // namespace
+
+namespace {
+
+// A link at save.db is followed: the file and its WAL live beside the real file, where the
+// background sync reaches them, and the link stays a link.
+TEST_F(SqliteStoreTest, ALinkAtTheSaveFileIsFollowedToTheRealFile) {
+  const fs::path elsewhere = _root / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(_folder);
+  fs::create_symlink(elsewhere / "town.db", File());
+  {
+    SqliteStore store(_folder);
+    ASSERT_EQ(store.Status().access, SqliteStore::Access::kReady) << store.Status().detail;
+    EXPECT_EQ(store.FilePath(), elsewhere / "town.db");
+    Write(store, {{"GameData", "through the link"}});
+    ASSERT_TRUE(store.CommitPending());
+    EXPECT_TRUE(fs::exists(elsewhere / "town.db-wal"));
+    EXPECT_FALSE(fs::exists(_folder / "save.db-wal"));
+  }
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(FileRecords(elsewhere / "town.db"), (Records{{"GameData", "through the link"}}));
+  SqliteStore again(_folder);
+  EXPECT_EQ(again.GetString("GameData"), "through the link");
+}
+
+// The background thread syncs at most once per interval however often the game commits, and the
+// last commit is synced as the store closes.
+TEST_F(SqliteStoreTest, SyncsAtMostOncePerIntervalAndAtClose) {
+  std::atomic<int> syncs{0};
+  SqliteStore::Options options;
+  options.afterSync = [&syncs] { ++syncs; };
+  options.syncInterval = std::chrono::milliseconds(100);
+  {
+    SqliteStore store(_folder, options);
+    const auto start = std::chrono::steady_clock::now();
+    int commits = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+      Write(store, SavedState(commits));
+      ASSERT_TRUE(store.CommitPending());
+      ++commits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int synced = syncs.load();
+    EXPECT_GE(commits, 20);
+    EXPECT_GE(synced, 1) << "the background thread syncs";
+    EXPECT_LE(synced, 7) << commits << " commits in 0.5 s at one sync per 0.1 s at most";
+  }
+
+  options.syncInterval = std::chrono::hours(1);
+  syncs = 0;
+  {
+    SqliteStore store(_folder, options);
+    Write(store, SavedState(1000));
+    ASSERT_TRUE(store.CommitPending());
+    EXPECT_EQ(syncs.load(), 0);
+  }
+  EXPECT_EQ(syncs.load(), 1) << "the last commit is synced at close";
+  if (OnPageCachedDisk(_folder) && DirtyPages(File()) >= 0) {
+    EXPECT_EQ(DirtyPages(File()), 0);
+  }
 }
 
 }  // namespace
