@@ -179,6 +179,14 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
       std::cerr << "town: " << exchange.Error() << "\n";
       return 1;
     }
+    // The imported save must be in the file before the town reloads from it.
+    if (!sessionOwner->Store().CommitPending()) {
+      const std::optional<engine::KeyValueStore::Trouble> trouble = sessionOwner->Store().CurrentTrouble();
+      std::cerr << "town: " << o.importSave->string() << ": the imported save could not be written ("
+                << (trouble ? trouble->reason : "the store is not open") << "); the save holds the town as before\n";
+      sessionOwner->GetScene().SetStore(nullptr);
+      return 1;
+    }
     // The town in memory is the old save: it goes without saving, and the new one loads from
     // the store reopened (closing the old one gives up the folder's lock first).
     sessionOwner->GetScene().SetStore(nullptr);

@@ -434,6 +434,9 @@ SqliteStore::SqliteStore(fs::path folder, Options options)
     _entries.clear();
     _pending = false;
   }
+  // The backup already holds what was read (unless there is none, or a heal made a new file):
+  // close writes one only once something was committed.
+  if (!_backupSoon) _backedUpSeq = _seq;
   _constructed = true;
 }
 
