@@ -1,6 +1,7 @@
 #include "platform/sqlite/SaveRecords.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -102,6 +103,49 @@ constexpr uint32_t kBackupVersion = 1;
 constexpr size_t kBackupHeader = 8 + 4 + 4 + 8 + 4;  // magic, version, id, time, the header's CRC
 constexpr size_t kRowHeader = 4 + 4 + 8;             // key and value lengths, sum
 
+/// A row whose sum fails may differ from what was written by one flipped bit: in the sum, or in
+/// its key or value, where the CRC finds which. Such a row is kept as it was written.
+void RepairOneBit(std::string_view key, std::string_view value, int64_t sum, const std::vector<uint32_t>& ids,
+                  FoundRecords& into) {
+  const auto bits = static_cast<uint64_t>(sum);
+  const auto stored = static_cast<uint32_t>(bits & 0xffffffffu);
+  const int64_t seq = static_cast<int64_t>((bits >> 32) & 0x7fffffffu);
+  for (const uint32_t id : ids) {
+    const uint32_t crc = RowCrc(id, key, value);
+    if (((bits >> 63) != 0 && crc == stored) || std::has_single_bit(crc ^ stored)) {
+      KeepNewer(into, key, Found{std::string(value), seq});
+      return;
+    }
+  }
+  // The CRC is linear: a bit flipped `d` bytes before the end of the checked bytes changes it by
+  // the flip's own table entry carried through `d` bytes of zeros, whatever the bytes are. So the
+  // difference between the sum and the CRC of what was read names the bit, walking back from the
+  // end of the value: through the value, the separator, then the key.
+  const size_t checked = key.size() + 1 + value.size();
+  for (const uint32_t id : ids) {
+    const uint32_t difference = RowCrc(id, key, value) ^ stored;
+    uint32_t carried[8];
+    for (int b = 0; b < 8; ++b) carried[b] = kCrcTable[1u << b];
+    for (size_t d = 0; d < checked; ++d) {
+      const size_t at = checked - 1 - d;  // in key, separator, value
+      for (int b = 0; b < 8; ++b) {
+        if (carried[b] == difference && at != key.size()) {
+          std::string row;
+          row.append(key).append(value);
+          const size_t index = at < key.size() ? at : at - 1;
+          row[index] = static_cast<char>(row[index] ^ (1 << b));
+          const std::string_view fixedKey(row.data(), key.size());
+          const std::string_view fixedValue(row.data() + key.size(), value.size());
+          if (RowCrc(id, fixedKey, fixedValue) != stored) continue;
+          KeepNewer(into, fixedKey, Found{std::string(fixedValue), seq});
+          return;
+        }
+        carried[b] = kCrcTable[carried[b] & 0xff] ^ (carried[b] >> 8);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t Crc32(uint32_t crc, std::string_view bytes) {
@@ -137,11 +181,14 @@ void ScanForRows(std::string_view bytes, const std::vector<uint32_t>& ids, Found
     std::string_view value;
     int64_t sum = 0;
     if (!ParseRow(at, end, key, value, sum)) continue;
+    bool verified = false;
     for (const uint32_t id : ids) {
       if (!Verifies(id, sum, key, value)) continue;
       KeepNewer(into, key, Found{std::string(value), sum >> 32});
+      verified = true;
       break;
     }
+    if (!verified) RepairOneBit(key, value, sum, ids, into);
   }
 }
 
