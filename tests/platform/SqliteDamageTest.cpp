@@ -253,6 +253,30 @@ TEST_F(SqliteDamageTest, NoTruncationOfTheSaveGivesAFreshTown) {
   EXPECT_EQ(outcome.refused, 0);
 }
 
+// A WAL copied in from another save folder: SQLite would replay it over this save; its rows fail
+// this save's id, and the town stays this folder's own.
+TEST_F(SqliteDamageTest, AWalFromAnotherSaveIsNotTakenForThisOne) {
+  std::map<std::string, std::string> files = KilledSave();
+  const fs::path other = _root / "other";
+  {
+    SqliteStore store(other);
+    Write(store, Town(7));
+    EXPECT_TRUE(store.CommitPending());
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    SqliteStore* store = new SqliteStore(other);
+    Write(*store, Town(8));
+    _exit(store->CommitPending() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Outcome outcome;
+  Quietly([&] { OpenDamaged(files, "save.db-wal", ReadBytes(other / "save.db-wal"), "another save's WAL", outcome); });
+  EXPECT_EQ(outcome.whole, 1) << outcome.Summary();
+}
+
 TEST_F(SqliteDamageTest, NoSingleBitFlipOrTruncationOfTheWalGivesAFreshTown) {
   const std::map<std::string, std::string> files = KilledSave();
   const std::string& wal = files.at("save.db-wal");
