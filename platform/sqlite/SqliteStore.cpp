@@ -734,6 +734,9 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
 
   // Everything up to the journal switch only reads, so a file that is not ours stays untouched.
   std::string text;
+  code = QueryText(_db, "PRAGMA application_id", text);
+  if (code != SQLITE_OK) return fail(code);
+  if (!_healing) _id = static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
   code = QueryText(_db, "SELECT count(*) FROM sqlite_schema WHERE NOT (type = 'table' AND name = 'kv')", text);
   if (code != SQLITE_OK) return fail(code);
   if (text != "0") {
@@ -769,9 +772,6 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
       ReadRows();
       return notOurs("not a save database (a table kv of another shape)");
     }
-    code = QueryText(_db, "PRAGMA application_id", text);
-    if (code != SQLITE_OK) return fail(code);
-    _id = static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
     code = ReadRows();
     if (code == SQLITE_ERROR) return notOurs("damaged records (a record fails its check)");
     if (code != SQLITE_OK) return fail(code);
