@@ -264,10 +264,6 @@ class SqliteStore::BackgroundSync {
   /// closed the file first, so the close drops no lock of its.
   void SetDatabase(int fd) { Replace(_databaseFd, fd); }
   void SetWal(int fd) { Replace(_walFd, fd); }
-  bool HasWal() {
-    std::lock_guard files(_filesMutex);
-    return _walFd >= 0;
-  }
   /// The folder whose entries the files' creation and renames change.
   void SetFileFolder(const fs::path& folder) {
     std::lock_guard lock(_mutex);
@@ -1048,7 +1044,11 @@ bool SqliteStore::WritePending() {
     entry.storedSeq = seq;
     entry.unchecked = false;
   }
-  if (!_sync->HasWal()) _sync->SetWal(::open(WithSuffix(_file, "-wal").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!_walKept) {
+    // Once per connection: the WAL exists from its first commit until SQLite closes it.
+    _sync->SetWal(::open(WithSuffix(_file, "-wal").c_str(), O_RDONLY | O_CLOEXEC));
+    _walKept = true;
+  }
   _sync->NoteCommit();
   // The backup must not bring a removed key back.
   if (removed) _backupSoon = true;
@@ -1090,6 +1090,7 @@ void SqliteStore::Close() {
   _db = nullptr;
   // SQLite deletes the WAL as it closes; the descriptor goes only now, after SQLite's own.
   if (_sync) _sync->SetWal(-1);
+  _walKept = false;
 }
 
 void SqliteStore::Report(const std::string& message) {

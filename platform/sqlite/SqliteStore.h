@@ -186,6 +186,8 @@ class SqliteStore final : public engine::KeyValueStore {
   bool _constructed = false;
   /// Another program replaced a file of the folder: nothing is written any more.
   bool _replaced = false;
+  /// The background sync has its descriptor of this connection's WAL.
+  bool _walKept = false;
   std::optional<FileId> _lockId;
   std::optional<FileId> _dbId;
   std::vector<Row> _rows;
