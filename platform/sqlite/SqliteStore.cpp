@@ -933,7 +933,25 @@ bool SqliteStore::Heal(const std::string& why) {
   _healing = true;
   const OpenResult opened = TryOpen();
   _healing = false;
-  if (opened != OpenResult::kOpen) return false;
+  if (opened != OpenResult::kOpen) {
+    // No new file (a full disk): the damaged files go back, so that the next open salvages them
+    // again instead of finding only the backup.
+    const std::string failure = _lastError;
+    Close();
+    std::error_code ignored;
+    if (!aside.empty()) {
+      fs::remove(_file, ignored);
+      fs::remove(walFile, ignored);
+      if (aside.string().ends_with("-wal")) {
+        fs::rename(aside, walFile, ignored);
+      } else {
+        if (fs::exists(WithSuffix(aside, "-wal"), ignored)) fs::rename(WithSuffix(aside, "-wal"), walFile, ignored);
+        fs::rename(aside, _file, ignored);
+      }
+    }
+    _lastError = why + "; cannot make a new save file: " + failure;
+    return false;
+  }
   for (auto& [key, record] : found) {
     _seq = std::max(_seq, record.seq);
     if (_entries.count(key) != 0) continue;  // Memory wins, as over any file.
