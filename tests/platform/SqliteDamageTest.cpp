@@ -2,9 +2,12 @@
 // save's files is opened, and what the store reads is compared with the last state the game
 // saved and with the backup's older one.
 //
+// Two saves are damaged: one closed cleanly (the database file alone) and one whose game was
+// killed (the file and its WAL, each holding the last commit); the backup holds an older state.
 // The sweeps sample (every 7th bit, and every bit of the first 128 bytes where the file header
-// and the page headers live; every 61st length) so that they run in seconds;
-// TOWN_STORE_DAMAGE_STRIDE=1 runs every bit and every length.
+// and the page headers live; beside a WAL, where SQLite reads the table page from the WAL, every
+// 29th; every 61st length) so that they run in seconds; TOWN_STORE_DAMAGE_STRIDE=1 runs every bit
+// and every length.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,7 +280,7 @@ TEST_F(SqliteDamageTest, AWalFromAnotherSaveIsNotTakenForThisOne) {
   EXPECT_EQ(outcome.whole, 1) << outcome.Summary();
 }
 
-TEST_F(SqliteDamageTest, NoSingleBitFlipOrTruncationOfTheWalGivesAFreshTown) {
+TEST_F(SqliteDamageTest, NoFlipOrCutOfAKilledGamesFilesGivesAFreshTown) {
   const std::map<std::string, std::string> files = KilledSave();
   const std::string& wal = files.at("save.db-wal");
   ASSERT_GT(wal.size(), 2048u);
@@ -285,7 +288,17 @@ TEST_F(SqliteDamageTest, NoSingleBitFlipOrTruncationOfTheWalGivesAFreshTown) {
   Outcome flips;
   Outcome cuts;
   Outcome emptyDatabase;
+  Outcome databaseFlips;
+  Outcome databaseCuts;
+  const std::string& db = files.at("save.db");
   Quietly([&] {
+    // The database file beside its WAL: sparser, as SQLite reads the table page from the WAL.
+    for (size_t bit = 0; bit < db.size() * 8; ++bit) {
+      if (stride == 0 ? bit >= 100 * 8 && bit % 29 != 0 : bit % static_cast<size_t>(stride) != 0) continue;
+      std::string bytes = db;
+      bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (1 << (bit % 8)));
+      OpenDamaged(files, "save.db", bytes, "bit " + std::to_string(bit) + " beside the WAL", databaseFlips);
+    }
     for (size_t bit = 0; bit < wal.size() * 8; ++bit) {
       if (stride == 0 ? bit >= 128 * 8 && bit % 7 != 0 : bit % static_cast<size_t>(stride) != 0) continue;
       std::string bytes = wal;
@@ -297,10 +310,16 @@ TEST_F(SqliteDamageTest, NoSingleBitFlipOrTruncationOfTheWalGivesAFreshTown) {
       OpenDamaged(files, "save.db-wal", wal.substr(0, length), "WAL length " + std::to_string(length), cuts);
     }
     OpenDamaged(files, "save.db", "", "an empty save.db beside its WAL", emptyDatabase);
+    for (size_t length = 1; length < db.size(); length += step) {
+      OpenDamaged(files, "save.db", db.substr(0, length), "length " + std::to_string(length) + " beside the WAL",
+                  databaseCuts);
+    }
   });
   for (const auto& [what, outcome] : {std::pair{"single-bit flips of the WAL", &flips},
                                       std::pair{"truncations of the WAL", &cuts},
-                                      std::pair{"an empty save.db beside its WAL", &emptyDatabase}}) {
+                                      std::pair{"an empty save.db beside its WAL", &emptyDatabase},
+                                      std::pair{"single-bit flips of save.db beside its WAL", &databaseFlips},
+                                      std::pair{"truncations of save.db beside its WAL", &databaseCuts}}) {
     SCOPED_TRACE(what);
     std::printf("%s: %s\n", what, outcome->Summary().c_str());
     for (const std::string& example : outcome->examples) std::printf("  %s\n", example.c_str());
