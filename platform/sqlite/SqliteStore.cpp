@@ -974,8 +974,10 @@ bool SqliteStore::Heal(const std::string& why) {
     notice += std::string("; it was restored from ") + (anyFound ? "what could be read and " : "") + "the backup of " + at +
               (lastWrite == 0 ? " (the play since then is lost)."
                               : " (" + PlayLost(std::max<std::time_t>(0, lastWrite - backup.taken)) + " of play lost).");
-  } else if (anyFound) {
+  } else if (anyFound && hasBackup) {
     notice += "; every record in it was recovered.";
+  } else if (anyFound) {
+    notice += "; every record that could be read in it was recovered (there was no backup yet).";
   } else {
     notice += "; nothing in it could be read and there is no backup, so a new town starts.";
   }

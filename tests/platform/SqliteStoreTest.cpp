@@ -492,13 +492,13 @@ TEST_F(SqliteStoreTest, FileThatIsNotOursIsHealedAndKeptAsideNeverOverwritten) {
          fs::remove(file.parent_path() / "save.backup");
          sql(file, "CREATE INDEX byValue ON kv(value)");
        },
-       "it holds other tables", town, "every record in it was recovered"},
+       "it holds other tables", town, "every record that could be read in it was recovered"},
       {"kv made without WITHOUT ROWID",
        [&](const fs::path& file) {
          sql(file, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                    "INSERT INTO kv VALUES('GameData', '{\"money\":155.0}'), ('Postman', '{\"level\":5}')");
        },
-       "not a save database", town, "every record in it was recovered"},
+       "not a save database", town, "every record that could be read in it was recovered"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
