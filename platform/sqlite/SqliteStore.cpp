@@ -165,6 +165,20 @@ std::string_view ColumnText(sqlite3_stmt* statement, int column) {
   return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column))};
 }
 
+/// The first problem an integrity check reports (it may list a hundred), for one line of text.
+std::string FirstProblem(const std::string& report) {
+  std::istringstream lines(report);
+  std::string line;
+  std::string first;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.starts_with("***")) continue;
+    if (count++ == 0) first = line;
+  }
+  if (count > 1) first += ", and " + std::to_string(count - 1) + " more";
+  return first;
+}
+
 std::optional<std::pair<dev_t, ino_t>> IdentityOf(const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -750,9 +764,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen() {
     return OpenResult::kFailed;
   }
   if (text != "ok") {
-    std::replace(text.begin(), text.end(), '\n', ' ');
     ReadRows();
-    return notOurs("damaged database (" + text + ")");
+    return notOurs("damaged database (" + FirstProblem(text) + ")");
   }
   code = QueryText(_db, "SELECT count(*) FROM sqlite_schema", text);
   if (code != SQLITE_OK) return fail(code);
