@@ -174,6 +174,14 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
       std::cerr << "town: " << exchange.Error() << "\n";
       return 1;
     }
+    // The imported save must be in the file before the town reloads from it.
+    if (!sessionOwner->Store().CommitPending()) {
+      const std::optional<engine::KeyValueStore::Trouble> trouble = sessionOwner->Store().CurrentTrouble();
+      std::cerr << "town: " << o.importSave->string() << ": the imported save could not be written ("
+                << (trouble ? trouble->reason : "the store is not open") << "); the save holds the town as before\n";
+      sessionOwner->GetScene().SetStore(nullptr);
+      return 1;
+    }
     if (const std::optional<std::string> problem = app::ReloadAfterImport(
             sessionOwner, start.session, [&o] { return std::make_unique<platform::SqliteStore>(o.saveDir); })) {
       std::cerr << "town: " << *problem << "\n";
@@ -221,6 +229,13 @@ int main(int argc, char** argv) {
       if (!options.headless) ShowStartProblem(options, *problem);
 #endif
       return 1;
+    }
+    // A damaged save was healed: the player hears what was restored before the town appears.
+    if (const std::string notice = store->OpenNotice(); !notice.empty()) {
+      std::cerr << "town: " << notice << "\n";
+#if TOWN_WINDOW
+      if (!options.headless) ShowStartProblem(options, notice);
+#endif
     }
     if (options.headless) return RunHeadless(options, std::move(store));
 #if TOWN_WINDOW

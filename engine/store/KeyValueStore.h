@@ -22,6 +22,9 @@ namespace engine {
 /// - A backend writes only into the store it read at open. One it could not open or read opens
 ///   as `kUnavailable` and never writes either, so a fresh game can never replace a save it did
 ///   not see; the app says so and stops.
+/// - A save found damaged at open is healed where the backend can (what could be read, the rest
+///   from an older copy) and opens as `kReady`; `OpenNotice` then says what happened and what was
+///   lost, for the app to tell the player before the game starts.
 /// - Once open, a failing commit (a full disk) keeps the data pending and retries the same store
 ///   at every commit; `CurrentTrouble` says why and since when, so the game can tell the player
 ///   while it lasts and the app can say at exit what was not saved.
@@ -48,6 +51,10 @@ class KeyValueStore {
 
   /// How opening went; fixed for the store's life.
   virtual OpenStatus Status() const { return {}; }
+  /// What opening had to do to the save that the player must hear of (it was damaged and has
+  /// been restored, with how much play was lost and where the damaged files are kept), as one
+  /// message in words for the player; empty when nothing happened. Fixed for the store's life.
+  virtual std::string OpenNotice() const { return {}; }
   /// Nothing while commits succeed (and while nothing is pending).
   virtual std::optional<Trouble> CurrentTrouble() const { return std::nullopt; }
 

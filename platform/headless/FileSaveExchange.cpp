@@ -1,24 +1,114 @@
 #include "platform/headless/FileSaveExchange.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace platform {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+/// What a path that is not a regular file is ("a folder"), or nothing for a file or none at all.
+std::optional<std::string> NotAFile(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(info.st_mode)) return "it is a pipe (FIFO), not a file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device, not a file";
+  return "it is not a regular file";
+}
+
+/// The file a path names once its links are followed (the last one need not exist yet).
+fs::path FollowLinks(fs::path path) {
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t wrote = ::write(fd, data.data(), data.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(wrote));
+  }
+  return true;
+}
+
+/// Replaces `path` with `bytes` whole or not at all: a temporary file beside it, written, synced and
+/// renamed over it. Returns why it failed, or nothing.
+std::optional<std::string> ReplaceFile(const fs::path& path, std::string_view bytes) {
+  const fs::path target = FollowLinks(path);
+  if (std::optional<std::string> why = NotAFile(target)) return why;
+  fs::path temporary = target;
+  temporary += ".tmp-" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string(std::strerror(errno));
+  bool done = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && done) {
+    done = false;
+    error = errno;
+  }
+  if (done && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    done = false;
+    error = errno;
+  }
+  if (!done) {
+    ::unlink(temporary.c_str());
+    return std::string(std::strerror(error));
+  }
+  // The rename itself reaches the device with the folder.
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    const bool synced = ::fsync(folderFd) == 0;
+    error = errno;
+    ::close(folderFd);
+    if (!synced) return std::string(std::strerror(error));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void FileSaveExchange::OfferExport(const std::string& code) {
-  std::ofstream out(_exportFile, std::ios::binary | std::ios::trunc);
-  out << code << "\n";
-  if (!out) _error = _exportFile.string() + ": cannot write the save code";
+  if (std::optional<std::string> why = ReplaceFile(_exportFile, code + "\n")) {
+    _error = _exportFile.string() + ": cannot write the save code: " + *why;
+  }
 }
 
 void FileSaveExchange::RequestImport(std::function<void(const std::string& code)> done) {
+  // A pipe is fine to read from (a shell's process substitution); a folder is never a code.
+  if (fs::is_directory(_importFile)) {
+    _error = _importFile.string() + ": cannot read the save code: it is a folder, not a file";
+    return;
+  }
   std::ifstream in(_importFile, std::ios::binary);
   if (!in) {
-    _error = _importFile.string() + ": cannot read the save code";
+    _error = _importFile.string() + ": cannot read the save code: " + std::strerror(errno);
     return;
   }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    _error = _importFile.string() + ": cannot read the save code: " + std::strerror(errno);
+    return;
+  }
   done(text.str());
 }
 

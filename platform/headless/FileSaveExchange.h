@@ -9,8 +9,10 @@
 namespace platform {
 
 /// Save codes through files, for headless runs and tests: an export writes the code to
-/// `exportFile`, an import reads `importFile` at once. A refusal is kept for the driver to
-/// report; a reload is only noted, for the driver to act on.
+/// `exportFile` whole or not at all (a temporary file beside it, every write checked, synced and
+/// renamed over it; a link is followed to the real file; a folder, pipe or device is refused), an
+/// import reads `importFile` at once. A refusal or failure is kept for the driver to report; a
+/// reload is only noted, for the driver to act on.
 class FileSaveExchange final : public engine::SaveExchange {
  public:
   FileSaveExchange(std::filesystem::path exportFile, std::filesystem::path importFile)

@@ -140,6 +140,68 @@ grep -q "^town: not saved: the last .* of play" "$work/err.txt" || fail "full di
 "$town" --headless --seconds 30 --save-dir "$work/full" 2> "$work/err.txt" > /dev/null || fail "after the full disk: $(cat "$work/err.txt")"
 [ "$(records "$work/full/save.db")" != "$before" ] || fail "after the full disk, nothing was saved"
 
+# --- a damaged save ------------------------------------------------------------------------
+# One changed byte of the file header: the town comes back whole, the player is told, and the
+# damaged file is kept.
+make_save "$work/damaged"
+"$town" --headless --seconds 0.1 --save-dir "$work/damaged" > /dev/null  # the store's own form
+before=$(records "$work/damaged/save.db")
+printf 'X' | dd of="$work/damaged/save.db" bs=1 seek=0 conv=notrunc status=none
+"$town" --headless --seconds 0.1 --save-dir "$work/damaged" 2> "$work/err.txt" > /dev/null || fail "a damaged save: $(cat "$work/err.txt")"
+expect_one_line "$work/err.txt" "^town: The save was damaged .*every record in it was recovered. The damaged files are kept as .*save.db.corrupt-" "a damaged save"
+python3 - "$work/damaged/save.db" <<'EOF' || fail "a damaged save: the game is not the one saved: $(records "$work/damaged/save.db")"
+import json, sqlite3, sys
+stored = dict(sqlite3.connect(sys.argv[1]).execute("SELECT key, value FROM kv"))
+game = json.loads(stored["GameData"])
+assert game["centralObjectLevel"] == 2 and game["segmentsLevels"][:7] == [1, 1, 2, 1, 1, 1, 1], game
+assert json.loads(stored["Lawnmower"])["level"] == 4, stored
+EOF
+# The file gone: the backup brings the town back.
+rm "$work/damaged/save.db"
+"$town" --headless --seconds 0.1 --save-dir "$work/damaged" 2> "$work/err.txt" > /dev/null || fail "a missing save: $(cat "$work/err.txt")"
+expect_one_line "$work/err.txt" "^town: The save was damaged (the save file is missing); it was restored from the backup of" "a missing save"
+
+# --- files that cannot hold a save -------------------------------------------------------------
+mkdir -p "$work/special"
+for kind in pipe device; do
+  rm -f "$work/special/save.db"
+  case "$kind" in
+    pipe) mkfifo "$work/special/save.db"; expected="it is a pipe (FIFO), not a file" ;;
+    device) ln -s /dev/null "$work/special/save.db"; expected="it leads to /dev/null, a device, not a file" ;;
+  esac
+  if timeout 20 "$town" --headless --seconds 0.5 --save-dir "$work/special" 2> "$work/err.txt"; then
+    fail "save.db a $kind started a game"
+  fi
+  expect_one_line "$work/err.txt" "the save cannot be opened.*$expected" "save.db a $kind"
+done
+
+# --- export and import that cannot complete ---------------------------------------------------
+# No file may grow: the export fails and says why, and the old code stays; an import cannot be
+# written, says so, and the save holds the town as before.
+make_save "$work/exchange"
+"$town" --headless --seconds 0.1 --save-dir "$work/exchange" --export-save "$work/good-code.txt" > /dev/null
+echo "old code" > "$work/old-code.txt"
+before=$(records "$work/exchange/save.db")
+for what in export import; do
+  if [ "$what" = export ]; then args=(--export-save "$work/old-code.txt"); else args=(--import-save "$work/good-code.txt"); fi
+  set +e
+  bash -c 'trap "" XFSZ; ulimit -f 0; exec "$@"' _ "$town" --headless --seconds 0.1 --save-dir "$work/exchange" "${args[@]}" 2>&1 |
+    cat > "$work/err.txt"
+  code=${PIPESTATUS[0]}
+  set -e
+  [ "$code" -ne 0 ] || fail "an $what that could not be written exited 0: $(cat "$work/err.txt")"
+  case "$what" in
+    export) grep -q "^town: .*old-code.txt: cannot write the save code: File too large" "$work/err.txt" || fail "export: $(cat "$work/err.txt")"
+            [ "$(cat "$work/old-code.txt")" = "old code" ] || fail "export: the old code changed" ;;
+    import) grep -q "^town: .*good-code.txt: the imported save could not be written" "$work/err.txt" || fail "import: $(cat "$work/err.txt")" ;;
+  esac
+  [ "$(records "$work/exchange/save.db")" = "$before" ] || fail "$what: the save changed"
+done
+if "$town" --headless --seconds 0.1 --save-dir "$work/exchange" --export-save "$work" 2> "$work/err.txt" > /dev/null; then
+  fail "an export onto a folder exited 0"
+fi
+expect_one_line "$work/err.txt" "cannot write the save code: it is a folder, not a file" "an export onto a folder"
+
 # --- a bad asset found at start ---------------------------------------------------------------
 for case in "missing Postman" "garbage Passenger"; do
   rm -rf "$work/assets" "$work/bad"

@@ -8,11 +8,13 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -267,7 +269,9 @@ TEST_F(SqliteStoreTest, StoreThatCannotBeOpenedNeverWritesEvenOnceTheCauseIsGone
   };
   const Case cases[] = {
       {"folder blocked by a file", "Not a directory", false},
-      {"save.db is a folder", "unable to open", false},
+      {"save.db is a folder", "it is a folder, not a file", false},
+      {"save.db is a pipe", "it is a pipe (FIFO), not a file", false},
+      {"save.db leads to a device", "it leads to /dev/null, a device, not a file", false},
       {"file locked by another program", "locked", false},
       {"file read-only", "readonly", true},
   };
@@ -287,6 +291,14 @@ TEST_F(SqliteStoreTest, StoreThatCannotBeOpenedNeverWritesEvenOnceTheCauseIsGone
       clear = [this] { fs::remove(_root / "blocker"); };
     } else if (name == "save.db is a folder") {
       fs::create_directories(File());
+      clear = [this] { fs::remove(File()); };
+    } else if (name == "save.db is a pipe") {
+      fs::create_directories(_folder);
+      ASSERT_EQ(mkfifo(File().c_str(), 0644), 0);
+      clear = [this] { fs::remove(File()); };
+    } else if (name == "save.db leads to a device") {
+      fs::create_directories(_folder);
+      fs::create_symlink("/dev/null", File());
       clear = [this] { fs::remove(File()); };
     } else {
       {
@@ -361,52 +373,132 @@ TEST_F(SqliteStoreTest, OneOwnerPerFolderForTheStoresLife) {
   EXPECT_EQ(after.GetString("GameData"), "the real game, later");
 }
 
-TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
+// Another program replaces `save.lock` (so a second copy can take the new one) or `save.db` while
+// the game runs, after the background sync has run. A second copy still cannot write: SQLite's own
+// lock on the file holds, as no close of the store's dropped it. The first copy notices before its
+// next commit, stops writing, says why, and keeps its town beside the other version.
+TEST_F(SqliteStoreTest, AReplacedLockOrSaveFileStopsTheStoreAndKeepsBothVersions) {
+  for (const char* replaced : {"save.lock", "save.db"}) {
+    SCOPED_TRACE(replaced);
+    fs::remove_all(_folder);
+    testing::internal::CaptureStderr();
+    // The second copy is another process, made before this one opens anything: a child forked
+    // later would inherit SQLite's record of this process's locks.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 1) _exit(2);
+      SqliteStore second(_folder);
+      Write(second, {{"GameData", "second"}});
+      _exit(second.Status().access != SqliteStore::Access::kReady && !second.CommitPending() ? 0 : 1);
+    }
+    std::vector<fs::path> kept;
+    {
+    SqliteStore first(_folder, SqliteStore::Options{std::chrono::milliseconds(1)});
+    Write(first, {{"GameData", "first"}, {"Van", "first's van"}});
+    ASSERT_TRUE(first.CommitPending());
+    first.Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the background sync ran too
+    const fs::path path = _folder / replaced;
+    const std::string other = std::string(replaced) == "save.db" ? ReadBytes(File()) : "";
+    WriteBytes(_folder / "replacement", other);
+    fs::rename(_folder / "replacement", path);
+
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(WaitForChild(child), 0) << "a second copy wrote the save";
+    close(go[0]);
+    close(go[1]);
+
+    Write(first, {{"GameData", "first, later"}});
+    EXPECT_FALSE(first.CommitPending());
+    ASSERT_TRUE(first.CurrentTrouble());
+    EXPECT_NE(first.CurrentTrouble()->reason.find("another program replaced " + std::string(replaced)),
+              std::string::npos)
+        << first.CurrentTrouble()->reason;
+    Write(first, {{"Van", "first's van, later"}});
+    EXPECT_FALSE(first.CommitPending()) << "it never writes again";
+    for (const auto& entry : fs::directory_iterator(_folder)) {
+      if (entry.path().filename().string().starts_with("save.db.kept-")) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(first.CurrentTrouble()->reason.find(kept[0].string()), std::string::npos);
+    EXPECT_EQ(FileRecords(kept[0]), (Records{{"GameData", "first, later"}, {"Van", "first's van"}}));
+    }
+    EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "first"}, {"Van", "first's van"}}))
+        << "the file in the folder is as the other program left it";
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("was replaced by another program"), std::string::npos) << lines[0];
+  }
+}
+
+// A file that is damaged or not a save is kept aside as it was found, and the new file holds
+// whatever of the town could be read in it or in the backup; the player is told through
+// `OpenNotice` (the store itself prints nothing: the app does).
+TEST_F(SqliteStoreTest, FileThatIsNotOursIsHealedAndKeptAsideNeverOverwritten) {
+  auto storeSave = [](const fs::path& file, const Records& records) {
+    SqliteStore store(file.parent_path());
+    Write(store, records);
+    EXPECT_TRUE(store.CommitPending());
+  };
+  auto sql = [](const fs::path& file, const char* statements) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
   struct Case {
     const char* name;
     std::function<void(const fs::path& file)> make;
     const char* reason;
+    Records found;
+    const char* told;
   };
+  const Records town = {{"GameData", R"({"money":155.0})"}, {"Postman", R"({"level":5})"}};
   const Case cases[] = {
       {"not a database", [](const fs::path& file) { WriteBytes(file, std::string(3000, '#') + "\nnot a save\n"); },
-       "not a database"},
+       "not a database", {}, "a new town starts"},
       {"damaged table page",
-       [](const fs::path& file) {
-         {
-           SqliteStore store(file.parent_path());
-           Write(store, {{"GameData", "lost"}});
-           EXPECT_TRUE(store.CommitPending());
-         }
+       [&](const fs::path& file) {
+         storeSave(file, town);
          std::string bytes = ReadBytes(file);
          ASSERT_EQ(bytes.size(), 4096u);
          for (size_t i = 2048; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
          WriteBytes(file, bytes);
        },
-       "damaged"},
+       "damaged", town, "restored from the backup of"},
       // The file header stays valid, the schema page after it does not: SQLite reports the file
       // as corrupt at the first read instead of failing a check.
       {"damaged header page",
-       [](const fs::path& file) {
-         {
-           SqliteStore store(file.parent_path());
-           Write(store, {{"GameData", "lost"}});
-           EXPECT_TRUE(store.CommitPending());
-         }
+       [&](const fs::path& file) {
+         storeSave(file, town);
          std::string bytes = ReadBytes(file);
          ASSERT_EQ(bytes.size(), 4096u);
          for (size_t i = 100; i < 2048; ++i) bytes[i] = static_cast<char>(0x5A ^ i);
          WriteBytes(file, bytes);
        },
-       "malformed"},
+       "malformed", town, "every record in it was recovered"},
       {"another program's database",
-       [](const fs::path& file) {
-         sqlite3* db = nullptr;
-         sqlite3_open(file.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
+       [&](const fs::path& file) {
+         sql(file, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)");
        },
-       "not a save database"},
+       "not a save database", {}, "a new town starts"},
+      {"an extra index",
+       [&](const fs::path& file) {
+         storeSave(file, town);
+         fs::remove(file.parent_path() / "save.backup");
+         sql(file, "CREATE INDEX byValue ON kv(value)");
+       },
+       "it holds other tables", town, "every record that could be read in it was recovered"},
+      {"kv made without WITHOUT ROWID",
+       [&](const fs::path& file) {
+         sql(file, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                   "INSERT INTO kv VALUES('GameData', '{\"money\":155.0}'), ('Postman', '{\"level\":5}')");
+       },
+       "not a save database", town, "every record that could be read in it was recovered"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,28 +508,58 @@ TEST_F(SqliteStoreTest, FileThatIsNotOursIsMovedAsideNeverOverwritten) {
     const std::string original = ReadBytes(File());
 
     testing::internal::CaptureStderr();
+    std::string notice;
     {
       SqliteStore store(_folder);
       EXPECT_TRUE(store.IsOpen());
-      EXPECT_FALSE(store.HasKey("GameData"));
+      notice = store.OpenNotice();
+      Records read;
+      for (const std::string& key : store.Keys()) read[key] = *store.GetString(key);
+      EXPECT_EQ(read, c.found);
       Write(store, {{"GameData", "new"}});
       EXPECT_TRUE(store.CommitPending());
     }
-    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find(File().string()), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("moved it to"), std::string::npos) << lines[0];
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.told), std::string::npos) << notice;
 
     std::vector<fs::path> aside;
     for (const auto& entry : fs::directory_iterator(_folder)) {
       if (entry.path().filename().string().starts_with("save.db.corrupt-")) aside.push_back(entry.path());
     }
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+    EXPECT_NE(notice.find("The damaged files are kept as " + aside[0].string()), std::string::npos) << notice;
     EXPECT_EQ(ReadBytes(aside[0]), original);
-    EXPECT_EQ(FileRecords(File()), (Records{{"GameData", "new"}}));
+    Records expected = c.found;
+    expected["GameData"] = "new";
+    EXPECT_EQ(FileRecords(File()), expected);
   }
+}
+
+// Two damaged saves set aside within one second keep both copies: the second takes the next free
+// name instead of the first one's.
+TEST_F(SqliteStoreTest, TwoDamagedSavesInOneSecondAreBothKept) {
+  std::vector<fs::path> aside;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove_all(_folder);
+    fs::create_directories(_folder);
+    for (const char* content : {"first damaged save", "second damaged save"}) {
+      WriteBytes(File(), std::string(4096, '#') + content);
+      SqliteStore store(_folder);
+      EXPECT_TRUE(store.IsOpen());
+    }
+    aside.clear();
+    for (const auto& entry : fs::directory_iterator(_folder)) {
+      if (entry.path().filename().string().starts_with("save.db.corrupt-")) aside.push_back(entry.path());
+    }
+    std::sort(aside.begin(), aside.end());
+    // Set aside on both sides of a second's turn: the names differ anyway, so try again.
+    if (aside.size() == 2 && aside[1].string() == aside[0].string() + "-2") break;
+  }
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_EQ(aside[1].string(), aside[0].string() + "-2");
+  EXPECT_EQ(ReadBytes(aside[0]), std::string(4096, '#') + "first damaged save");
+  EXPECT_EQ(ReadBytes(aside[1]), std::string(4096, '#') + "second damaged save");
 }
 
 // --- crash and durability ---------------------------------------------------------------------
@@ -621,6 +743,69 @@ TEST_F(SqliteStoreTest, RemovedKeysLeaveTheFileAtTheNextCommitAndStayGoneAfterRe
   }
   SqliteStore reopened(_folder);
   EXPECT_EQ(reopened.Keys(), std::vector<std::string>{"GameData"});
+}
+
+}  // namespace
+
+namespace {
+
+// A link at save.db is followed: the file and its WAL live beside the real file, where the
+// background sync reaches them, and the link stays a link.
+TEST_F(SqliteStoreTest, ALinkAtTheSaveFileIsFollowedToTheRealFile) {
+  const fs::path elsewhere = _root / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(_folder);
+  fs::create_symlink(elsewhere / "town.db", File());
+  {
+    SqliteStore store(_folder);
+    ASSERT_EQ(store.Status().access, SqliteStore::Access::kReady) << store.Status().detail;
+    EXPECT_EQ(store.FilePath(), elsewhere / "town.db");
+    Write(store, {{"GameData", "through the link"}});
+    ASSERT_TRUE(store.CommitPending());
+    EXPECT_TRUE(fs::exists(elsewhere / "town.db-wal"));
+    EXPECT_FALSE(fs::exists(_folder / "save.db-wal"));
+  }
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(FileRecords(elsewhere / "town.db"), (Records{{"GameData", "through the link"}}));
+  SqliteStore again(_folder);
+  EXPECT_EQ(again.GetString("GameData"), "through the link");
+}
+
+// The background thread syncs at most once per interval however often the game commits, and the
+// last commit is synced as the store closes.
+TEST_F(SqliteStoreTest, SyncsAtMostOncePerIntervalAndAtClose) {
+  std::atomic<int> syncs{0};
+  SqliteStore::Options options;
+  options.afterSync = [&syncs] { ++syncs; };
+  options.syncInterval = std::chrono::milliseconds(100);
+  {
+    SqliteStore store(_folder, options);
+    const auto start = std::chrono::steady_clock::now();
+    int commits = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+      Write(store, SavedState(commits));
+      ASSERT_TRUE(store.CommitPending());
+      ++commits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int synced = syncs.load();
+    EXPECT_GE(commits, 20);
+    EXPECT_GE(synced, 1) << "the background thread syncs";
+    EXPECT_LE(synced, 7) << commits << " commits in 0.5 s at one sync per 0.1 s at most";
+  }
+
+  options.syncInterval = std::chrono::hours(1);
+  syncs = 0;
+  {
+    SqliteStore store(_folder, options);
+    Write(store, SavedState(1000));
+    ASSERT_TRUE(store.CommitPending());
+    EXPECT_EQ(syncs.load(), 0);
+  }
+  EXPECT_EQ(syncs.load(), 1) << "the last commit is synced at close";
+  if (OnPageCachedDisk(_folder) && DirtyPages(File()) >= 0) {
+    EXPECT_EQ(DirtyPages(File()), 0);
+  }
 }
 
 }  // namespace
