@@ -35,4 +35,6 @@ struct TownOptions {
   bool reportFirstFrame = false;
   /// Draw the 3D frame only (tests compare it with the full frame to find the interface).
   bool noInterface = false;
+  /// Draw off screen (no window shown, no display needed).
+  bool offscreen = false;
 };
