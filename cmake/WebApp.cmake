@@ -16,13 +16,14 @@ set(TOWN_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 set(TOWN_DATA_DIR "${CMAKE_BINARY_DIR}/data")
 
 # Only the glyphs the interface bakes (printable ASCII, the multiplication sign, the
-# ellipsis), with kerning: a twentieth of the font, and the same frames.
+# ellipsis), with kerning: a twentieth of the font, and the same frames. The font editor's
+# timestamp table (FFTM) goes too, named so that the subsetter does not warn of it.
 set(TOWN_FONT_SUBSET "${TOWN_DATA_DIR}/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
 add_custom_command(
   OUTPUT "${TOWN_FONT_SUBSET}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_DATA_DIR}/fonts/truetype/dejavu"
   COMMAND ${PYFTSUBSET} "${TOWN_FONT_SOURCE}" --unicodes=U+0020-007E,U+00D7,U+2026 --layout-features=kern
-          --no-hinting --desubroutinize --output-file=${TOWN_FONT_SUBSET}
+          --no-hinting --desubroutinize --drop-tables+=FFTM --output-file=${TOWN_FONT_SUBSET}
   DEPENDS "${TOWN_FONT_SOURCE}"
   COMMENT "Subsetting the interface font")
 add_custom_target(town_web_font DEPENDS "${TOWN_FONT_SUBSET}")

@@ -35,6 +35,8 @@ struct TownOptions {
   bool reportFirstFrame = false;
   /// Draw the 3D frame only (tests compare it with the full frame to find the interface).
   bool noInterface = false;
+  /// Draw off screen (no window shown, no display needed).
+  bool offscreen = false;
 
   /// What the headless run and the window start from alike.
   app::StartOptions Start() const {

@@ -57,14 +57,22 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   std::unique_ptr<platform::sdl::AudioDevice> audio;
   platform::sdl::WindowOptions windowOptions;
   windowOptions.size = o.size;
+  // Off screen only when asked, or for a run that ends by itself; a player without a display
+  // is told so (exit 2) instead of a game drawn where nobody sees it.
+  windowOptions.offscreen = o.offscreen                               ? platform::sdl::Offscreen::kAlways
+                            : (!o.screenshots.empty() || o.quitAfter) ? platform::sdl::Offscreen::kFallback
+                                                                      : platform::sdl::Offscreen::kNever;
   std::string error;
-  std::unique_ptr<platform::sdl::Window> window = platform::sdl::Window::Create(windowOptions, error);
+  bool noDisplay = false;
+  std::unique_ptr<platform::sdl::Window> window = platform::sdl::Window::Create(windowOptions, error, &noDisplay);
   std::unique_ptr<app::Session> sessionOwner = loading.get();
   if (!window) {
-    std::cerr << "town: " << error << "\n";
-    return 1;
+    std::cerr << "town: " << error
+              << (noDisplay ? "; --headless plays without a window, --offscreen draws off screen, or run it under xvfb-run" : "")
+              << "\n";
+    return noDisplay ? 2 : 1;
   }
-  if (window->DriverName() == "offscreen" || window->DriverName() == "dummy") {
+  if (!o.offscreen && (window->DriverName() == "offscreen" || window->DriverName() == "dummy")) {
     std::cerr << "town: no display; drawing off screen (SDL video driver \"" << window->DriverName() << "\")\n";
   }
   // Opened after the window so that a machine without a display gets one message, not the

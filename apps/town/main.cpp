@@ -52,6 +52,9 @@ window only:
   --quit-after S      close the window after S game seconds (default: after the last screenshot)
   --report-first-frame  print "first-frame-ms <ms since start>" once the first frame is drawn
   --no-interface      draw the 3D frame without the interface (for tests)
+  --offscreen         draw off screen, with no window and no display needed; without it and
+                      without a display, the game stops (exit 2), unless the run ends by itself
+                      (--screenshot or --quit-after), which then draws off screen
   With --input or --screenshot the game runs at a fixed frame time, so runs are reproducible.
   --help              this text
 )";
@@ -145,6 +148,8 @@ TownOptions ParseArgs(int argc, char** argv) {
       o.reportFirstFrame = true;
     } else if (a == "--no-interface") {
       o.noInterface = true;
+    } else if (a == "--offscreen") {
+      o.offscreen = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -156,8 +161,8 @@ TownOptions ParseArgs(int argc, char** argv) {
     if (s.at < 0.0) UsageError("--screenshot " + s.file.string() + " needs --at SECONDS");
   }
   if (!o.headless && (o.exportSave || o.importSave)) UsageError("--export-save and --import-save are for --headless");
-  if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame || o.noInterface)) {
-    UsageError("--screenshot, --quit-after, --report-first-frame and --no-interface need the window (no --headless)");
+  if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame || o.noInterface || o.offscreen)) {
+    UsageError("--screenshot, --quit-after, --report-first-frame, --no-interface and --offscreen need the window (no --headless)");
   }
   if (!o.headless && secondsGiven) UsageError("--seconds is for --headless; the window takes --quit-after");
   return o;

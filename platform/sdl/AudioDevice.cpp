@@ -1,11 +1,46 @@
 #include "platform/sdl/AudioDevice.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <SDL.h>
 
 namespace platform::sdl {
 
+namespace {
+
+/// Whether the kernel knows a sound card (Linux lists them in /proc/asound/cards).
+bool HasSoundCard() {
+  std::ifstream cards("/proc/asound/cards");
+  const std::string text((std::istreambuf_iterator<char>(cards)), std::istreambuf_iterator<char>());
+  return cards && text.find("no soundcards") == std::string::npos && !text.empty();
+}
+
+/// On a machine without a sound card, SDL's ALSA driver, and its sndio driver that falls back
+/// to ALSA, print a page of ALSA's complaints before they fail: both are left out there (a
+/// sound server, if one runs, is still tried first, as are the other drivers). An
+/// SDL_AUDIODRIVER in the environment wins over this.
+void ChooseAudioDrivers() {
+  bool alsa = false;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) alsa = alsa || std::string(SDL_GetAudioDriver(i)) == "alsa";
+  if (!alsa || HasSoundCard()) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    const std::string name = SDL_GetAudioDriver(i);
+    // "disk" and "dummy" are SDL's drivers of last resort, used only when named (a file of
+    // samples, and no sound at all).
+    if (name == "alsa" || name == "sndio" || name == "disk" || name == "dummy") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+}
+
+}  // namespace
+
 AudioDevice::AudioDevice() {
   constexpr int kRate = 48000;
+  ChooseAudioDrivers();
   _subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (_subsystem) {
     SDL_AudioSpec want{};

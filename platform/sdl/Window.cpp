@@ -1,15 +1,57 @@
 #include "platform/sdl/Window.h"
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 namespace platform::sdl {
 
-std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+namespace {
+
+/// Points SDL's video at the drivers worth trying here, in SDL's own order: those that show
+/// windows, then the off-screen one when it may be used (an SDL_VIDEODRIVER in the environment
+/// wins over this). Wayland only where its socket can be found: without XDG_RUNTIME_DIR its
+/// library prints an error of its own before it fails.
+void ChooseVideoDrivers(Offscreen offscreen) {
+  std::string drivers;
+  if (offscreen == Offscreen::kAlways) {
+    drivers = "offscreen";
+  } else {
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandReachable = (runtimeDir != nullptr && *runtimeDir != '\0') || (wayland != nullptr && *wayland == '/');
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const std::string name = SDL_GetVideoDriver(i);
+      if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+      if (name == "wayland" && !waylandReachable) continue;
+      drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    if (offscreen == Offscreen::kFallback) drivers += (drivers.empty() ? "" : ",") + std::string("offscreen");
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+/// Where the display was looked for, for the message when none was found.
+std::string DisplayTried() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string tried;
+  if (display != nullptr && *display != '\0') tried += std::string("DISPLAY=") + display;
+  if (wayland != nullptr && *wayland != '\0') tried += (tried.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  return tried.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : tried + " cannot be reached";
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error, bool* noDisplay) {
   // The game sees one pointer: touches do not also arrive as mouse clicks and mouse clicks not
   // as touches (the pointer input filters them anyway).
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  ChooseVideoDrivers(options.offscreen);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    error = options.offscreen == Offscreen::kNever ? "no display to open the window on (" + DisplayTried() + ")"
+                                                   : std::string("cannot start SDL video: ") + SDL_GetError();
+    if (noDisplay != nullptr) *noDisplay = true;
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
@@ -81,6 +123,7 @@ std::string Window::DriverName() const {
 bool ShowMessage(const std::string& title, const std::string& text) {
   // The box needs SDL's video; without a window yet it is started for the box alone.
   const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+  if (started) ChooseVideoDrivers(Offscreen::kNever);
   if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // Some boxes draw one line however long: lines of at most 60 characters, broken at spaces.
   std::string wrapped;

@@ -9,6 +9,16 @@ struct SDL_Window;
 
 namespace platform::sdl {
 
+/// Whether a window may be drawn off screen (SDL's "offscreen" driver, no display needed).
+enum class Offscreen {
+  /// On a display when there is one, else off screen (tests and benchmarks).
+  kFallback,
+  /// Only on a display: without one `Window::Create` fails and says there is none.
+  kNever,
+  /// Always off screen, even with a display.
+  kAlways,
+};
+
 struct WindowOptions {
   std::string title = "Tiny Town";
   /// Window size in screen points (the drawable may have more pixels on a high-DPI display).
@@ -16,6 +26,7 @@ struct WindowOptions {
   bool resizable = true;
   bool hidden = false;
   bool vsync = true;
+  Offscreen offscreen = Offscreen::kFallback;
 };
 
 /// The desktop window with its OpenGL ES 3.0 context, current on the creating thread. SDL's
@@ -23,8 +34,10 @@ struct WindowOptions {
 /// shut down with it.
 class Window {
  public:
-  /// The window, or null with `error` set: no video device, no window, or no ES 3.0 context.
-  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string& error);
+  /// The window, or null with `error` set: no display (then `*noDisplay` is set), no window,
+  /// or no ES 3.0 context. An SDL_VIDEODRIVER of the user's choosing is used as it is.
+  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string& error,
+                                        bool* noDisplay = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -84,4 +84,30 @@ if "$town" --headless --seconds 0.02 --save-dir "$work/other" --import-save "$wo
   fail "a damaged save code was imported"
 fi
 grep -q 'bad.txt: This save code is damaged' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
+
+# The window build without a display: the game stops at once with one line and exit 2 (no game
+# drawn for ever where nobody sees it), whether no display is named or the one named is gone;
+# asked to draw off screen, or for a run that ends by itself, it plays off screen and says so in
+# no more than one line (no sound system's complaints on a machine without a sound card).
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER)
+status=0
+"${nodisplay[@]}" timeout 60 "$town" --save-dir "$work/window" 2> "$work/err.txt" || status=$?
+if grep -q 'this build has no window' "$work/err.txt"; then
+  echo "town CLI checks passed (headless build: no window checks)"
+  exit 0
+fi
+while IFS='|' read -r display args want_status want_err; do
+  status=0
+  "${nodisplay[@]}" ${display:+DISPLAY=$display} timeout 120 "$town" --save-dir "$work/window" $args \
+    > /dev/null 2> "$work/err.txt" || status=$?
+  [ "$status" = "$want_status" ] || fail "DISPLAY='$display' town $args: exit $status, not $want_status: $(cat "$work/err.txt")"
+  [ "$(wc -l < "$work/err.txt")" -le 1 ] || fail "DISPLAY='$display' town $args: more than one line: $(cat "$work/err.txt")"
+  if [ -z "$want_err" ]; then [ ! -s "$work/err.txt" ]; else grep -q "$want_err" "$work/err.txt"; fi ||
+    fail "DISPLAY='$display' town $args: message: $(cat "$work/err.txt")"
+done <<'CASES'
+||2|^town: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)
+:4242||2|^town: no display to open the window on (DISPLAY=:4242 cannot be reached)
+|--offscreen --quit-after 0.2|0|
+|--quit-after 0.2|0|^town: no display; drawing off screen
+CASES
 echo "town CLI checks passed"

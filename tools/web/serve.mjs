@@ -19,7 +19,8 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-/// Starts a server of `root`; resolves to the http.Server once it listens (port 0: any free one).
+/// Starts a server of `root`; resolves to the http.Server once it listens (port 0: any free one),
+/// rejects when it cannot (a port in use: the error's code is EADDRINUSE).
 export function serve(root, port = 0, extra = {}) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
@@ -58,7 +59,13 @@ export function serve(root, port = 0, extra = {}) {
     if (req.method === 'HEAD') return res.end();
     fs.createReadStream(body).pipe(res);
   });
-  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(server);
+    });
+  });
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
@@ -68,5 +75,12 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     console.error('usage: node tools/web/serve.mjs SITE_DIR [PORT]');
     process.exit(2);
   }
-  serve(root, port).then((s) => console.log(`Tiny Town on http://127.0.0.1:${s.address().port}/`));
+  serve(root, port).then(
+    (s) => console.log(`Tiny Town on http://127.0.0.1:${s.address().port}/ (Ctrl-C stops it)`),
+    (e) => {
+      console.error(e.code === 'EADDRINUSE'
+        ? `serve: port ${port} on 127.0.0.1 is in use (another server?): give another port`
+        : `serve: cannot listen on 127.0.0.1:${port}: ${e.message}`);
+      process.exit(1);
+    });
 }
