@@ -20,6 +20,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
+#include "game/core/UnitKinds.h"
 #include "game/town/Registration.h"
 #include "platform/audio/Mixer.h"
 #include "platform/headless/FrameDriver.h"
@@ -62,10 +63,9 @@ std::vector<std::pair<double, std::string>> PlayAMinute(int bought, int upgraded
   engine::MemoryStore::Records records = {
       {"GameData", R"({"money":100.0,"stars":0,"centralObjectLevel":1,"segmentsLevels":[)" + Levels(bought, upgraded) +
                        "]}"}};
-  const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi"};
-  for (std::size_t i = 0; i < unitLevels.size() && i < 4; ++i) {
+  for (std::size_t i = 0; i < unitLevels.size() && i < game::kChainUnits.size(); ++i) {
     if (unitLevels[i] > 0) {
-      records[kinds[i]] = R"({"position":)" + std::to_string(0.2 * static_cast<double>(i)) +
+      records[std::string(game::kChainUnits[i].key)] = R"({"position":)" + std::to_string(0.2 * static_cast<double>(i)) +
                           R"(,"level":)" + std::to_string(unitLevels[i]) + "}";
     }
   }

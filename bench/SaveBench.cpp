@@ -46,6 +46,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/SaveManager.h"
 #include "game/core/Settings.h"
+#include "game/core/UnitKinds.h"
 #include "game/monument/CentralObject.h"
 #include "game/neighbourhood/MapController.h"
 #include "game/units/Unit.h"
@@ -105,9 +106,9 @@ class TownSaves {
     }
     _scene.CreateObject("Monument").AddComponent<game::CentralObject>();
     auto& units = _scene.CreateObject("Units").AddComponent<game::UnitController>();
-    const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi"};
-    for (int i = 0; i < 4; ++i) {
-      auto* unit = &AddUnitObject(kinds[i]).AddComponent<BenchUnit>(kinds[i]);
+    for (std::size_t i = 0; i < game::kChainUnits.size(); ++i) {
+      const std::string kind(game::kChainUnits[i].key);
+      auto* unit = &AddUnitObject(kind.c_str()).AddComponent<BenchUnit>(kind);
       unit->follower = _followers.back();
       _units[i] = unit;
       units.chain.push_back(unit);
@@ -125,7 +126,7 @@ class TownSaves {
 
   /// The `n`th save of a game in play: money grows, units move along their paths, lots sell.
   void Save(size_t n) {
-    for (int i = 0; i < 4; ++i) _units[i]->SetLevel(1 + i + static_cast<int>(n % 7));
+    for (std::size_t i = 0; i < _units.size(); ++i) _units[i]->SetLevel(1 + static_cast<int>(i) + static_cast<int>(n % 7));
     _van->SetLevel(1 + static_cast<int>(n % 6));
     for (size_t i = 0; i < _followers.size(); ++i) {
       _followers[i]->SetPosition(static_cast<double>((n * 37 + i * 11) % 1000) / 1000.0 + 1e-9 * static_cast<double>(n));
@@ -147,7 +148,7 @@ class TownSaves {
 
   engine::Scene _scene;
   game::GameManager* _manager = nullptr;
-  std::array<BenchUnit*, 4> _units{};
+  std::array<BenchUnit*, game::kChainUnits.size()> _units{};
   BenchVan* _van = nullptr;
   std::vector<engine::PathFollower*> _followers;
   std::vector<game::Segment*> _lots;
