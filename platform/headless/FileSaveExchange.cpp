@@ -1,7 +1,6 @@
 #include "platform/headless/FileSaveExchange.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,49 +9,26 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/files/Files.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// What a path that is not a regular file is ("a folder"), or nothing for a file or none at all.
+/// Why a path that is not a regular file cannot take a save code, or nothing.
 std::optional<std::string> NotAFile(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-  if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
-  if (S_ISFIFO(info.st_mode)) return "it is a pipe (FIFO), not a file";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device, not a file";
-  return "it is not a regular file";
-}
-
-/// The file a path names once its links are followed (the last one need not exist yet).
-fs::path FollowLinks(fs::path path) {
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
-    const fs::path next = fs::read_symlink(path, error);
-    if (error) break;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t wrote = ::write(fd, data.data(), data.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(wrote));
-  }
-  return true;
+  const std::optional<std::string> kind = SpecialKind(path);
+  if (!kind) return std::nullopt;
+  return *kind == "not a regular file" ? "it is not a regular file" : "it is " + *kind + ", not a file";
 }
 
 /// Replaces `path` with `bytes` whole or not at all: a temporary file beside it, written, synced and
 /// renamed over it. Returns why it failed, or nothing.
 std::optional<std::string> ReplaceFile(const fs::path& path, std::string_view bytes) {
-  const fs::path target = FollowLinks(path);
+  std::error_code unreadable;  // A link that cannot be read is written over like a file.
+  const fs::path target = FollowLinks(path, unreadable);
   if (std::optional<std::string> why = NotAFile(target)) return why;
   fs::path temporary = target;
   temporary += ".tmp-" + std::to_string(::getpid());

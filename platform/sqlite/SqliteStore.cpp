@@ -90,6 +90,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files/Files.h"
 #include "platform/sqlite/SaveRecords.h"
 
 namespace platform {
@@ -185,17 +186,6 @@ std::optional<std::pair<dev_t, ino_t>> IdentityOf(const fs::path& path) {
   return std::pair{info.st_dev, info.st_ino};
 }
 
-/// What a file that cannot hold a save is, or nothing for a regular file or none at all.
-std::optional<std::string> SpecialKind(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-  if (S_ISDIR(info.st_mode)) return "a folder";
-  if (S_ISFIFO(info.st_mode)) return "a pipe (FIFO)";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
-  if (S_ISSOCK(info.st_mode)) return "a socket";
-  return "not a regular file";
-}
-
 /// The bytes of a regular file of at most `kLargestScanned` bytes; empty otherwise.
 std::string ReadSmallFile(const fs::path& path) {
   std::error_code error;
@@ -235,19 +225,6 @@ uint32_t NewSaveId() {
   uint32_t id = 0;
   while (id == 0 || id > 0x7fffffffu) id = random() & 0x7fffffffu;
   return id;
-}
-
-/// Writes `data` whole to `fd`; false with errno set otherwise.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t wrote = ::write(fd, data.data(), data.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(wrote));
-  }
-  return true;
 }
 
 }  // namespace
@@ -655,12 +632,7 @@ bool SqliteStore::ResolveFile() {
   if (fs::is_symlink(fs::symlink_status(link, error))) {
     // The real file's folder is where SQLite must find its WAL, and where a damaged file is kept.
     // Followed by hand, so that a link to a file not made yet leads to where it will be.
-    fs::path target = link;
-    std::error_code missing;  // The last hop need not exist yet.
-    for (int hops = 0; hops < 40 && !error && fs::is_symlink(fs::symlink_status(target, missing)); ++hops) {
-      const fs::path next = fs::read_symlink(target, error);
-      target = next.is_absolute() ? next : target.parent_path() / next;
-    }
+    const fs::path target = FollowLinks(link, error);
     if (!error) _file = fs::weakly_canonical(target, error);
     if (error) {
       _lastError = "cannot follow the link: " + error.message();
