@@ -1,4 +1,5 @@
 #include "platform/headless/FileSaveExchange.h"
+#include "tests/platform/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,17 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileSaveExchange;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing_files::ReadBytes;
+using testing_files::WriteBytes;
 
 class FileSaveExchangeTest : public ::testing::Test {
  protected:

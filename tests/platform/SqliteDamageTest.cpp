@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/sqlite/SqliteStore.h"
+#include "tests/platform/FileBytes.h"
 
 namespace {
 
@@ -30,17 +31,8 @@ namespace fs = std::filesystem;
 using platform::SqliteStore;
 using Records = std::map<std::string, std::string>;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing_files::ReadBytes;
+using testing_files::WriteBytes;
 
 /// The records of a town `n` minutes into a game, as the game writes them.
 Records Town(int n) {

@@ -1,4 +1,5 @@
 #include "platform/sqlite/SqliteStore.h"
+#include "tests/platform/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -77,17 +78,8 @@ Records FileRecords(const fs::path& file) {
   return records;
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing_files::ReadBytes;
+using testing_files::WriteBytes;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
