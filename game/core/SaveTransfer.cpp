@@ -190,6 +190,14 @@ void ReplaceRecords(engine::KeyValueStore& store, const SaveRecords& records) {
   for (const auto& [key, value] : records) store.SetString(key, value);
 }
 
+/// The town in memory is not the one in the store any more: it keeps running until the platform
+/// reloads it (at least to the end of the frame of the tap), and its next payout would save it
+/// over the records just put in its place. So it loses its store first.
+void LeaveForTheReload(engine::Scene& scene, engine::SaveExchange& exchange) {
+  scene.SetStore(nullptr);
+  exchange.RequestReload();
+}
+
 }  // namespace
 
 std::string SaveBeforeImportKey(int n) {
@@ -274,7 +282,7 @@ void ImportSave(engine::Scene& scene) {
       return;
     }
     ReplaceSave(*store, *decoded.records);
-    exchange->RequestReload();
+    LeaveForTheReload(scene, *exchange);
   });
 }
 
@@ -286,7 +294,7 @@ void UndoImport(engine::Scene& scene) {
     exchange->RefuseImport(why);
     return;
   }
-  exchange->RequestReload();
+  LeaveForTheReload(scene, *exchange);
 }
 
 }  // namespace game

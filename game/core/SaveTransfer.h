@@ -70,11 +70,13 @@ std::string UndoImport(engine::KeyValueStore& store);
 /// scene no store.
 void ExportSave(engine::Scene& scene);
 /// Asks for a code; a code that is not a save is refused with a message and changes nothing,
-/// a good one keeps the current save aside, replaces the records and reloads the town.
+/// a good one keeps the current save aside, replaces the records and reloads the town. The
+/// scene is then left without a store (the town in memory saves nothing more; the platform's
+/// reload opens the store again).
 void ImportSave(engine::Scene& scene);
 /// The settings panel's "undo import": `UndoImport` on the scene's store, then the town reloads
-/// as after an import; a refusal is shown through the exchange. Nothing without an exchange or
-/// a store.
+/// as after an import, the scene left without a store; a refusal is shown through the exchange.
+/// Nothing without an exchange or a store.
 void UndoImport(engine::Scene& scene);
 
 }  // namespace game

@@ -179,6 +179,7 @@ TEST(UndoImport, EachUndoPutsBackTheTownBeforeOneImportNewestFirst) {
   FakeExchange exchange;
   scene.SetSaveExchange(&exchange);
   auto import = [&](const Records& records) {
+    scene.SetStore(&store);  // as the reload after the last one would
     exchange.pasted = game::EncodeSave(MemoryStore(records));
     game::ImportSave(scene);
     ASSERT_TRUE(exchange.refusals.empty()) << exchange.refusals.front();
@@ -199,6 +200,7 @@ TEST(UndoImport, EachUndoPutsBackTheTownBeforeOneImportNewestFirst) {
   EXPECT_EQ(Live(store), b);
   EXPECT_EQ(exchange.reloads, 2);
 
+  scene.SetStore(&store);
   game::UndoImport(scene);
   EXPECT_EQ(exchange.reloads, 3) << "the town reloads as after an import";
   EXPECT_EQ(Live(store), aPlayed) << "the town before B, as it was played";
@@ -210,6 +212,7 @@ TEST(UndoImport, EachUndoPutsBackTheTownBeforeOneImportNewestFirst) {
     ASSERT_NE(game::UnitController::Instance(town.scene)->ChainUnit(0), nullptr);
     EXPECT_EQ(game::UnitController::Instance(town.scene)->ChainUnit(0)->Level(), 2) << "A's lawnmower, not B's";
   }
+  scene.SetStore(&store);
   game::UndoImport(scene);
   EXPECT_EQ(Live(store), original) << "then the original town";
   EXPECT_EQ(game::KeptImports(store), 0);
@@ -320,6 +323,40 @@ TEST(UndoImport, KeptAsideKeysTable) {
       {".unreadable", false},          {"GameData.unreadablex", false},
   };
   for (const auto& c : cases) EXPECT_EQ(game::IsKeptAside(c.key), c.keptAside) << c.key;
+}
+
+// The town that was running goes on until the platform reloads it (the rest of the frame of
+// the tap at least, with its payouts and their saves): nothing it saves may land over the
+// records put in its place, neither after an import nor after its undo.
+TEST(UndoImport, TheTownStillRunningUntilTheReloadSavesNothingOverTheNewRecords) {
+  const Records imported = {{"GameData", GameWithMoney(7.0)}};
+  for (const bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "undo" : "import");
+    Records saved = kPlayed;
+    if (undo) {
+      MemoryStore before(kPlayed);
+      game::ReplaceSave(before, {{"GameData", GameWithMoney(1.0)}});
+      saved = before.Committed();
+      saved["SaveBeforeImport"] = game::EncodeSave(MemoryStore(imported));
+    }
+    testing_town::TownFixture town(saved);
+    FakeExchange exchange;
+    town.scene.SetSaveExchange(&exchange);
+    town.Begin();
+    town.driver.RunFor(1.0);
+    exchange.pasted = game::EncodeSave(MemoryStore(imported));
+    if (undo) {
+      game::UndoImport(town.scene);
+    } else {
+      game::ImportSave(town.scene);
+    }
+    ASSERT_EQ(exchange.reloads, 1);
+    const int commits = town.store.CommitCount();
+    town.Grant(5.0);  // a payout of the town still running, and the save that follows it
+    town.driver.RunFor(1.0);
+    EXPECT_EQ(Live(town.store), imported);
+    EXPECT_EQ(town.store.CommitCount(), commits) << "nothing more is written before the reload";
+  }
 }
 
 }  // namespace
