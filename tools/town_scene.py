@@ -763,7 +763,8 @@ def make_save_notice():
 def make_settings():
     """The gear in the top-right corner, and the settings panel it opens over the town: Sound,
     Music and Haptics switches, and the save's export and import (hidden where the platform
-    has no way to hand a code over). The shade covers the whole canvas, so the town below
+    has no way to hand a code over), with the undo of an import under them (shown only while a
+    save from before an import is kept). The shade covers the whole canvas, so the town below
     sees no pointer while the panel is open; a tap on it, or on the close button, closes it."""
     ink = "#3A2A55"
 
@@ -784,9 +785,10 @@ def make_settings():
             ui("Text", [rect(pos=(0, 4), size=(520, 100)), label(text, 52)]),
         ])
 
-    # Laid out from the card's top edge; without the export and import buttons the card ends
-    # under the switches (its compact height) and stays centred.
-    card = ui("Card", [rect(pivot=top, pos=(0, 540), size=(760, 1000)), image("panel", "#FFF6E4")], [
+    # Laid out from the card's top edge; without the undo button the card ends under the import
+    # button, without the export and import ones too under the switches (its compact height), and
+    # stays centred, its centre 40 above the screen's.
+    card = ui("Card", [rect(pivot=top, pos=(0, 620), size=(760, 1160)), image("panel", "#FFF6E4")], [
         ui("Title", [rect(anchor_min=top, pos=(0, -100), size=(560, 110)), label("Settings", 76, ink, outline=0)]),
         ui("Close", [rect(anchor_min=top, pos=(330, -50), size=(120, 120)), image("close"), {"type": "Button"}]),
         switch_row("Sound", -250),
@@ -794,6 +796,7 @@ def make_settings():
         switch_row("Haptics", -530),
         wide_button("Export", "Export save", "buttonGreen", -700),
         wide_button("Import", "Import save", "buttonQuestion", -855),
+        wide_button("Undo", "Undo import", "buttonVan", -1010),
     ])
     panel = ui("Panel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
         ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
@@ -806,10 +809,11 @@ def make_settings():
     card_path = "Panel/Card/"
     return ui("Settings", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
                            {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card", "compactHeight": 660,
+                            "withoutUndoHeight": 1000,
                             "shade": "Panel/Shade", "closeButton": card_path + "Close",
                             "soundSwitch": card_path + "SoundRow/Switch", "musicSwitch": card_path + "MusicRow/Switch",
                             "hapticsSwitch": card_path + "HapticsRow/Switch", "exportButton": card_path + "Export",
-                            "importButton": card_path + "Import"}], [gear, panel])
+                            "importButton": card_path + "Import", "undoButton": card_path + "Undo"}], [gear, panel])
 
 
 def make_canvas():

@@ -24,6 +24,8 @@ struct TownOptions {
   bool dumpState = false;
   std::optional<std::filesystem::path> exportSave;
   std::optional<std::filesystem::path> importSave;
+  /// `--undo-import`: the save from before the last import put back before the run.
+  bool undoImport = false;
   std::uint64_t seed = 1;
   /// Window size in screen points.
   glm::ivec2 size{540, 960};

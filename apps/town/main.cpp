@@ -42,6 +42,8 @@ constexpr const char* kUsage = R"(usage: town [options]
   --export-save FILE  headless: write the save code of the records at exit to FILE
   --import-save FILE  headless: before the run, replace the save with the code in FILE (the
                       old save is kept aside); a code that is not a save stops with its reason
+  --undo-import       headless: before the run, put back the save from before the last import
+                      (again: the one before that); with none kept it stops saying so
   --print-layout      print the interface rectangles and units' screen positions as JSON (one
                       line at each screenshot, else at the end)
 window only:
@@ -125,6 +127,8 @@ TownOptions ParseArgs(int argc, char** argv) {
       o.exportSave = next();
     } else if (a == "--import-save") {
       o.importSave = next();
+    } else if (a == "--undo-import") {
+      o.undoImport = true;
     } else if (a == "--print-layout") {
       o.printLayout = true;
     } else if (a == "--size") {
@@ -160,7 +164,10 @@ TownOptions ParseArgs(int argc, char** argv) {
   for (const auto& s : o.screenshots) {
     if (s.at < 0.0) UsageError("--screenshot " + s.file.string() + " needs --at SECONDS");
   }
-  if (!o.headless && (o.exportSave || o.importSave)) UsageError("--export-save and --import-save are for --headless");
+  if (!o.headless && (o.exportSave || o.importSave || o.undoImport)) {
+    UsageError("--export-save, --import-save and --undo-import are for --headless");
+  }
+  if (o.importSave && o.undoImport) UsageError("--import-save and --undo-import do not go together");
   if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame || o.noInterface || o.offscreen)) {
     UsageError("--screenshot, --quit-after, --report-first-frame, --no-interface and --offscreen need the window (no --headless)");
   }
@@ -173,16 +180,21 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
   auto sessionOwner = std::make_unique<app::Session>(start.session, std::move(store));
   platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
   sessionOwner->GetScene().SetSaveExchange(&exchange);
-  if (o.importSave) {
-    game::ImportSave(sessionOwner->GetScene());
+  if (o.importSave || o.undoImport) {
+    if (o.undoImport) {
+      game::UndoImport(sessionOwner->GetScene());
+    } else {
+      game::ImportSave(sessionOwner->GetScene());
+    }
     if (!exchange.ReloadRequested()) {
       std::cerr << "town: " << exchange.Error() << "\n";
       return 1;
     }
-    // The imported save must be in the file before the town reloads from it.
+    // The imported (or restored) save must be in the file before the town reloads from it.
     if (!sessionOwner->Store().CommitPending()) {
       const std::optional<engine::KeyValueStore::Trouble> trouble = sessionOwner->Store().CurrentTrouble();
-      std::cerr << "town: " << o.importSave->string() << ": the imported save could not be written ("
+      std::cerr << "town: " << (o.importSave ? o.importSave->string() + ": the imported save" : "the restored save")
+                << " could not be written ("
                 << (trouble ? trouble->reason : "the store is not open") << "); the save holds the town as before\n";
       sessionOwner->GetScene().SetStore(nullptr);
       return 1;

@@ -33,9 +33,16 @@ const char* const kNoGame = "This save code does not hold a readable game.";
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-bool KeptAside(std::string_view key) {
-  return key == kSaveBeforeImportKey ||
-         (key.size() >= kUnreadableSuffix.size() && key.substr(key.size() - kUnreadableSuffix.size()) == kUnreadableSuffix);
+const char* const kNothingToUndo = "There is no import to undo: no save from before an import is kept.";
+const char* const kKeptUnreadable =
+    "The save kept from before the last import cannot be read, so it cannot be put back; nothing was changed.";
+
+/// `key` is `base` or `base` + "." + a number.
+bool IsNumberedCopy(std::string_view key, std::string_view base) {
+  if (key.substr(0, base.size()) != base) return false;
+  const std::string_view rest = key.substr(base.size());
+  return rest.empty() || (rest.size() > 1 && rest[0] == '.' &&
+                          rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
 }
 
 std::uint32_t Crc32(std::string_view text) {
@@ -97,19 +104,9 @@ std::string Hex8(std::uint32_t v) {
   return buffer;
 }
 
-}  // namespace
-
-std::string EncodeSave(const engine::KeyValueStore& store) {
-  nlohmann::json records = nlohmann::json::object();
-  for (const std::string& key : store.Keys()) {
-    if (KeptAside(key)) continue;
-    if (auto value = store.GetString(key)) records[key] = *value;
-  }
-  const std::string body = Base64(records.dump());
-  return std::string(kPrefix) + std::to_string(kSaveCodeVersion) + "-" + body + "-" + Hex8(Crc32(body));
-}
-
-DecodedSave DecodeSave(std::string_view pasted) {
+/// The records of a code, checked for its form, version and checksum only: the code of a save
+/// kept from before an import holds whatever that store held, a fresh one's nothing.
+DecodedSave ReadCode(std::string_view pasted) {
   DecodedSave result;
   std::string code;
   for (char c : pasted.substr(0, kMaxCodeLength + 1)) {
@@ -155,12 +152,80 @@ DecodedSave DecodeSave(std::string_view pasted) {
   }
   SaveRecords out;
   for (const auto& [key, value] : records.items()) {
-    if (!value.is_string() || key.empty() || KeptAside(key)) {
+    if (!value.is_string() || key.empty()) {
       result.error = kNoGame;
       return result;
     }
-    out[key] = value.get<std::string>();
+    if (!IsKeptAside(key)) out[key] = value.get<std::string>();
   }
+  result.records = std::move(out);
+  return result;
+}
+
+/// The kept saves from before imports, newest first.
+std::vector<std::string> KeptCodes(const engine::KeyValueStore& store) {
+  std::vector<std::string> codes;
+  for (int n = 1; n <= kKeptImports; ++n) {
+    if (std::optional<std::string> code = store.GetString(SaveBeforeImportKey(n))) codes.push_back(std::move(*code));
+  }
+  return codes;
+}
+
+void KeepCodes(engine::KeyValueStore& store, const std::vector<std::string>& codes) {
+  for (int n = 1; n <= kKeptImports; ++n) {
+    const std::string key = SaveBeforeImportKey(n);
+    if (static_cast<std::size_t>(n) <= codes.size()) {
+      store.SetString(key, codes[static_cast<std::size_t>(n) - 1]);
+    } else if (store.HasKey(key)) {
+      store.Remove(key);
+    }
+  }
+}
+
+/// The live records become `records`; those kept aside stay.
+void ReplaceRecords(engine::KeyValueStore& store, const SaveRecords& records) {
+  for (const std::string& key : store.Keys()) {
+    if (!IsKeptAside(key) && records.find(key) == records.end()) store.Remove(key);
+  }
+  for (const auto& [key, value] : records) store.SetString(key, value);
+}
+
+/// The town in memory is not the one in the store any more: it keeps running until the platform
+/// reloads it (at least to the end of the frame of the tap), and its next payout would save it
+/// over the records just put in its place. So it loses its store first.
+void LeaveForTheReload(engine::Scene& scene, engine::SaveExchange& exchange) {
+  scene.SetStore(nullptr);
+  exchange.RequestReload();
+}
+
+}  // namespace
+
+std::string SaveBeforeImportKey(int n) {
+  return n <= 1 ? std::string(kSaveBeforeImportKey) : std::string(kSaveBeforeImportKey) + "." + std::to_string(n);
+}
+
+bool IsKeptAside(std::string_view key) {
+  if (IsNumberedCopy(key, kSaveBeforeImportKey)) return true;
+  const std::size_t at = key.rfind(kUnreadableSuffix);
+  return at != std::string_view::npos && at > 0 && IsNumberedCopy(key.substr(at), kUnreadableSuffix);
+}
+
+std::string EncodeSave(const engine::KeyValueStore& store) {
+  nlohmann::json records = nlohmann::json::object();
+  for (const std::string& key : store.Keys()) {
+    if (IsKeptAside(key)) continue;
+    if (auto value = store.GetString(key)) records[key] = *value;
+  }
+  const std::string body = Base64(records.dump());
+  return std::string(kPrefix) + std::to_string(kSaveCodeVersion) + "-" + body + "-" + Hex8(Crc32(body));
+}
+
+int KeptImports(const engine::KeyValueStore& store) { return static_cast<int>(KeptCodes(store).size()); }
+
+DecodedSave DecodeSave(std::string_view pasted) {
+  DecodedSave result = ReadCode(pasted);
+  if (!result.records) return result;
+  const SaveRecords& out = *result.records;
   auto game = out.find(SaveManager::kGameDataKey);
   bool readable = game != out.end() && GameData::Parse(game->second).has_value();
   for (std::string_view unit : UnitRecordKeys()) {
@@ -168,22 +233,33 @@ DecodedSave DecodeSave(std::string_view pasted) {
     if (it != out.end() && !UnitData::Parse(it->second)) readable = false;
   }
   if (!readable) {
+    result.records.reset();
     result.error = kNoGame;
-    return result;
   }
-  result.records = std::move(out);
   return result;
 }
 
 void ReplaceSave(engine::KeyValueStore& store, const SaveRecords& records) {
-  const std::string before = EncodeSave(store);
-  for (const std::string& key : store.Keys()) {
-    if (!KeptAside(key) && records.find(key) == records.end()) store.Remove(key);
-  }
-  for (const auto& [key, value] : records) store.SetString(key, value);
-  store.SetString(kSaveBeforeImportKey, before);
+  std::vector<std::string> kept = KeptCodes(store);
+  kept.insert(kept.begin(), EncodeSave(store));
+  if (kept.size() > static_cast<std::size_t>(kKeptImports)) kept.resize(static_cast<std::size_t>(kKeptImports));
+  ReplaceRecords(store, records);
+  KeepCodes(store, kept);
   store.Save();
   store.CommitPending();
+}
+
+std::string UndoImport(engine::KeyValueStore& store) {
+  std::vector<std::string> kept = KeptCodes(store);
+  if (kept.empty()) return kNothingToUndo;
+  const DecodedSave before = ReadCode(kept.front());
+  if (!before.records) return kKeptUnreadable;
+  ReplaceRecords(store, *before.records);
+  kept.erase(kept.begin());
+  KeepCodes(store, kept);
+  store.Save();
+  store.CommitPending();
+  return {};
 }
 
 void ExportSave(engine::Scene& scene) {
@@ -206,8 +282,19 @@ void ImportSave(engine::Scene& scene) {
       return;
     }
     ReplaceSave(*store, *decoded.records);
-    exchange->RequestReload();
+    LeaveForTheReload(scene, *exchange);
   });
+}
+
+void UndoImport(engine::Scene& scene) {
+  engine::SaveExchange* exchange = scene.GetSaveExchange();
+  engine::KeyValueStore* store = scene.Store();
+  if (exchange == nullptr || store == nullptr) return;
+  if (const std::string why = UndoImport(*store); !why.empty()) {
+    exchange->RefuseImport(why);
+    return;
+  }
+  LeaveForTheReload(scene, *exchange);
 }
 
 }  // namespace game

@@ -19,6 +19,8 @@ void SettingsPanel::Describe(engine::FieldTable<SettingsPanel>& t) {
       .Field("card", &SettingsPanel::card)
       .Optional()
       .Field("compactHeight", &SettingsPanel::compactHeight)
+      .Field("withoutUndoHeight", &SettingsPanel::withoutUndoHeight)
+      .Optional()
       .Field("shade", &SettingsPanel::shade)
       .Optional()
       .Field("closeButton", &SettingsPanel::closeButton)
@@ -26,7 +28,8 @@ void SettingsPanel::Describe(engine::FieldTable<SettingsPanel>& t) {
       .Field("musicSwitch", &SettingsPanel::musicSwitch)
       .Field("hapticsSwitch", &SettingsPanel::hapticsSwitch)
       .Field("exportButton", &SettingsPanel::exportButton)
-      .Field("importButton", &SettingsPanel::importButton);
+      .Field("importButton", &SettingsPanel::importButton)
+      .Field("undoButton", &SettingsPanel::undoButton);
 }
 
 void SettingsPanel::Awake() {
@@ -50,23 +53,32 @@ void SettingsPanel::Start() {
   if (musicSwitch != nullptr) musicSwitch->SetOn(_preferences.music);
   if (hapticsSwitch != nullptr) hapticsSwitch->SetOn(_preferences.haptics);
 
-  const bool canExchange = scene.GetSaveExchange() != nullptr;
-  if (exportButton != nullptr) {
-    exportButton->Object().SetActive(canExchange);
-    exportButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Export>(this));
+  if (exportButton != nullptr) exportButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Export>(this));
+  if (importButton != nullptr) importButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Import>(this));
+  if (undoButton != nullptr) undoButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::UndoImport>(this));
+  if (card != nullptr) {
+    _cardSize = card->SizeDelta();
+    _cardAt = card->AnchoredPosition();
   }
-  if (importButton != nullptr) {
-    importButton->Object().SetActive(canExchange);
-    importButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Import>(this));
-  }
-  if (!canExchange && card != nullptr && compactHeight > 0.0f) {
-    // Shrunk from the bottom and moved so that its centre stays where it was.
-    const glm::vec2 size = card->SizeDelta(), at = card->AnchoredPosition();
-    const float cut = size.y - compactHeight;
-    card->SetAnchoredPosition({at.x, at.y + (0.5f - card->pivot.y) * cut});
-    card->SetSizeDelta({size.x, compactHeight});
-  }
+  ShowSaveButtons();
   if (panel != nullptr) panel->SetActive(false);
+}
+
+void SettingsPanel::ShowSaveButtons() {
+  engine::Scene& scene = GetScene();
+  const bool canExchange = scene.GetSaveExchange() != nullptr;
+  const bool canUndo = canExchange && scene.Store() != nullptr && KeptImports(*scene.Store()) > 0;
+  if (exportButton != nullptr) exportButton->Object().SetActive(canExchange);
+  if (importButton != nullptr) importButton->Object().SetActive(canExchange);
+  if (undoButton != nullptr) undoButton->Object().SetActive(canUndo);
+  if (card == nullptr) return;
+  const float height = !canExchange && compactHeight > 0.0f ? compactHeight
+                       : !canUndo && withoutUndoHeight > 0.0f ? withoutUndoHeight
+                                                              : _cardSize.y;
+  // Shrunk from the bottom and moved so that its centre stays where it was.
+  const float cut = _cardSize.y - height;
+  card->SetAnchoredPosition({_cardAt.x, _cardAt.y + (0.5f - card->pivot.y) * cut});
+  card->SetSizeDelta({_cardSize.x, height});
 }
 
 void SettingsPanel::OnDestroy() {
@@ -79,6 +91,8 @@ void SettingsPanel::Open() {
   if (_isOpen || panel == nullptr) return;
   _isOpen = true;
   PlaySound(GetScene(), sound::kTap);
+  // The kept saves may have changed since the start: an import whose reload is still to come.
+  ShowSaveButtons();
   panel->SetActive(true);
   SetTownTaps(false);
   if (card != nullptr) {
@@ -115,5 +129,7 @@ void SettingsPanel::OnSwitchChanged() {
 void SettingsPanel::Export() { ExportSave(GetScene()); }
 
 void SettingsPanel::Import() { ImportSave(GetScene()); }
+
+void SettingsPanel::UndoImport() { game::UndoImport(GetScene()); }
 
 }  // namespace game

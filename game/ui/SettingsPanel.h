@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/scene/FieldTable.h"
 #include "game/core/Preferences.h"
@@ -16,7 +18,8 @@ class ToggleSwitch;
 
 /// The settings panel: the gear button on the HUD opens it over the town; it holds the Sound,
 /// Music and Haptics switches, and "Export save" / "Import save" where the platform can hand
-/// a save code over (the buttons are hidden where it cannot).
+/// a save code over (the buttons are hidden where it cannot), with "Undo import" under them
+/// while the store keeps a save from before an import.
 ///
 /// The switches are the stored `Preferences`: read and applied in the creation hook (before
 /// the game loads), applied again in the start hook (for sound that joined the scene after the
@@ -30,9 +33,12 @@ class SettingsPanel : public engine::Component {
   engine::WorldObject* panel = nullptr;
   /// The card inside the shade, popped in on opening.
   engine::RectTransform* card = nullptr;
-  /// The card's height without the export and import buttons, which sit at its bottom; 0 keeps
-  /// its height. The card shrinks to it, staying centred, where they are hidden.
+  /// The card's height without the export, import and undo buttons, which sit at its bottom; 0
+  /// keeps its height. The card shrinks to it, staying centred, where they are hidden.
   float compactHeight = 0.0f;
+  /// The card's height with the export and import buttons but not the undo one under them; 0
+  /// keeps its height. The card shrinks to it, staying centred, while there is nothing to undo.
+  float withoutUndoHeight = 0.0f;
   /// The shade over the town; a click on it closes the panel. Optional.
   engine::Button* shade = nullptr;
   engine::Button* closeButton = nullptr;
@@ -41,6 +47,7 @@ class SettingsPanel : public engine::Component {
   ToggleSwitch* hapticsSwitch = nullptr;
   engine::Button* exportButton = nullptr;
   engine::Button* importButton = nullptr;
+  engine::Button* undoButton = nullptr;
 
   static void Describe(engine::FieldTable<SettingsPanel>& t);
 
@@ -58,10 +65,16 @@ class SettingsPanel : public engine::Component {
   void OnSwitchChanged();
   void Export();
   void Import();
+  void UndoImport();
+  /// Shows the save buttons the platform and the store allow, and fits the card to them.
+  void ShowSaveButtons();
   void SetTownTaps(bool enabled);
 
   Preferences _preferences;
   bool _isOpen = false;
+  /// The card's size and place as the designer laid it out, with every button.
+  glm::vec2 _cardSize{0.0f};
+  glm::vec2 _cardAt{0.0f};
 };
 
 }  // namespace game

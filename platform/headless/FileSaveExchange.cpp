@@ -89,7 +89,8 @@ void FileSaveExchange::RequestImport(std::function<void(const std::string& code)
 }
 
 void FileSaveExchange::RefuseImport(const std::string& message) {
-  _error = _importFile.string() + ": " + message;
+  // An undo of an import reads no file.
+  _error = _importFile.empty() ? message : _importFile.string() + ": " + message;
 }
 
 }  // namespace platform

@@ -24,7 +24,8 @@ class FileSaveExchange final : public engine::SaveExchange {
   void RequestReload() override { _reloadRequested = true; }
 
   bool ReloadRequested() const { return _reloadRequested; }
-  /// Why the last import was refused, or why a file could not be used; empty when all went well.
+  /// Why the last import (or its undo) was refused, or why a file could not be used; empty when
+  /// all went well.
   const std::string& Error() const { return _error; }
 
  private:

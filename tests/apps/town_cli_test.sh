@@ -75,7 +75,8 @@ grep -q 'input.txt:2: unknown event "press"' "$work/err.txt" || fail "message: $
 # A save code carries the game to a fresh folder; the folder's own save is kept aside.
 "$town" --headless --seconds 0.1 --save-dir "$work/save" --export-save "$work/code.txt" > /dev/null
 grep -q '^TINYTOWN1-' "$work/code.txt" || fail "export wrote: $(cat "$work/code.txt")"
-"$town" --headless --seconds 0.1 --save-dir "$work/other" --dump-state > /dev/null
+"$town" --headless --seconds 0.1 --save-dir "$work/other" --dump-state > "$work/other.json"
+other_record=$(grep '"GameData"' "$work/other.json")
 "$town" --headless --seconds 0.02 --save-dir "$work/other" --import-save "$work/code.txt" --dump-state > "$work/imported.json"
 [ "$(grep '"GameData"' "$work/imported.json" | head -1)" = "$first_record" ] || fail "import: $(cat "$work/imported.json")"
 # A damaged code is refused with its reason, and the save stays as it was.
@@ -84,6 +85,15 @@ if "$town" --headless --seconds 0.02 --save-dir "$work/other" --import-save "$wo
   fail "a damaged save code was imported"
 fi
 grep -q 'bad.txt: This save code is damaged' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
+# The import undone: the folder's own town is back, the lawnmower the code brought gone; with
+# nothing more to undo the run stops saying so.
+"$town" --headless --seconds 0.02 --save-dir "$work/other" --undo-import --dump-state > "$work/undone.json"
+[ "$(grep '"GameData"' "$work/undone.json" | head -1)" = "$other_record" ] || fail "undo: $(cat "$work/undone.json")"
+if grep -q '"Lawnmower": "' "$work/undone.json"; then fail "the undo kept the imported lawnmower"; fi
+if "$town" --headless --seconds 0.02 --save-dir "$work/other" --undo-import 2> "$work/err.txt"; then
+  fail "a second undo of one import ran"
+fi
+grep -q '^town: There is no import to undo' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 
 # The window build without a display: the game stops at once with one line and exit 2 (no game
 # drawn for ever where nobody sees it), whether no display is named or the one named is gone;

@@ -6,9 +6,11 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/platform/SaveExchange.h"
+#include "engine/store/MemoryStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/Preferences.h"
+#include "game/core/SaveTransfer.h"
 #include "game/core/UIManager.h"
 #include "game/stars/Star.h"
 #include "game/ui/SettingsPanel.h"
@@ -209,37 +211,65 @@ class StubExchange final : public engine::SaveExchange {
  public:
   void OfferExport(const std::string& code) override { offered = code; }
   void RequestImport(std::function<void(const std::string&)> done) override { asked = static_cast<bool>(done); }
-  void RefuseImport(const std::string&) override {}
-  void RequestReload() override {}
+  void RefuseImport(const std::string& message) override { refused = message; }
+  void RequestReload() override { ++reloads; }
   std::string offered;
   bool asked = false;
+  std::string refused;
+  int reloads = 0;
 };
 
+// Export and import where the platform can hand a code over; undo there too while the store
+// keeps a save from before an import. The card fits what it shows and keeps its centre.
 TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTheExchange) {
-  for (const bool exchange : {false, true}) {
+  const engine::MemoryStore::Records beforeImport = {{"GameData", R"({"money":77.0})"}};
+  const struct {
+    const char* name;
+    bool exchange, kept;
+    float cardHeight;
+  } cases[] = {
+      {"no exchange", false, false, 660.0f},
+      {"no exchange, a save kept", false, true, 660.0f},
+      {"exchange", true, false, 1000.0f},
+      {"exchange, a save kept", true, true, 1160.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     StubExchange stub;
-    TownFixture town;
-    if (exchange) town.scene.SetSaveExchange(&stub);
+    engine::MemoryStore::Records saved;
+    if (c.kept) {
+      engine::MemoryStore store(beforeImport);
+      game::ReplaceSave(store, {{"GameData", R"({"money":5.0})"}});
+      saved = store.Committed();
+    }
+    TownFixture town(saved);
+    if (c.exchange) town.scene.SetSaveExchange(&stub);
     town.Begin();
     town.driver.RunFor(0.5);
     town.TapElement(kGear);
     town.driver.RunFor(0.5);
     const std::string card(kCard);
-    EXPECT_EQ(town.Object(card + "Export").ActiveInHierarchy(), exchange);
-    EXPECT_EQ(town.Object(card + "Import").ActiveInHierarchy(), exchange);
-    // The card ends under the switches without them, and keeps its centre.
+    EXPECT_EQ(town.Object(card + "Export").ActiveInHierarchy(), c.exchange);
+    EXPECT_EQ(town.Object(card + "Import").ActiveInHierarchy(), c.exchange);
+    EXPECT_EQ(town.Object(card + "Undo").ActiveInHierarchy(), c.exchange && c.kept);
     const engine::WorldObject& cardObject = town.Object(card.substr(0, card.size() - 1));
     const auto& rect = *cardObject.GetComponent<engine::RectTransform>();
-    EXPECT_EQ(rect.SizeDelta().y, exchange ? 1000.0f : 660.0f);
+    EXPECT_EQ(rect.SizeDelta().y, c.cardHeight);
     // The pivot is the card's top edge: its screen height less half the card's is the centre.
     const float scale = cardObject.GetTransform().LossyScale().y;
     const float centre = cardObject.GetTransform().Position().y - 0.5f * rect.SizeDelta().y * scale;
     EXPECT_NEAR(centre, 480.0f + 40.0f * scale, 1.0f) << "centred where the designer put it";
-    if (!exchange) continue;
+    if (!c.exchange) continue;
     town.TapElement(card + "Export");
     EXPECT_EQ(stub.offered.rfind("TINYTOWN", 0), 0u) << "the save handed over as a code: " << stub.offered;
     town.TapElement(card + "Import");
     EXPECT_TRUE(stub.asked) << "a code asked for";
+    if (!c.kept) continue;
+    town.TapElement(card + "Undo");
+    EXPECT_EQ(stub.reloads, 1) << "the town reloads from the save put back";
+    EXPECT_TRUE(stub.refused.empty()) << stub.refused;
+    EXPECT_EQ(town.store.Committed().at("GameData"), beforeImport.at("GameData"));
+    EXPECT_EQ(game::KeptImports(town.store), 0);
   }
 }
 

@@ -266,7 +266,7 @@ test('a second tab says the game is open elsewhere, writes nothing, and takes ov
 });
 
 /// Opens the settings panel with its gear button and taps one of its buttons ("Export",
-/// "Import") once it has grown in.
+/// "Import", "Undo") once it has grown in.
 async function tapPanelButton(page, name) {
   const gear = await centre(page, 'Canvas/Settings/Gear');
   await page.touchscreen.tap(gear.x, gear.y);
@@ -313,6 +313,13 @@ test('a save exported through the settings panel restores the game in a fresh pr
   assert.equal(imported.summary.unitLevels.Lawnmower, 1);
   assert.ok(imported.summary.money >= JSON.parse(exported.records.GameData).money);
   assert.match(await record(other, 'SaveBeforeImport'), /^TINYTOWN1-/, 'the fresh save is kept aside');
+
+  // Undone from the panel: the page reloads with the fresh town, nothing left to undo.
+  await Promise.all([other.waitForNavigation(), tapPanelButton(other, 'Undo')]);
+  await waitFirstFrame(other);
+  assert.equal(await record(other, 'GameData'), freshGame, 'the town before the import is back');
+  assert.equal(await record(other, 'Lawnmower'), null);
+  assert.equal(await record(other, 'SaveBeforeImport'), null);
   await fresh.close();
 });
 
