@@ -18,12 +18,15 @@ namespace game {
 ///
 /// `<records>` is a JSON object of every record the store holds (the game record, the unit
 /// records, the preferences: all but the records kept aside, below), base64url without padding;
+/// each record's text is a JSON string, or {"bytes": base64url} when it is not UTF-8 (a record
+/// damaged on the device travels byte for byte rather than stopping the export);
 /// `<checksum>` the CRC-32 of those base64 characters in 8 hex digits. Whitespace anywhere in a
 /// pasted code is ignored (mail and notes wrap long lines).
 ///
 /// Kept aside and never part of a code: "SaveBeforeImport" (the code of the save an import
-/// replaced, so a wrong import can be undone) and the "<key>.unreadable" copies of records that
-/// could not be read.
+/// replaced, so a wrong import can be undone), the "<key>.unreadable" copies of records that
+/// could not be read, and records whose key is not UTF-8 (the game names none so; an import
+/// leaves them in place).
 using SaveRecords = std::map<std::string, std::string, std::less<>>;
 
 inline constexpr int kSaveCodeVersion = 1;
