@@ -59,6 +59,28 @@ bool ReadInt(const json& doc, const char* name, std::int32_t& out) {
   return ToInt32(*it, out);
 }
 
+/// A count that only grows by play: an integral number past the int32 range reads as its end.
+bool ReadCount(const json& doc, const char* name, std::int32_t& out) {
+  auto it = doc.find(name);
+  if (it == doc.end()) return true;
+  if (ToInt32(*it, out)) return true;
+  if (it->is_number_unsigned()) {
+    out = std::numeric_limits<std::int32_t>::max();
+    return true;
+  }
+  if (it->is_number_integer()) {
+    out = it->get<std::int64_t>() < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+    return true;
+  }
+  if (it->is_number_float()) {
+    const double d = it->get<double>();
+    if (std::isnan(d) || (std::isfinite(d) && d != std::floor(d))) return false;
+    out = d < 0.0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+    return true;
+  }
+  return false;
+}
+
 void AppendInt(std::string& out, std::int32_t v) {
   char buf[12];
   const std::to_chars_result written = std::to_chars(buf, buf + sizeof buf, v);
@@ -71,8 +93,8 @@ std::optional<GameData> GameData::Parse(std::string_view text) {
   const std::optional<json> doc = ParseObject(text);
   if (!doc) return std::nullopt;
   GameData d;
-  if (!ReadDouble(*doc, "money", d.money) || !ReadInt(*doc, "stars", d.stars) ||
-      !ReadInt(*doc, "centralObjectLevel", d.centralObjectLevel)) {
+  if (!ReadDouble(*doc, "money", d.money) || !ReadCount(*doc, "stars", d.stars) ||
+      !ReadCount(*doc, "starsInTown", d.starsInTown) || !ReadInt(*doc, "centralObjectLevel", d.centralObjectLevel)) {
     return std::nullopt;
   }
   auto it = doc->find("segmentsLevels");
@@ -108,6 +130,8 @@ void GameData::WriteData(std::string& out) const {
     }
     out += ']';
   }
+  out += ",\"starsInTown\":";
+  AppendInt(out, starsInTown);
   out += '}';
 }
 
