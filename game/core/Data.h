@@ -46,8 +46,9 @@ class GameData final : public Data {
   GameData() = default;
   /// The record in `text`, or nothing when the text is not a readable game record. Fields are
   /// matched by name: a missing field keeps its default, unknown fields are ignored, any JSON
-  /// number is taken for a double; an int32 field must hold an integral number in range, but a
-  /// star count past either end of the int32 range reads as that end.
+  /// number is taken for a double (one past what a double holds as the largest of its sign); an
+  /// int32 field must hold an integral number in range, but a star count past either end of the
+  /// int32 range reads as that end.
   static std::optional<GameData> Parse(std::string_view text);
 
   GameData& SetMoney(double value) {
@@ -83,6 +84,7 @@ class UnitData final : public Data {
   std::int32_t level = 0;
 
   UnitData() = default;
+  /// As `GameData::Parse`; a level past either end of the int32 range reads as that end.
   static std::optional<UnitData> Parse(std::string_view text);
 
   UnitData& SetPosition(double value) {

@@ -74,9 +74,35 @@ TEST(GameData, ReadsByNameKeepingDefaultsAndIgnoringOthers) {
   EXPECT_FALSE(nullArray->segmentsLevels.has_value());
 }
 
+TEST(GameData, NumbersPastTheirRangeReadAsTheNearestEnd) {
+  struct Case {
+    const char* text;
+    double money;
+    std::int32_t stars;
+  };
+  const double top = std::numeric_limits<double>::max();
+  const Case cases[] = {
+      {R"({"money":1e999,"stars":1})", top, 1},
+      {R"({"money":-12.5E+400,"stars":1})", -top, 1},
+      {R"({"money":1e-999,"stars":1})", 0.0, 1},
+      {R"({"money":2,"stars":99999999999})", 2.0, std::numeric_limits<std::int32_t>::max()},
+      {R"({"money":2,"stars":-99999999999})", 2.0, std::numeric_limits<std::int32_t>::min()},
+      {R"({"money":2,"stars":1e999,"colour":"1e999"})", 2.0, std::numeric_limits<std::int32_t>::max()},
+      {R"({"money":2,"stars":-1e30})", 2.0, std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    const std::optional<GameData> d = GameData::Parse(c.text);
+    ASSERT_TRUE(d) << c.text;
+    EXPECT_EQ(d->money, c.money) << c.text;
+    EXPECT_EQ(d->stars, c.stars) << c.text;
+  }
+  EXPECT_EQ(GameData::Parse(R"({"starsInTown":4})")->starsInTown, 4);
+  EXPECT_EQ(UnitData::Parse(R"({"level":1e999})")->level, std::numeric_limits<std::int32_t>::max());
+}
+
 TEST(GameData, RejectsTextThatIsNotARecord) {
   for (const char* text : {"", "not json", "[1,2]", "{\"money\":\"lots\"}", "{\"stars\":1.5}",
-                           "{\"segmentsLevels\":[1,\"a\"]}", "{\"money\":1",
+                           "{\"segmentsLevels\":[1,\"a\"]}", "{\"money\":1", "{\"money\":1e999", "{\"money\":01}", "{\"stars\":1e999.5}",
                            "{\"segmentsLevels\":3}"}) {
     EXPECT_FALSE(GameData::Parse(text).has_value()) << text;
   }

@@ -74,6 +74,19 @@ TEST(SaveRules, OutOfRangeValuesLoadClampedAndAreSavedBackClamped) {
          EXPECT_EQ(town.Game().Stars(), game::kMaxStars);
          EXPECT_EQ(Committed(town).stars, game::kMaxStars);
        }},
+      {"money too large for a double",
+       {{"GameData", R"({"money":1e999,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Game().Money(), game::kMaxMoney);
+         EXPECT_EQ(Committed(town).money, game::kMaxMoney);
+         EXPECT_EQ(Committed(town).stars, 3) << "the rest of the record is kept";
+       }},
+      {"money below what a double holds",
+       {{"GameData", R"({"money":-1E+99999,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Game().Money(), 0.0);
+         EXPECT_EQ(Committed(town).stars, 3);
+       }},
       {"money past the top and more earned",
        {{"GameData", R"({"money":1.5e305,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
        [](TownFixture& town) {
@@ -89,6 +102,12 @@ TEST(SaveRules, OutOfRangeValuesLoadClampedAndAreSavedBackClamped) {
          EXPECT_FALSE(std::isnan(mower.Price()));
          EXPECT_GT(mower.Price(), 0.0f) << "the next level's price, never negative or wrapped";
          EXPECT_EQ(CommittedUnit(town, "Lawnmower")->level, game::kMaxUnitLevel);
+       }},
+      {"unit level past what a double holds",
+       {{"GameData", kGame}, {"Lawnmower", R"({"position":0.25,"level":1e400})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Get<game::Unit>("Town/Units/Lawnmower").Level(), game::kMaxUnitLevel);
+         EXPECT_EQ(town.store.Committed().count("Lawnmower.unreadable"), 0u);
        }},
   };
   for (const Case& c : cases) {
