@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = game->GetData();
     const auto again = game::GameData::Parse(written);
     if (!again || !Same(again->money, game->money) || again->stars != game->stars ||
-        again->centralObjectLevel != game->centralObjectLevel || again->segmentsLevels != game->segmentsLevels ||
+        again->starsInTown != game->starsInTown || again->centralObjectLevel != game->centralObjectLevel ||
+        again->segmentsLevels != game->segmentsLevels ||
         again->GetData() != written) {
       std::abort();
     }

@@ -31,7 +31,8 @@ constexpr const char* kUsage = R"(usage: town [options]
   --headless          run without a window
   --seconds S         game seconds to run headless (default 10; at least the first frame, which
                       loads the save)
-  --dt D              frame time in seconds (default 1/60); in the window, a fixed frame time
+  --dt D              frame time in seconds, 0.0001 to 1 (default 1/60); in the window, a
+                      fixed frame time
   --input FILE        timed pointer events: "<seconds> down|move|up <x> <y>" per line, pixels
                       from the bottom-left corner
   --save-dir DIR      where the save store lives (default $XDG_DATA_HOME/tiny-town)
@@ -110,7 +111,8 @@ TownOptions ParseArgs(int argc, char** argv) {
     } else if (a == "--dt") {
       o.dt = static_cast<float>(ParseNumber(a, next()));
       o.dtGiven = true;
-      if (!(o.dt > 0.0f)) UsageError("--dt must be positive");
+      // A frame time too small for the clock to advance by would never reach the end of the run.
+      if (!(o.dt >= 1e-4f && o.dt <= 1.0f)) UsageError("--dt must be from 0.0001 to 1 (seconds per frame)");
     } else if (a == "--input") {
       o.input = next();
     } else if (a == "--save-dir") {

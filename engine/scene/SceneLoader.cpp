@@ -20,6 +20,9 @@ namespace {
 
 using nlohmann::json;
 
+/// Deeper than any scene or prefab needs by far (the town nests a few levels).
+constexpr int kMaxObjectDepth = 256;
+
 const std::set<std::string> kObjectKeys = {"name",  "tag",        "layer",    "active", "position", "rotation",
                                            "scale", "components", "children", "prefab", "overrides"};
 
@@ -311,14 +314,23 @@ class Loader {
   void Build(const json& source, WorldObject* parent, const std::string& file, int depth) {
     const std::string parentPath = parent ? parent->Path() : "";
     if (!source.is_object()) Fail(file, parentPath, "", "expected an object description");
+    // Every level below keeps its own path strings and its part of the call stack.
+    if (depth >= kMaxObjectDepth) {
+      Fail(file, parentPath, "children", "objects nest more than " + std::to_string(kMaxObjectDepth) + " deep");
+    }
     std::string objectFile = file;
-    json o = source;
-    if (o.contains("prefab")) {
-      const std::string at = parentPath + (parentPath.empty() ? "" : "/") + o.value("name", "?");
-      const std::string prefabName = o["prefab"].is_string() ? o["prefab"].get<std::string>() : "";
-      o = ExpandPrefab(o, file, at, depth);
+    // Only a prefab instance is copied (into its expansion): a copy of every object's description
+    // at every level would hold the subtree once per level above it.
+    json expanded;
+    const json* described = &source;
+    if (source.contains("prefab")) {
+      const std::string at = parentPath + (parentPath.empty() ? "" : "/") + source.value("name", "?");
+      const std::string prefabName = source["prefab"].is_string() ? source["prefab"].get<std::string>() : "";
+      expanded = ExpandPrefab(source, file, at, depth);
+      described = &expanded;
       if (!_inlinePrefabs.contains(prefabName)) objectFile = file + " (prefab " + prefabName + ")";
     }
+    const json& o = *described;
     const std::string nameForMessages =
         parentPath + (parentPath.empty() ? "" : "/") + (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "?");
     for (const auto& [key, value] : o.items()) {

@@ -1,5 +1,6 @@
 #include "game/core/Data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,8 +15,90 @@ namespace {
 
 using nlohmann::json;
 
+/// JSON's number grammar, whatever the value's range: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsNumberToken(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+/// Whether the number token `t` (JSON's grammar) lies past the largest double rather than
+/// below the smallest: its decimal exponent with the digits before the point counted.
+bool PastTheLargest(std::string_view t) {
+  std::size_t i = t.empty() || t[0] != '-' ? 0 : 1;
+  long long magnitude = 0;
+  bool leading = true;
+  for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+    if (t[i] == '.') break;
+    if (leading && t[i] == '0') continue;
+    leading = false;
+    ++magnitude;
+  }
+  while (i < t.size() && t[i] != 'e' && t[i] != 'E') ++i;
+  if (i + 1 < t.size()) {
+    ++i;
+    const bool negative = t[i] == '-';
+    if (t[i] == '-' || t[i] == '+') ++i;
+    long long exponent = 0;
+    for (; i < t.size() && exponent < 100000; ++i) exponent = exponent * 10 + (t[i] - '0');
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0;
+}
+
+/// `text` with every number too large or too small for a double (a damaged or hand-edited save:
+/// "1e999") written as the nearest one, which the JSON parser takes and the loader clamps.
+std::string WithNumbersInRange(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i + 1;
+    if (text[i] == '"') {
+      while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      j = std::min(j + 1, text.size());
+      out.append(text.substr(i, j - i));
+    } else if (text[i] == '-' || (text[i] >= '0' && text[i] <= '9')) {
+      while (j < text.size() && std::string_view("0123456789.eE+-").find(text[j]) != std::string_view::npos) ++j;
+      const std::string_view token = text.substr(i, j - i);
+      if (!IsNumberToken(token) || engine::ParseDouble(token)) {
+        out.append(token);
+      } else if (PastTheLargest(token)) {
+        out += token[0] == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+      } else {
+        out += '0';
+      }
+    } else {
+      out.push_back(text[i]);
+    }
+    i = j;
+  }
+  return out;
+}
+
 std::optional<json> ParseObject(std::string_view text) {
   json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // Only a text the parser refused is looked at again, so a sound save costs nothing more.
+  if (doc.is_discarded()) doc = json::parse(WithNumbersInRange(text), nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   return doc;
 }
@@ -59,6 +142,28 @@ bool ReadInt(const json& doc, const char* name, std::int32_t& out) {
   return ToInt32(*it, out);
 }
 
+/// A count that only grows by play: an integral number past the int32 range reads as its end.
+bool ReadCount(const json& doc, const char* name, std::int32_t& out) {
+  auto it = doc.find(name);
+  if (it == doc.end()) return true;
+  if (ToInt32(*it, out)) return true;
+  if (it->is_number_unsigned()) {
+    out = std::numeric_limits<std::int32_t>::max();
+    return true;
+  }
+  if (it->is_number_integer()) {
+    out = it->get<std::int64_t>() < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+    return true;
+  }
+  if (it->is_number_float()) {
+    const double d = it->get<double>();
+    if (std::isnan(d) || (std::isfinite(d) && d != std::floor(d))) return false;
+    out = d < 0.0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+    return true;
+  }
+  return false;
+}
+
 void AppendInt(std::string& out, std::int32_t v) {
   char buf[12];
   const std::to_chars_result written = std::to_chars(buf, buf + sizeof buf, v);
@@ -71,8 +176,8 @@ std::optional<GameData> GameData::Parse(std::string_view text) {
   const std::optional<json> doc = ParseObject(text);
   if (!doc) return std::nullopt;
   GameData d;
-  if (!ReadDouble(*doc, "money", d.money) || !ReadInt(*doc, "stars", d.stars) ||
-      !ReadInt(*doc, "centralObjectLevel", d.centralObjectLevel)) {
+  if (!ReadDouble(*doc, "money", d.money) || !ReadCount(*doc, "stars", d.stars) ||
+      !ReadCount(*doc, "starsInTown", d.starsInTown) || !ReadInt(*doc, "centralObjectLevel", d.centralObjectLevel)) {
     return std::nullopt;
   }
   auto it = doc->find("segmentsLevels");
@@ -108,6 +213,8 @@ void GameData::WriteData(std::string& out) const {
     }
     out += ']';
   }
+  out += ",\"starsInTown\":";
+  AppendInt(out, starsInTown);
   out += '}';
 }
 
@@ -115,7 +222,7 @@ std::optional<UnitData> UnitData::Parse(std::string_view text) {
   const std::optional<json> doc = ParseObject(text);
   if (!doc) return std::nullopt;
   UnitData d;
-  if (!ReadDouble(*doc, "position", d.position) || !ReadInt(*doc, "level", d.level)) return std::nullopt;
+  if (!ReadDouble(*doc, "position", d.position) || !ReadCount(*doc, "level", d.level)) return std::nullopt;
   return d;
 }
 

@@ -8,6 +8,14 @@
 
 namespace game {
 
+/// The top of every star count (the player's, those lying in the town): a count there stays there.
+inline constexpr std::int32_t kMaxStars = 2147483647;
+/// The top of a saved unit level (for the van, of its finished runs): far past any real game, and
+/// low enough that the price and income arithmetic stays finite in range of every type it uses.
+inline constexpr std::int32_t kMaxUnitLevel = 1000000;
+/// The top of the player's money: the money text reads to past 10^300, and sums stay finite.
+inline constexpr double kMaxMoney = 1e300;
+
 /// A saved record. `GetData` is the record's JSON text: one object with no whitespace, the
 /// record's fields under their names in declaration order, doubles in round-trip form with a
 /// ".0" when they would read as integers, int32s as plain integers, a missing array as null.
@@ -31,11 +39,16 @@ class GameData final : public Data {
   std::int32_t centralObjectLevel = 0;
   /// One level per lot in the map's order; absent in a record that never had one.
   std::optional<std::vector<std::int32_t>> segmentsLevels;
+  /// Stars awarded but still lying in the town, not yet picked up: the player's all the same. A
+  /// record from before they were saved has none.
+  std::int32_t starsInTown = 0;
 
   GameData() = default;
   /// The record in `text`, or nothing when the text is not a readable game record. Fields are
   /// matched by name: a missing field keeps its default, unknown fields are ignored, any JSON
-  /// number is taken for a double; an int32 field must hold an integral number in range.
+  /// number is taken for a double (one past what a double holds as the largest of its sign); an
+  /// int32 field must hold an integral number in range, but a star count past either end of the
+  /// int32 range reads as that end.
   static std::optional<GameData> Parse(std::string_view text);
 
   GameData& SetMoney(double value) {
@@ -48,6 +61,10 @@ class GameData final : public Data {
   }
   GameData& SetCentralObjectLevel(std::int32_t value) {
     centralObjectLevel = value;
+    return *this;
+  }
+  GameData& SetStarsInTown(std::int32_t value) {
+    starsInTown = value;
     return *this;
   }
   GameData& SetSegmentsLevel(std::optional<std::vector<std::int32_t>> levels) {
@@ -67,6 +84,7 @@ class UnitData final : public Data {
   std::int32_t level = 0;
 
   UnitData() = default;
+  /// As `GameData::Parse`; a level past either end of the int32 range reads as that end.
   static std::optional<UnitData> Parse(std::string_view text);
 
   UnitData& SetPosition(double value) {

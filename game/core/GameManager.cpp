@@ -1,5 +1,6 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
 
 #include "engine/core/Scene.h"
 #include "engine/render/ParticleEffect.h"
@@ -12,6 +13,10 @@ namespace game {
 namespace {
 /// Set once, before any town loads, and only read after that.
 SaveOrder gSaveOrder;
+
+std::int32_t AddCount(std::int32_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, 0, kMaxStars));
+}
 }  // namespace
 
 void GameManager::UseSaveOrder(const SaveOrder& order) { gSaveOrder = order; }
@@ -63,22 +68,32 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::AddMoney(double money) {
-  _money += money;
+  _money = std::min(_money + money, kMaxMoney);
   if (OnMoneyUpdate.HasListeners()) OnMoneyUpdate.Raise();
   SaveData();
 }
 
 void GameManager::AddStars(std::int32_t count) {
-  _stars += count;
+  _stars = AddCount(_stars, count);
   if (OnStarsUpdate.HasListeners()) OnStarsUpdate.Raise();
   SaveData();
+}
+
+void GameManager::StarThrown() {
+  _starsInTown = AddCount(_starsInTown, 1);
+  SaveData();
+}
+
+void GameManager::StarPickedUp() {
+  _starsInTown = AddCount(_starsInTown, -1);
+  AddStars(1);
 }
 
 void GameManager::SaveData() {
   if (saveManager == nullptr || !_loaded) return;
   _segmentsLevels.clear();
   const std::int32_t monumentLevel = gSaveOrder.record != nullptr ? gSaveOrder.record(GetScene(), _segmentsLevels) : 0;
-  saveManager->SaveGameData(_money, _stars, monumentLevel, _segmentsLevels);
+  saveManager->SaveGameData(_money, _stars, _starsInTown, monumentLevel, _segmentsLevels);
   if (gSaveOrder.saveAfter != nullptr) gSaveOrder.saveAfter(GetScene(), *saveManager);
 }
 
@@ -87,7 +102,9 @@ void GameManager::LoadData() {
   if (gSaveOrder.load != nullptr) gSaveOrder.load(GetScene(), *saveManager, saveManager->IsData());
   if (saveManager->IsData()) {
     AddMoney(saveManager->Money());
-    AddStars(saveManager->Stars());
+    // Stars left lying in the town when the game ended are given back here rather than thrown
+    // again: the town they lay in (a lot, a van's route) may not be the one that loads.
+    AddStars(AddCount(saveManager->Stars(), saveManager->StarsInTown()));
   } else {
     const Settings& settings = Settings::Of(GetScene());
     AddMoney(settings.baseMoney);

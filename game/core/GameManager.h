@@ -57,7 +57,11 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   static void UseSaveOrder(const SaveOrder& order);
 
   double Money() const { return _money; }
+  /// The stars counter: the stars picked up, 0..`kMaxStars`.
   std::int32_t Stars() const { return _stars; }
+  /// Stars awarded and still lying in the town. They are the player's from the moment they are
+  /// thrown: saved with the game at once, and a game loaded with some adds them to `Stars`.
+  std::int32_t StarsInTown() const { return _starsInTown; }
   /// Read by the speed label; nothing assigns it, so it stays 0 (the live rate is the meter's).
   double MoneyPerSec() const { return _moneyPerSec; }
   /// The pointer is held on the town, not over the interface (the frame's one hit test under
@@ -68,10 +72,16 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   bool IsForceFXEnabled() const { return _isForceFXEnabled; }
   float GodraysTime() const { return _godraysTime; }
 
-  /// Adds a signed amount, raises `OnMoneyUpdate`, saves. Callers check affordability.
+  /// Adds a signed amount (the sum held at most `kMaxMoney`), raises `OnMoneyUpdate`, saves.
+  /// Callers check affordability.
   void AddMoney(double money);
-  /// Adds a signed number of stars, raises `OnStarsUpdate`, saves.
+  /// Adds a signed number of stars (the sum held to 0..`kMaxStars`), raises `OnStarsUpdate`,
+  /// saves.
   void AddStars(std::int32_t count);
+  /// A star was thrown into the town (a purchase, a van run, the sky): counts it and saves.
+  void StarThrown();
+  /// A thrown star reached the counter: one star moves from the town to `Stars`.
+  void StarPickedUp();
   /// Writes the game record, then the record of every bought unit. Writes nothing until the
   /// saved game has finished loading: a start that fails half-way leaves the save as it was.
   void SaveData();
@@ -91,6 +101,7 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   double _speed = 1.2;
   double _money = 0.0;
   std::int32_t _stars = 0;
+  std::int32_t _starsInTown = 0;
   double _moneyPerSec = 0.0;
   bool _isForceFXEnabled = false;
   bool _loaded = false;

@@ -1,6 +1,7 @@
 #include "game/core/SaveManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "engine/core/Scene.h"
@@ -23,9 +24,12 @@ void SaveManager::Awake() {
   }
   _gameData = std::move(data);
   _centralObjectLevel = _gameData->centralObjectLevel;
-  // Amounts below zero cannot be earned or spent into; they load as none.
+  // Amounts below zero cannot be earned or spent into; they load as none. Money past the top
+  // (a number too large for a double reads as infinite) loads as the top.
   _stars = std::max(_gameData->stars, 0);
-  _money = std::max(_gameData->money, 0.0);
+  _starsInTown = std::max(_gameData->starsInTown, 0);
+  const double money = _gameData->money;
+  _money = std::isnan(money) || money <= 0.0 ? 0.0 : std::min(money, kMaxMoney);
   GameContext::Of(GetScene()).isFirstLoad = false;
 }
 
@@ -61,9 +65,9 @@ std::optional<UnitData> SaveManager::GetUnitData(std::string_view key) {
   std::optional<UnitData> data = UnitData::Parse(text);
   if (!data) {
     SetAside(key, text);
-  } else if (data->level < 1) {
+  } else {
     // A record is written only for a bought unit: a level below 1 is read as the first.
-    data->level = 1;
+    data->level = std::clamp(data->level, 1, kMaxUnitLevel);
   }
   return data;
 }
@@ -81,10 +85,10 @@ void SaveManager::SaveUnit(std::string_view key, std::int32_t level, double posi
   store->Save();
 }
 
-void SaveManager::SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
-                               const std::vector<std::int32_t>& segmentsLevels) {
+void SaveManager::SaveGameData(double money, std::int32_t stars, std::int32_t starsInTown,
+                               std::int32_t centralObjectLevel, const std::vector<std::int32_t>& segmentsLevels) {
   if (!_gameData) _gameData = GameData();
-  _gameData->SetMoney(money).SetStars(stars).SetCentralObjectLevel(centralObjectLevel);
+  _gameData->SetMoney(money).SetStars(stars).SetStarsInTown(starsInTown).SetCentralObjectLevel(centralObjectLevel);
   // In place: the kept levels' buffer is reused.
   if (!_gameData->segmentsLevels) _gameData->segmentsLevels.emplace();
   _gameData->segmentsLevels->assign(segmentsLevels.begin(), segmentsLevels.end());

@@ -29,7 +29,11 @@ class SaveManager : public engine::Component {
   bool IsData() const { return _gameData.has_value(); }
   /// The values read at creation (0 when none); later saves do not change them.
   std::int32_t CentralObjectLevel() const { return _centralObjectLevel; }
+  /// Stars and money clamped to 0..`kMaxStars` and 0..`kMaxMoney` (money that is not a number
+  /// reads as none).
   std::int32_t Stars() const { return _stars; }
+  /// Stars that were lying in the town when the game was saved, 0..`kMaxStars`.
+  std::int32_t StarsInTown() const { return _starsInTown; }
   double Money() const { return _money; }
 
   /// Entry `index` of the stored lot levels; 0 when the stored array is absent or shorter.
@@ -38,13 +42,13 @@ class SaveManager : public engine::Component {
   bool HasSegmentLevel(std::int32_t index) const;
   /// The unit record stored under `key` (the unit's kind), or nothing: no such key, or a text
   /// that cannot be read (kept aside under "<key>.unreadable" and reported once). A level below 1
-  /// reads as 1.
+  /// reads as 1, one above `kMaxUnitLevel` as that.
   std::optional<UnitData> GetUnitData(std::string_view key);
   /// Whether the store holds a record under `key`, readable or not.
   bool HasUnitRecord(std::string_view key) const;
   /// Writes a bought unit's record under `key`.
   void SaveUnit(std::string_view key, std::int32_t level, double position);
-  void SaveGameData(double money, std::int32_t stars, std::int32_t centralObjectLevel,
+  void SaveGameData(double money, std::int32_t stars, std::int32_t starsInTown, std::int32_t centralObjectLevel,
                     const std::vector<std::int32_t>& segmentsLevels);
 
  protected:
@@ -60,6 +64,7 @@ class SaveManager : public engine::Component {
   std::string _record;
   std::int32_t _centralObjectLevel = 0;
   std::int32_t _stars = 0;
+  std::int32_t _starsInTown = 0;
   double _money = 0.0;
 };
 

@@ -31,11 +31,48 @@ const char* const kDamaged =
 const char* const kNewer = "This save code comes from a newer version of Tiny Town and cannot be read here.";
 const char* const kNoGame = "This save code does not hold a readable game.";
 
+/// A record that is not UTF-8 stands in the code's JSON as {"bytes": its base64url}.
+constexpr const char* kBytesField = "bytes";
+
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 const char* const kNothingToUndo = "There is no import to undo: no save from before an import is kept.";
 const char* const kKeptUnreadable =
     "The save kept from before the last import cannot be read, so it cannot be put back; nothing was changed.";
+
+/// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
+/// U+10FFFF. JSON text holds only that.
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= n) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
 
 /// `key` is `base` or `base` + "." + a number.
 bool IsNumberedCopy(std::string_view key, std::string_view base) {
@@ -152,11 +189,17 @@ DecodedSave ReadCode(std::string_view pasted) {
   }
   SaveRecords out;
   for (const auto& [key, value] : records.items()) {
-    if (!value.is_string() || key.empty()) {
+    std::optional<std::string> text;
+    if (value.is_string()) {
+      text = value.get<std::string>();
+    } else if (value.is_object() && value.size() == 1 && value.contains(kBytesField) && value[kBytesField].is_string()) {
+      text = FromBase64(value[kBytesField].get<std::string>());
+    }
+    if (!text || key.empty()) {
       result.error = kNoGame;
       return result;
     }
-    if (!IsKeptAside(key)) out[key] = value.get<std::string>();
+    if (!IsKeptAside(key)) out[key] = std::move(*text);
   }
   result.records = std::move(out);
   return result;
@@ -205,7 +248,9 @@ std::string SaveBeforeImportKey(int n) {
 }
 
 bool IsKeptAside(std::string_view key) {
-  if (IsNumberedCopy(key, kSaveBeforeImportKey)) return true;
+  // A key that is not UTF-8 cannot be named in a code's JSON; the game never makes one, so such a
+  // record is left where it is.
+  if (IsNumberedCopy(key, kSaveBeforeImportKey) || !IsUtf8(key)) return true;
   const std::size_t at = key.rfind(kUnreadableSuffix);
   return at != std::string_view::npos && at > 0 && IsNumberedCopy(key.substr(at), kUnreadableSuffix);
 }
@@ -214,7 +259,14 @@ std::string EncodeSave(const engine::KeyValueStore& store) {
   nlohmann::json records = nlohmann::json::object();
   for (const std::string& key : store.Keys()) {
     if (IsKeptAside(key)) continue;
-    if (auto value = store.GetString(key)) records[key] = *value;
+    const std::optional<std::string> value = store.GetString(key);
+    if (!value) continue;
+    // A value that is not UTF-8 (a record damaged on the device) travels as its bytes.
+    if (IsUtf8(*value)) {
+      records[key] = *value;
+    } else {
+      records[key] = nlohmann::json::object({{kBytesField, Base64(*value)}});
+    }
   }
   const std::string body = Base64(records.dump());
   return std::string(kPrefix) + std::to_string(kSaveCodeVersion) + "-" + body + "-" + Hex8(Crc32(body));

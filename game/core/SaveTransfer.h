@@ -17,14 +17,17 @@ namespace game {
 ///   TINYTOWN<version>-<records>-<checksum>
 ///
 /// `<records>` is a JSON object of every record the store holds (the game record, the unit
-/// records, the preferences: all but the records kept aside, below), base64url without padding;
+/// records, the preferences: all but the records kept aside, below; each record's text is a JSON
+/// string, or {"bytes": base64url} when it is not UTF-8, so a record damaged on the device travels
+/// byte for byte rather than stopping the export), base64url without padding;
 /// `<checksum>` the CRC-32 of those base64 characters in 8 hex digits. Whitespace anywhere in a
 /// pasted code is ignored (mail and notes wrap long lines).
 ///
 /// Kept aside and never part of a code (a code carries the town, not its history): the saves
 /// that imports replaced, newest first under "SaveBeforeImport", then "SaveBeforeImport.2",
 /// ".3" (each the code of that save, so a wrong import can be undone), and the
-/// "<key>.unreadable", "<key>.unreadable.2", ... copies of records that could not be read. A
+/// "<key>.unreadable", "<key>.unreadable.2", ... copies of records that could not be read, and
+/// records whose key is not UTF-8 (the game names none so; an import leaves them in place). A
 /// code that holds such records (older builds wrote the numbered unreadable copies into codes)
 /// has them dropped at import: this store's own copies stay as they are.
 using SaveRecords = std::map<std::string, std::string, std::less<>>;

@@ -167,7 +167,8 @@ double Settings::Income(float base, float i, std::int32_t level) {
 }
 
 double Settings::Price(double base, float m, std::int32_t level) {
-  const float power = std::pow(m, static_cast<float>(level + 1));
+  // The exponent in double: level + 1 in int32 overflows at the top of the range.
+  const float power = std::pow(m, static_cast<float>(static_cast<double>(level) + 1.0));
   return base * static_cast<double>(power);
 }
 

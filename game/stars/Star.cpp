@@ -43,7 +43,7 @@ void Star::PickUpStar() {
   engine::KillTweens(*_transform);
   engine::DoMove(*_transform, _worldPoint, 0.5f);
   engine::DoScale(*_transform, 0.0f, 0.3f).SetDelay(0.2f).OnComplete([this] {
-    if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddStars(1);
+    if (GameManager* gm = GameManager::Instance(GetScene())) gm->StarPickedUp();
     GetScene().Destroy(Object());
   });
 }

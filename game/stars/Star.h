@@ -9,6 +9,8 @@ namespace game {
 
 /// One collectable star lying in the town, cloned by a `StarsController`. A tap on its collider,
 /// or 300 s without one, sends it to the stars counter, where it adds one star and is destroyed.
+/// It is the player's from the throw (`GameManager::StarThrown`): a game that ends before the
+/// pickup loses nothing, the next load adds it to the counter.
 class Star : public engine::Component {
  public:
   static void Describe(engine::FieldTable<Star>& t);

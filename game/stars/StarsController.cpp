@@ -8,6 +8,7 @@
 #include "game/stars/Star.h"
 #include "game/tips/TipsManager.h"
 #include "game/core/GameContext.h"
+#include "game/core/GameManager.h"
 
 namespace game {
 
@@ -79,6 +80,7 @@ void StarsController::ThrowStar(const glm::vec3& landing) {
   t.SetRotation(starPrefab->GetTransform().Rotation());
   clone.SetActive(true);
   Star* star = clone.GetComponent<Star>();
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->StarThrown();
   // The jump ends with the clone if it is collected or destroyed first, without its callback.
   engine::DoJump(t, landing, kJumpHeight, 1, kJumpSeconds).OnComplete([star] { star->StartParticle(); });
 }

@@ -220,8 +220,9 @@ for case in "missing Postman" "garbage Passenger"; do
 done
 
 # --- the command line ----------------------------------------------------------------------
-# Numbers that are no numbers, and seeds that are no whole numbers, are usage errors.
-for args in "--seconds nan" "--seconds inf" "--seconds -1" "--dt nan" "--seed 1e30" "--seed -1" "--seed 2.5"; do
+# Numbers that are no numbers, frame times outside 0.0001..1 s (one too small to advance the clock
+# never ends the run) and seeds that are no whole numbers are usage errors.
+for args in "--seconds nan" "--seconds inf" "--seconds -1" "--dt nan" "--dt 1e-45" "--dt 0" "--dt 5" "--seed 1e30" "--seed -1" "--seed 2.5"; do
   set +e
   # shellcheck disable=SC2086
   "$town" --headless $args --save-dir "$work/cli" 2> "$work/err.txt" > /dev/null

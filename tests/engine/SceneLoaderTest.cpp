@@ -315,6 +315,34 @@ TEST_F(SceneLoaderTest, BadDataNamesFileObjectAndField) {
   }
 }
 
+// A description held once per level above it made a scene a few thousand objects deep take
+// gigabytes; now a scene deeper than any town could be stops at its 257th level.
+TEST_F(SceneLoaderTest, ObjectsNestedDeeperThanTheLimitStopTheLoadNamingTheFile) {
+  const auto nested = [](int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+  };
+  {
+    Scene scene;
+    SceneLoader::LoadText(scene, nested(256), "deep.json");
+    EXPECT_EQ(scene.Roots().size(), 1u);
+  }
+  for (int levels : {257, 20000}) {
+    Scene scene;
+    try {
+      SceneLoader::LoadText(scene, nested(levels), "deep.json");
+      ADD_FAILURE() << levels << " levels loaded";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("deep.json: N/N/N"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("objects nest more than 256 deep"), std::string::npos) << e.what();
+    }
+    scene.Step(0.02f);
+    EXPECT_TRUE(scene.Roots().empty());
+  }
+}
+
 TEST_F(SceneLoaderTest, MissingSceneFileIsAnError) {
   Scene scene;
   EXPECT_THROW(SceneLoader::LoadFile(scene, "scenes/DoesNotExist.json"), DataError);

@@ -13,8 +13,8 @@ using game::UnitData;
 TEST(GameData, WritesTheStoredFormByteForByte) {
   const GameData d = GameData().SetMoney(12.5).SetStars(3).SetCentralObjectLevel(1).SetSegmentsLevel(
       std::vector<std::int32_t>{2, 1, 0, 0, 0});
-  EXPECT_EQ(d.GetData(), R"({"money":12.5,"stars":3,"centralObjectLevel":1,"segmentsLevels":[2,1,0,0,0]})");
-  EXPECT_EQ(GameData().GetData(), R"({"money":0.0,"stars":0,"centralObjectLevel":0,"segmentsLevels":null})");
+  EXPECT_EQ(d.GetData(), R"({"money":12.5,"stars":3,"centralObjectLevel":1,"segmentsLevels":[2,1,0,0,0],"starsInTown":0})");
+  EXPECT_EQ(GameData().GetData(), R"({"money":0.0,"stars":0,"centralObjectLevel":0,"segmentsLevels":null,"starsInTown":0})");
 }
 
 TEST(UnitData, WritesTheStoredFormByteForByte) {
@@ -40,7 +40,7 @@ TEST(GameData, StoredMoneyNumberForms) {
   };
   for (const Case& c : cases) {
     const std::string json = GameData().SetMoney(c.money).GetData();
-    EXPECT_EQ(json, std::string(R"({"money":)") + c.text + R"(,"stars":0,"centralObjectLevel":0,"segmentsLevels":null})")
+    EXPECT_EQ(json, std::string(R"({"money":)") + c.text + R"(,"stars":0,"centralObjectLevel":0,"segmentsLevels":null,"starsInTown":0})")
         << c.money;
     const std::optional<GameData> back = GameData::Parse(json);
     ASSERT_TRUE(back.has_value()) << json;
@@ -69,14 +69,40 @@ TEST(GameData, ReadsByNameKeepingDefaultsAndIgnoringOthers) {
   EXPECT_EQ(noArray->money, 1e15);
   EXPECT_FALSE(noArray->segmentsLevels.has_value());
 
-  const auto nullArray = GameData::Parse(R"({"segmentsLevels":null})");
+  const auto nullArray = GameData::Parse(R"({"segmentsLevels":null,"starsInTown":0})");
   ASSERT_TRUE(nullArray);
   EXPECT_FALSE(nullArray->segmentsLevels.has_value());
 }
 
+TEST(GameData, NumbersPastTheirRangeReadAsTheNearestEnd) {
+  struct Case {
+    const char* text;
+    double money;
+    std::int32_t stars;
+  };
+  const double top = std::numeric_limits<double>::max();
+  const Case cases[] = {
+      {R"({"money":1e999,"stars":1})", top, 1},
+      {R"({"money":-12.5E+400,"stars":1})", -top, 1},
+      {R"({"money":1e-999,"stars":1})", 0.0, 1},
+      {R"({"money":2,"stars":99999999999})", 2.0, std::numeric_limits<std::int32_t>::max()},
+      {R"({"money":2,"stars":-99999999999})", 2.0, std::numeric_limits<std::int32_t>::min()},
+      {R"({"money":2,"stars":1e999,"colour":"1e999"})", 2.0, std::numeric_limits<std::int32_t>::max()},
+      {R"({"money":2,"stars":-1e30})", 2.0, std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    const std::optional<GameData> d = GameData::Parse(c.text);
+    ASSERT_TRUE(d) << c.text;
+    EXPECT_EQ(d->money, c.money) << c.text;
+    EXPECT_EQ(d->stars, c.stars) << c.text;
+  }
+  EXPECT_EQ(GameData::Parse(R"({"starsInTown":4})")->starsInTown, 4);
+  EXPECT_EQ(UnitData::Parse(R"({"level":1e999})")->level, std::numeric_limits<std::int32_t>::max());
+}
+
 TEST(GameData, RejectsTextThatIsNotARecord) {
   for (const char* text : {"", "not json", "[1,2]", "{\"money\":\"lots\"}", "{\"stars\":1.5}",
-                           "{\"stars\":99999999999}", "{\"segmentsLevels\":[1,\"a\"]}", "{\"money\":1",
+                           "{\"segmentsLevels\":[1,\"a\"]}", "{\"money\":1", "{\"money\":1e999", "{\"money\":01}", "{\"stars\":1e999.5}",
                            "{\"segmentsLevels\":3}"}) {
     EXPECT_FALSE(GameData::Parse(text).has_value()) << text;
   }

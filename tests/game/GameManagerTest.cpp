@@ -128,7 +128,7 @@ TEST(GameManagerLoad, FreshGameGrantsStartingAmountsRaisingEachEventOnce) {
   EXPECT_TRUE(game.saveManager->IsData());
   EXPECT_EQ(game.saveManager->Money(), 0.0);
   EXPECT_EQ(game.store.Committed().at("GameData"),
-            R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[]})");
+            R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[],"starsInTown":0})");
 }
 
 TEST(GameManagerLoad, SavedGameRestoresAndClampsANegativeMonumentLevel) {
@@ -224,7 +224,7 @@ TEST(GameManagerLoad, ShutdownSavesTheLatestState) {
   game.Step();
   game.scene->Shutdown();
   EXPECT_EQ(game.store.Committed().at("GameData"),
-            R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[]})");
+            R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[],"starsInTown":0})");
 }
 
 TEST(GameManagerLoad, ShutdownBeforeTheFirstFrameKeepsTheSave) {
@@ -246,7 +246,7 @@ TEST(GameManagerLoad, ASecondManagerDestroysItselfWithoutSaving) {
   EXPECT_EQ(game.scene->Find("Extra"), nullptr);
   EXPECT_EQ(game.manager->Money(), 100.0);
   EXPECT_EQ(game.store.Committed().at("GameData"),
-            R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[]})");
+            R"({"money":100.0,"stars":2,"centralObjectLevel":0,"segmentsLevels":[],"starsInTown":0})");
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ TEST(SaveManager, FreshStoreHasNoRecords) {
   EXPECT_FALSE(game.saveManager->IsData());
   EXPECT_FALSE(game.saveManager->GetUnitData(unit.KindName()).has_value());
   EXPECT_EQ(game.saveManager->GetSegmentLevel(0), 0);
-  game.saveManager->SaveGameData(12.5, 3, 1, {2, 1, 0, 0, 0});
+  game.saveManager->SaveGameData(12.5, 3, 0, 1, {2, 1, 0, 0, 0});
   EXPECT_TRUE(game.saveManager->IsData());
   EXPECT_EQ(game.saveManager->Money(), 0.0);
   EXPECT_EQ(*game.store.GetString("GameData"),
-            R"({"money":12.5,"stars":3,"centralObjectLevel":1,"segmentsLevels":[2,1,0,0,0]})");
+            R"({"money":12.5,"stars":3,"centralObjectLevel":1,"segmentsLevels":[2,1,0,0,0],"starsInTown":0})");
 }
 
 TEST(SaveManager, UnitRecordRoundTrip) {

@@ -1,5 +1,6 @@
 // What a start does with a save whose values are out of range or whose records cannot be read:
 // the real town over records written by hand.
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,12 +61,61 @@ TEST(SaveRules, OutOfRangeValuesLoadClampedAndAreSavedBackClamped) {
          EXPECT_EQ(Committed(town).stars, 0);
          EXPECT_GE(Committed(town).money, 155.0);
        }},
+      {"stars at the int32 top, then one more",
+       {{"GameData", R"({"money":155.0,"stars":2147483647,"centralObjectLevel":2,"segmentsLevels":[]})"}},
+       [](TownFixture& town) {
+         town.Game().AddStars(1);
+         EXPECT_EQ(town.Game().Stars(), game::kMaxStars) << "no wrap to a negative count";
+         EXPECT_EQ(Committed(town).stars, game::kMaxStars);
+       }},
+      {"stars and stars in the town past the int32 range",
+       {{"GameData", R"({"money":155.0,"stars":99999999999,"centralObjectLevel":2,"segmentsLevels":[],"starsInTown":1e30})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Game().Stars(), game::kMaxStars);
+         EXPECT_EQ(Committed(town).stars, game::kMaxStars);
+       }},
+      {"money too large for a double",
+       {{"GameData", R"({"money":1e999,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Game().Money(), game::kMaxMoney);
+         EXPECT_EQ(Committed(town).money, game::kMaxMoney);
+         EXPECT_EQ(Committed(town).stars, 3) << "the rest of the record is kept";
+       }},
+      {"money below what a double holds",
+       {{"GameData", R"({"money":-1E+99999,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Game().Money(), 0.0);
+         EXPECT_EQ(Committed(town).stars, 3);
+       }},
+      {"money past the top and more earned",
+       {{"GameData", R"({"money":1.5e305,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
+       [](TownFixture& town) {
+         town.Grant(1e300);
+         EXPECT_EQ(town.Game().Money(), game::kMaxMoney);
+         EXPECT_EQ(Committed(town).money, game::kMaxMoney);
+       }},
+      {"unit level at the int32 top",
+       {{"GameData", kGame}, {"Lawnmower", R"({"position":0.25,"level":2147483647})"}},
+       [](TownFixture& town) {
+         const auto& mower = town.Get<game::Unit>("Town/Units/Lawnmower");
+         EXPECT_EQ(mower.Level(), game::kMaxUnitLevel);
+         EXPECT_FALSE(std::isnan(mower.Price()));
+         EXPECT_GT(mower.Price(), 0.0f) << "the next level's price, never negative or wrapped";
+         EXPECT_EQ(CommittedUnit(town, "Lawnmower")->level, game::kMaxUnitLevel);
+       }},
+      {"unit level past what a double holds",
+       {{"GameData", kGame}, {"Lawnmower", R"({"position":0.25,"level":1e400})"}},
+       [](TownFixture& town) {
+         EXPECT_EQ(town.Get<game::Unit>("Town/Units/Lawnmower").Level(), game::kMaxUnitLevel);
+         EXPECT_EQ(town.store.Committed().count("Lawnmower.unreadable"), 0u);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TownFixture town(c.records);
     town.Begin();
     town.driver.RunFor(20.0);
+    EXPECT_TRUE(std::isfinite(town.Game().Money()));
     c.check(town);
   }
 }

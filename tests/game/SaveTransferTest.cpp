@@ -359,4 +359,44 @@ TEST(UndoImport, TheTownStillRunningUntilTheReloadSavesNothingOverTheNewRecords)
   }
 }
 
+// A record damaged on the device may hold bytes that are not UTF-8, which JSON text cannot: the
+// export and the import both go through, and such a record comes back byte for byte.
+TEST(SaveCode, RecordsThatAreNotUtf8TravelByteForByte) {
+  const std::string notUtf8[] = {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\x80ok"};
+  for (const std::string& bytes : notUtf8) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const Records held = {{"GameData", R"({"money":3.0})"}, {"Preferences", bytes}, {std::string("Odd") + bytes, "x"}};
+    MemoryStore store(held);
+    engine::Scene scene;
+    scene.SetStore(&store);
+    FakeExchange exchange;
+    scene.SetSaveExchange(&exchange);
+
+    game::ExportSave(scene);
+    ASSERT_EQ(exchange.offered.size(), 1u);
+    const game::DecodedSave decoded = game::DecodeSave(exchange.offered[0]);
+    ASSERT_TRUE(decoded.records) << decoded.error;
+    EXPECT_EQ(decoded.records->at("Preferences"), bytes);
+    EXPECT_EQ(decoded.records->count(std::string("Odd") + bytes), 0u) << "a key JSON cannot name stays out";
+
+    // An import over that save keeps it whole in "SaveBeforeImport" and leaves the odd key be.
+    exchange.pasted = exchange.offered[0];
+    game::ImportSave(scene);
+    EXPECT_TRUE(exchange.refusals.empty());
+    EXPECT_EQ(exchange.reloads, 1);
+    EXPECT_EQ(store.Committed().at("Preferences"), bytes);
+    EXPECT_EQ(store.Committed().at(std::string("Odd") + bytes), "x");
+    const game::DecodedSave before = game::DecodeSave(store.Committed().at("SaveBeforeImport"));
+    ASSERT_TRUE(before.records) << before.error;
+    EXPECT_EQ(before.records->at("Preferences"), bytes);
+  }
+  const std::string fine[] = {"", "plain", "caf\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8f\xa0"};
+  for (const std::string& text : fine) {
+    const game::DecodedSave decoded =
+        game::DecodeSave(game::EncodeSave(MemoryStore(Records{{"GameData", R"({"money":3.0})"}, {"Preferences", text}})));
+    ASSERT_TRUE(decoded.records) << decoded.error;
+    EXPECT_EQ(decoded.records->at("Preferences"), text);
+  }
+}
+
 }  // namespace

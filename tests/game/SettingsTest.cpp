@@ -51,6 +51,14 @@ TEST(Settings, PowerIsSinglePrecision) {
   EXPECT_NE(price, 100.0 * static_cast<double>(1.15f) * static_cast<double>(1.15f));
 }
 
+TEST(Settings, PriceAtTheTopLevelNeverWrapsToACheapOne) {
+  // level + 1 in int32 wrapped to the lowest level, whose power of the modifier is 0.
+  const Settings s = WithLawnmower(100.0, 1.15f, 1.0f, 0.0f);
+  for (std::int32_t level : {1000000, 2147483646, 2147483647}) {
+    EXPECT_GE(s.GetUnitPrice(0, level), s.GetUnitPrice(0, 1000)) << level;
+  }
+}
+
 TEST(Settings, NoClampOnNegativeFactors) {
   const Settings s = WithLawnmower(10.0, 1.1f, 4.0f, -0.5f);
   EXPECT_EQ(s.GetUnitMod(0, 2), 0.0);

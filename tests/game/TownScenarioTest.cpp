@@ -112,11 +112,16 @@ TEST(TownScenario, APlaySessionThroughTheRealButtonsIsRestoredExactlyByTheNextRu
   const nlohmann::json second = RunTown(dir / "save", 0.0333333, nullptr);
   ASSERT_TRUE(second.is_object());
   EXPECT_EQ(second["summary"]["money"], summary["money"]);
-  EXPECT_EQ(second["summary"]["stars"], summary["stars"]);
+  // Stars the sky threw in the last 300 s still lay in the town: they are given back at the load.
+  const double inTown = RecordNumber(first, "GameData", "starsInTown");
+  EXPECT_EQ(second["summary"]["stars"].get<double>(), summary["stars"].get<double>() + inTown);
+  EXPECT_EQ(RecordNumber(second, "GameData", "starsInTown"), 0.0);
   EXPECT_EQ(second["summary"]["monumentLevel"], summary["monumentLevel"]);
   EXPECT_EQ(second["summary"]["lotLevels"], summary["lotLevels"]);
   EXPECT_EQ(second["summary"]["unitLevels"], summary["unitLevels"]);
-  EXPECT_EQ(second["records"]["GameData"], first["records"]["GameData"]);
+  for (const char* field : {"money", "centralObjectLevel"}) {
+    EXPECT_EQ(RecordNumber(second, "GameData", field), RecordNumber(first, "GameData", field)) << field;
+  }
   EXPECT_EQ(RecordNumber(second, "Lawnmower", "level"), RecordNumber(first, "Lawnmower", "level"));
   EXPECT_NEAR(RecordNumber(second, "Lawnmower", "position"), RecordNumber(first, "Lawnmower", "position"), 1e-3)
       << "one frame of driving at most";
