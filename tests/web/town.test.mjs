@@ -77,6 +77,17 @@ async function centre(page, element) {
   return { x: (x + w / 2) / ratio, y: (height - (y + h / 2)) / ratio };
 }
 
+/// A game played before in this profile, with `money` (far more than a fresh start's): the
+/// context's first page starts from it, later ones from what the game saved.
+function plantGame(context, money) {
+  return context.addInitScript((game) => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', game);
+  }, JSON.stringify({ money }));
+}
+const PLANTED_MONEY = 5000;
+
 const QUESTION = 'Canvas/Bottom/Row/LawnmowerButton/Question';
 const TOWN_SPOT = { x: 195, y: 430 };
 
@@ -216,6 +227,48 @@ test('a commit cut short is finished at the next start; a journal that cannot be
   await context.close();
 });
 
+test('a damaged record reads as its last good copy, and the page says so once', async () => {
+  const context = await phone();
+  await plantGame(context, PLANTED_MONEY);
+  const page = await open(context);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  // Both of the game record's items written: the planted one and the game's since.
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null &&
+    localStorage.getItem('tiny-town/#2/GameData') !== null, null, { timeout: 5000 });
+  await page.close();
+  // The newest copy of the game record is cut short while the game is away (a page with no
+  // game on the same site).
+  const site = await context.newPage();
+  await site.goto(base + 'manifest.webmanifest');
+  const copies = await site.evaluate(() => {
+    const commit = (v) => (/^#(\d+)-/.exec(v) || [0, 0])[1] * 1;
+    const items = ['tiny-town/GameData', 'tiny-town/#2/GameData'].map((k) => ({ k, v: localStorage.getItem(k) }));
+    items.sort((a, b) => commit(b.v) - commit(a.v));
+    localStorage.setItem(items[0].k, items[0].v.slice(0, items[0].v.length - 6));
+    return items.map((i) => i.v.replace(/^#\d+-[0-9a-f]{8} /, ''));
+  });
+  const older = JSON.parse(copies[1]).money;
+  assert.ok(older > BASE_MONEY, `the copy before holds the planted game (${older})`);
+  await site.goto(base);
+  await waitFirstFrame(site);
+  const healed = await state(site);
+  assert.equal(await record(site, 'GameData.unreadable'), null, 'nothing was set aside');
+  assert.ok(healed.summary.money >= older, `the money of the copy before (${older}), not a fresh start's (${healed.summary.money})`);
+  assert.equal(healed.summary.unitLevels.Lawnmower, 1);
+  await site.waitForFunction(() => getComputedStyle(document.getElementById('heal-note')).display !== 'none', null, { timeout: 3000 });
+  assert.match(await site.textContent('#heal-note'), /damaged.*copy saved just before/);
+  // Once: the next start finds the save sound and says nothing.
+  await site.waitForFunction(() => /^#\d+-/.test(localStorage.getItem('tiny-town/GameData')) &&
+    /^#\d+-/.test(localStorage.getItem('tiny-town/#2/GameData')), null, { timeout: 15000 });
+  await site.reload();
+  await waitFirstFrame(site);
+  await site.waitForTimeout(500);
+  assert.equal(await site.evaluate(() => getComputedStyle(document.getElementById('heal-note')).display), 'none');
+  assert.ok((await state(site)).summary.money >= older);
+  await context.close();
+});
+
 test('hiding the page commits at once and pauses the game; coming back does not count the time away', async () => {
   const context = await phone();
   const page = await open(context);
@@ -312,7 +365,8 @@ test('a save exported through the settings panel restores the game in a fresh pr
   const imported = await state(other);
   assert.equal(imported.summary.unitLevels.Lawnmower, 1);
   assert.ok(imported.summary.money >= JSON.parse(exported.records.GameData).money);
-  assert.match(await record(other, 'SaveBeforeImport'), /^TINYTOWN1-/, 'the fresh save is kept aside');
+  // The store seals each item: "#<commit>-<crc> <value>".
+  assert.match(await record(other, 'SaveBeforeImport'), /^#\d+-[0-9a-f]{8} TINYTOWN1-/, 'the fresh save is kept aside');
   await fresh.close();
 });
 
