@@ -185,9 +185,10 @@ test('a held finger boosts and lifting it ends the boost; a second finger is ign
       bubbles: true, cancelable: true, touches: [finger(firstId, first)], targetTouches: [finger(firstId, first)],
       changedTouches: [finger(secondId, second)],
     }));
-    return { secondId, lifted: [...__fingers.lifted] };
+    return { down: [...__fingers.down], lifted: [...__fingers.lifted] };
   }, { first: TOWN_SPOT, second: at });
-  assert.deepEqual(lift.lifted, [lift.secondId], 'the canvas heard the second finger lift, and only it');
+  assert.equal(new Set(lift.down).size, 2, `two fingers went down (${lift.down})`);
+  assert.deepEqual(lift.lifted, [lift.down[1]], 'the canvas heard the second finger lift, and only it');
   await page.waitForTimeout(300);
   assert.equal(await boosting(), true, 'the first finger still holds');
   assert.equal(await record(page, 'Lawnmower'), null, 'the second finger bought nothing');
