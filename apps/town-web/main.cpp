@@ -42,6 +42,7 @@ namespace {
 
 EM_JS(void, town_page_first_frame, (double ms), { TownPage.firstFrame(ms); });
 EM_JS(void, town_page_stopped, (), { TownPage.stopped(); });
+EM_JS(void, town_page_store_healed, (const char* text), { TownPage.storeHealed(UTF8ToString(text)); });
 
 struct Options {
   std::optional<float> dt;
@@ -135,6 +136,8 @@ bool StartGame(Game& g, int argc, char** argv, double startMs) {
   if (const std::optional<std::string> problem = app::StoreProblem(*store)) {
     return Fail("Tiny Town cannot start: " + *problem + ".");
   }
+  // A save the store healed at open: the player hears of it once, over the game.
+  if (const std::string notice = store->OpenNotice(); !notice.empty()) town_page_store_healed(notice.c_str());
   start.session.screen = g.canvas->Screen();
   start.session.haptics = g.haptics.get();
   start.session.audio = g.audio.get();

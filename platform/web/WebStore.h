@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,13 +25,37 @@ namespace platform::web {
 /// - One tab owns the save: the page takes the save's lock before the game starts, so a second
 ///   tab never constructs this store.
 /// - A journal that cannot be read is kept under "tiny-town/#journal.unreadable".
+/// - Every record has two items, written in turn: "tiny-town/<key>" and "tiny-town/#2/<key>",
+///   each sealed as "#<commit>-<crc> <value>" (the commit's number, and the CRC-32 of the key,
+///   the number and the value). A commit writes a record into the item that does not hold the
+///   copy read last, so the copy before it stays untouched. At start the newest item that passes
+///   its check is the record: a damaged or half-written one reads as its last good copy, and
+///   `OpenNotice` says so for the page to tell the player. A record with no good copy reads as
+///   the damaged text (the game sets it aside); an item without a seal (written before records
+///   were sealed, or by hand) is taken as it is.
+/// - Keys starting with "#" are the store's own.
 class WebStore final : public engine::KeyValueStore {
  public:
   static constexpr const char* kPrefix = "tiny-town/";
+  /// The prefix of a record's second item, after `kPrefix`.
+  static constexpr std::string_view kSecond = "#2/";
+
+  /// A record's item text: "#<commit>-<crc> <value>".
+  static std::string Seal(std::string_view key, std::uint64_t commit, std::string_view value);
+  /// What an item holds, read back.
+  struct Item {
+    enum class State { kSealed, kUnsealed, kDamaged } state = State::kDamaged;
+    /// The commit that wrote it (0 unsealed; for a damaged item what its seal says, if anything).
+    std::uint64_t commit = 0;
+    /// The value (for a damaged item what follows its seal, or the whole text).
+    std::string value;
+  };
+  static Item Unseal(std::string_view key, std::string_view text);
 
   WebStore();
 
   OpenStatus Status() const override;
+  std::string OpenNotice() const override { return _notice; }
   std::optional<Trouble> CurrentTrouble() const override;
 
   bool HasKey(std::string_view key) const override;
@@ -55,7 +80,16 @@ class WebStore final : public engine::KeyValueStore {
   using Changes = std::map<std::string, std::optional<std::string>, std::less<>>;
   bool Write(const Changes& changes);
 
+  /// The item name (after `kPrefix`) of `key`'s first or second item.
+  static std::string ItemName(std::string_view key, bool second);
+
   std::map<std::string, std::string, std::less<>> _values;
+  /// Per committed record, whether its second item holds the copy read or written last.
+  std::map<std::string, bool, std::less<>> _inSecond;
+  std::uint64_t _commit = 0;
+  /// Damaged items (names after `kPrefix`) the next commit removes.
+  std::vector<std::string> _drop;
+  std::string _notice;
   Changes _unsaved;
   Changes _pending;
   bool _readable = false;

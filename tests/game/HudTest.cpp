@@ -1,4 +1,5 @@
 #include <cmath>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "game/tips/TipsManager.h"
 #include "platform/headless/FrameDriver.h"
 #include "GameFixture.h"
+#include "TownFixture.h"
 
 namespace {
 
@@ -151,20 +153,34 @@ TEST(Hud, ScreenShapeFactorAndButtonRowPadding) {
   EXPECT_GE(game::UIManager::FovPercentForAspect((0.468f + 0.8f) / 2), 0.5f - 1e-6f);
 }
 
+// The town's rate is the speed meter's: the HUD's older speed label shows the game's own rate,
+// which nothing assigns, so in a town that earns it reads zero and stays hidden where it cannot
+// mislead. A rate wired into it, or the label shown, is a change to decide on, not a slip.
 TEST(Hud, SpeedLabelShowsTheUnassignedRateAsZero) {
-  Hud hud;
-  auto& label = hud.scene.Find("Canvas/Top")->AddComponent<engine::Label>();
-  game::UIManager::Instance(hud.scene)->speedText = &label;
-  hud.driver->Step(2);
-  EXPECT_EQ(label.Text(), "0/sec");
+  testing_town::TownFixture town(
+      {{"GameData", R"({"money":100.0,"segmentsLevels":[1,1,1]})"}, {"Lawnmower", R"({"position":0.5,"level":3})"}});
+  town.Begin();
+  town.driver.RunFor(2.0);
+  EXPECT_NE(town.Get<engine::Label>("Canvas/SpeedMeter/Text").Text(), "0/sec") << "the town earns";
+  const auto& label = town.Object("Canvas/Top/Speed");
+  EXPECT_EQ(game::UIManager::Instance(town.scene)->speedText, label.GetComponent<engine::Label>());
+  EXPECT_EQ(label.GetComponent<engine::Label>()->Text(), "0/sec");
+  EXPECT_FALSE(label.ActiveInHierarchy());
 }
 
+// Where a picked-up star flies to, in canvas units from the canvas's bottom-left corner: 250
+// units right of the canvas's middle (the counter's anchored position in the scene above). The
+// canvas is the screen over the scale that fits 1080x1920 halfway between width and height: 1 at
+// 540x960 pixels (a canvas of 1080x1920), sqrt(900/1080 * 1950/1920) at 900x1950 (978.3x2119.6).
 TEST(Hud, StarsOnCanvasPositionIsHalfTheCanvasPlusTheCounter) {
-  Hud hud;
-  hud.driver->Step();
-  const auto& canvas = hud.Rect("Canvas");
-  const glm::vec2 p = game::UIManager::Instance(hud.scene)->StarsOnCanvasPosition();
-  EXPECT_EQ(p, canvas.sizeDelta * 0.5f + hud.Rect("Canvas/Top/Stars").anchoredPosition);
+  for (const auto& [width, height, expected] : {std::tuple{540.0f, 960.0f, glm::vec2(790, 960)},
+                                                std::tuple{900.0f, 1950.0f, glm::vec2(739.14f, 1059.81f)}}) {
+    Hud hud(width, height);
+    hud.driver->Step();
+    const glm::vec2 p = game::UIManager::Instance(hud.scene)->StarsOnCanvasPosition();
+    EXPECT_NEAR(p.x, expected.x, 0.05f) << width << "x" << height;
+    EXPECT_NEAR(p.y, expected.y, 0.05f) << width << "x" << height;
+  }
 }
 
 TEST(CameraFit, FieldOfViewAndPoseByScreenShape) {

@@ -47,6 +47,14 @@ TEST(SaveRules, OutOfRangeValuesLoadClampedAndAreSavedBackClamped) {
          EXPECT_GE(town.Game().Money(), 155.0) << "a unit never earns negative money";
          EXPECT_EQ(CommittedUnit(town, "Lawnmower")->level, 1);
        }},
+      {"unit level 0",
+       {{"GameData", kGame}, {"Lawnmower", R"({"position":0.25,"level":0})"}},
+       [](TownFixture& town) {
+         const auto& mower = town.Get<game::Unit>("Town/Units/Lawnmower");
+         EXPECT_EQ(mower.Level(), 1);
+         EXPECT_GT(mower.GetMPS(), 0.0f);
+         EXPECT_EQ(CommittedUnit(town, "Lawnmower")->level, 1);
+       }},
       {"money -500",
        {{"GameData", R"({"money":-500.0,"stars":3,"centralObjectLevel":2,"segmentsLevels":[]})"}},
        [](TownFixture& town) {

@@ -399,4 +399,39 @@ TEST(SaveCode, RecordsThatAreNotUtf8TravelByteForByte) {
   }
 }
 
+// A code made by an earlier build (its checksum the standard CRC-32 of the base64 text, worked
+// out apart from the game) is read by this one, and this one makes the same code of the same
+// records: players' saved codes stay good from one version to the next.
+TEST(SaveCode, ACodeFromAnEarlierBuildStillReadsAndIsMadeTheSame) {
+  const std::string pinned =
+      "TINYTOWN1-eyJHYW1lRGF0YSI6IntcIm1vbmV5XCI6MTIzNC41LFwic3RhcnNcIjoyfSIsIkxhd25tb3dlciI6IntcInBvc2l0aW9uXCI6MC4y"
+      "NSxcImxldmVsXCI6M30ifQ-c1452bec";
+  const Records records = {{"GameData", R"({"money":1234.5,"stars":2})"},
+                           {"Lawnmower", R"({"position":0.25,"level":3})"}};
+  const game::DecodedSave decoded = game::DecodeSave(pinned);
+  ASSERT_TRUE(decoded.records) << decoded.error;
+  EXPECT_EQ(*decoded.records, records);
+  EXPECT_EQ(game::EncodeSave(MemoryStore(records)), pinned);
+}
+
+// Whatever an import keeps of the save it replaced, it never travels in a code: an export after
+// an import is the size of the one before, however often the player goes round.
+TEST(SaveCode, AnExportAfterAnImportOfItIsNoLarger) {
+  MemoryStore store(kPlayed);
+  engine::Scene scene;
+  scene.SetStore(&store);
+  FakeExchange exchange;
+  scene.SetSaveExchange(&exchange);
+  game::ExportSave(scene);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    exchange.pasted = exchange.offered.back();
+    game::ImportSave(scene);
+    ASSERT_TRUE(exchange.refusals.empty());
+    scene.SetStore(&store);  // as the reload after the import would
+    game::ExportSave(scene);
+    EXPECT_EQ(exchange.offered.back().size(), exchange.offered.front().size());
+  }
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/common/Layout.h"
+#include "engine/ui/Canvas.h"
+#include "game/ui/LotButtonLayout.h"
 #include "TownFixture.h"
 
 namespace {
@@ -72,10 +74,17 @@ TEST(TownLayout, LotMonumentAndVanButtonsNeverOverlapOnAnyScreenShape) {
         boxes.push_back({path, r[0], r[1], r[2], r[3]});
       }
       EXPECT_GE(boxes.size(), 3u) << "the state shows buttons";
+      // The lot buttons keep the layout's gap from the side edges of the screen too.
+      const auto& lots = town.Get<game::LotButtonLayout>("Canvas/LotButtons");
+      const float edge = lots.gap * town.Get<engine::Canvas>("Canvas").ScaleFactor() - 0.01f;
       for (std::size_t i = 0; i < boxes.size(); ++i) {
         const Box& b = boxes[i];
         EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= shape.width && b.y + b.h <= shape.height)
             << b.path << " leaves the screen";
+        if (b.path.rfind("Canvas/LotButtons/", 0) == 0) {
+          EXPECT_GE(b.x, edge) << b.path << " touches the left edge";
+          EXPECT_LE(b.x + b.w, shape.width - edge) << b.path << " touches the right edge";
+        }
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
           EXPECT_FALSE(b.Overlaps(boxes[j])) << b.path << " covers " << boxes[j].path;
         }

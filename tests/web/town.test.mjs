@@ -77,6 +77,17 @@ async function centre(page, element) {
   return { x: (x + w / 2) / ratio, y: (height - (y + h / 2)) / ratio };
 }
 
+/// A game played before in this profile, with `money` (far more than a fresh start's): the
+/// context's first page starts from it, later ones from what the game saved.
+function plantGame(context, money) {
+  return context.addInitScript((game) => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', game);
+  }, JSON.stringify({ money }));
+}
+const PLANTED_MONEY = 5000;
+
 const QUESTION = 'Canvas/Bottom/Row/LawnmowerButton/Question';
 const TOWN_SPOT = { x: 195, y: 430 };
 
@@ -125,6 +136,7 @@ test('the interface keeps inside the safe area of a phone with a notch', async (
 
 test('a tap on the lawnmower "?" buys it, the record is stored, and a reload restores it', async () => {
   const context = await phone();
+  await plantGame(context, PLANTED_MONEY);
   const page = await open(context);
   assert.equal(await record(page, 'Lawnmower'), null);
   const at = await questionReady(page);
@@ -136,7 +148,9 @@ test('a tap on the lawnmower "?" buys it, the record is stored, and a reload res
   await waitFirstFrame(page);
   const after = await state(page);
   assert.equal(after.summary.unitLevels.Lawnmower, 1);
-  assert.ok(after.summary.money >= 50 - 30, 'the money after the purchase, not a fresh start');
+  const saved = JSON.parse(before.records.GameData).money;
+  assert.ok(saved < PLANTED_MONEY && saved > BASE_MONEY, `the purchase was paid from the planted game (${saved})`);
+  assert.ok(after.summary.money >= saved, `the money after the purchase, not a fresh start (${after.summary.money})`);
   assert.equal(JSON.parse(after.records.GameData).money >= JSON.parse(before.records.GameData).money, true);
   await context.close();
 });
@@ -148,13 +162,33 @@ test('a held finger boosts and lifting it ends the boost; a second finger is ign
   const cdp = await context.newCDPSession(page);
   const boosting = () => page.evaluate(() => townTest.boosting());
 
+  // The fingers the canvas hears go down and lift, by their browser identifiers.
+  await page.evaluate(() => {
+    window.__fingers = { down: [], lifted: [] };
+    const c = document.getElementById('canvas');
+    c.addEventListener('touchstart', (e) => { for (const t of e.changedTouches) __fingers.down.push(t.identifier); }, true);
+    c.addEventListener('touchend', (e) => { for (const t of e.changedTouches) __fingers.lifted.push(t.identifier); }, true);
+  });
   await touch(cdp, 'touchStart', [TOWN_SPOT]);
   await page.waitForFunction(() => townTest.boosting(), null, { timeout: 3000 });
   // A second finger taps the "?" while the first holds: nothing is bought, the boost holds.
   await touch(cdp, 'touchStart', [TOWN_SPOT, { ...at, id: 1 }]);
   await page.waitForTimeout(150);
-  // The second finger lifts (the touch points left are the active ones).
-  await touch(cdp, 'touchMove', [TOWN_SPOT]);
+  // The second finger lifts while the first stays. The devtools protocol lifts fingers only all
+  // at once, so the page sends the touchend a phone would: the second finger changed, the
+  // first still touching.
+  const lift = await page.evaluate(({ first, second }) => {
+    const c = document.getElementById('canvas');
+    const [firstId, secondId] = __fingers.down;
+    const finger = (identifier, p) => new Touch({ identifier, target: c, clientX: p.x, clientY: p.y, pageX: p.x, pageY: p.y });
+    c.dispatchEvent(new TouchEvent('touchend', {
+      bubbles: true, cancelable: true, touches: [finger(firstId, first)], targetTouches: [finger(firstId, first)],
+      changedTouches: [finger(secondId, second)],
+    }));
+    return { down: [...__fingers.down], lifted: [...__fingers.lifted] };
+  }, { first: TOWN_SPOT, second: at });
+  assert.equal(new Set(lift.down).size, 2, `two fingers went down (${lift.down})`);
+  assert.deepEqual(lift.lifted, [lift.down[1]], 'the canvas heard the second finger lift, and only it');
   await page.waitForTimeout(300);
   assert.equal(await boosting(), true, 'the first finger still holds');
   assert.equal(await record(page, 'Lawnmower'), null, 'the second finger bought nothing');
@@ -216,6 +250,72 @@ test('a commit cut short is finished at the next start; a journal that cannot be
   await context.close();
 });
 
+test('a commit the browser stops half-way is finished at the next start', async () => {
+  const context = await phone();
+  const page = await open(context);
+  const at = await questionReady(page);
+  // The browser refuses the lawnmower's record but takes the rest: the purchase's commit stops
+  // after the game record, as when the page dies in the middle of it.
+  await page.evaluate(() => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) {
+      if (k.startsWith('tiny-town/') && k.endsWith('Lawnmower')) throw new DOMException('full', 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+  });
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('store-note')).display !== 'none', null, { timeout: 5000 });
+  assert.equal((await state(page)).summary.unitLevels.Lawnmower, 1);
+  await page.reload();
+  await waitFirstFrame(page);
+  const after = await state(page);
+  assert.equal(after.summary.unitLevels.Lawnmower, 1, 'the lawnmower paid for is there');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await context.close();
+});
+
+test('a damaged record reads as its last good copy, and the page says so once', async () => {
+  const context = await phone();
+  await plantGame(context, PLANTED_MONEY);
+  const page = await open(context);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  // Both of the game record's items written: the planted one and the game's since.
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null &&
+    localStorage.getItem('tiny-town/#2/GameData') !== null, null, { timeout: 5000 });
+  await page.close();
+  // The newest copy of the game record is cut short while the game is away (a page with no
+  // game on the same site).
+  const site = await context.newPage();
+  await site.goto(base + 'manifest.webmanifest');
+  const copies = await site.evaluate(() => {
+    const commit = (v) => (/^#(\d+)-/.exec(v) || [0, 0])[1] * 1;
+    const items = ['tiny-town/GameData', 'tiny-town/#2/GameData'].map((k) => ({ k, v: localStorage.getItem(k) }));
+    items.sort((a, b) => commit(b.v) - commit(a.v));
+    localStorage.setItem(items[0].k, items[0].v.slice(0, items[0].v.length - 6));
+    return items.map((i) => i.v.replace(/^#\d+-[0-9a-f]{8} /, ''));
+  });
+  const older = JSON.parse(copies[1]).money;
+  assert.ok(older > BASE_MONEY, `the copy before holds the planted game (${older})`);
+  await site.goto(base);
+  await waitFirstFrame(site);
+  const healed = await state(site);
+  assert.equal(await record(site, 'GameData.unreadable'), null, 'nothing was set aside');
+  assert.ok(healed.summary.money >= older, `the money of the copy before (${older}), not a fresh start's (${healed.summary.money})`);
+  assert.equal(healed.summary.unitLevels.Lawnmower, 1);
+  await site.waitForFunction(() => getComputedStyle(document.getElementById('heal-note')).display !== 'none', null, { timeout: 3000 });
+  assert.match(await site.textContent('#heal-note'), /damaged.*copy saved just before/);
+  // Once: the next start finds the save sound and says nothing.
+  await site.waitForFunction(() => /^#\d+-/.test(localStorage.getItem('tiny-town/GameData')) &&
+    /^#\d+-/.test(localStorage.getItem('tiny-town/#2/GameData')), null, { timeout: 15000 });
+  await site.reload();
+  await waitFirstFrame(site);
+  await site.waitForTimeout(500);
+  assert.equal(await site.evaluate(() => getComputedStyle(document.getElementById('heal-note')).display), 'none');
+  assert.ok((await state(site)).summary.money >= older);
+  await context.close();
+});
+
 test('hiding the page commits at once and pauses the game; coming back does not count the time away', async () => {
   const context = await phone();
   const page = await open(context);
@@ -234,14 +334,22 @@ test('hiding the page commits at once and pauses the game; coming back does not 
   assert.notEqual(result.stored, null, 'committed inside the visibilitychange event');
   await page.waitForTimeout(1000);
   assert.equal(await page.evaluate(() => townTest.time()), result.time, 'no frames while hidden');
-  await page.evaluate(() => {
+  // Shown again: the game time of the first frame back is at most the real time since (a frame
+  // that counted the second away would be a whole clamped third of a second).
+  const back = await page.evaluate((before) => new Promise((resolve) => {
+    const shown = performance.now();
     Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
     Object.defineProperty(document, 'hidden', { value: false, configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
-  });
-  await page.waitForFunction((t) => townTest.time() > t, result.time, { timeout: 3000 });
-  const resumed = await page.evaluate(() => townTest.time());
-  assert.ok(resumed - result.time < 0.5, `the second away was not game time (${resumed - result.time} s)`);
+    const poll = () => {
+      const t = townTest.time();
+      if (t > before) resolve({ game: t - before, real: (performance.now() - shown) / 1000 });
+      else requestAnimationFrame(poll);
+    };
+    requestAnimationFrame(poll);
+  }), result.time);
+  assert.ok(back.game <= back.real + 0.01,
+    `the second away was not game time (${back.game.toFixed(3)} s of game in the first ${back.real.toFixed(3)} s back)`);
   await context.close();
 });
 
@@ -282,8 +390,14 @@ async function tapPanelButton(page, name) {
 
 test('a save exported through the settings panel restores the game in a fresh profile; a damaged code is refused', async () => {
   const home = await phone();
+  await plantGame(home, PLANTED_MONEY);
   const page = await open(home);
   const at = await questionReady(page);
+  // The game before the lawnmower, for an import that takes it away again.
+  await page.evaluate(() => townTest.exportSave());
+  await page.waitForSelector('#exchange textarea', { state: 'visible' });
+  const codeBefore = await page.inputValue('#exchange textarea');
+  await page.click('#exchange [data-act=close]');
   await page.touchscreen.tap(at.x, at.y);
   await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
   await tapPanelButton(page, 'Export');
@@ -296,6 +410,7 @@ test('a save exported through the settings panel restores the game in a fresh pr
   const fresh = await phone();
   const other = await open(fresh);
   const freshGame = await record(other, 'GameData');
+  const freshMoney = (await state(other)).summary.money;
   await tapPanelButton(other, 'Import');
   await other.waitForSelector('#exchange textarea', { state: 'visible' });
   const damaged = code.slice(0, 20) + (code[20] === 'A' ? 'B' : 'A') + code.slice(21);
@@ -311,15 +426,37 @@ test('a save exported through the settings panel restores the game in a fresh pr
   await waitFirstFrame(other);
   const imported = await state(other);
   assert.equal(imported.summary.unitLevels.Lawnmower, 1);
-  assert.ok(imported.summary.money >= JSON.parse(exported.records.GameData).money);
-  assert.match(await record(other, 'SaveBeforeImport'), /^TINYTOWN1-/, 'the fresh save is kept aside');
+  const exportedMoney = JSON.parse(exported.records.GameData).money;
+  assert.ok(exportedMoney > BASE_MONEY, `the exported game has the planted money (${exportedMoney})`);
+  assert.ok(imported.summary.money >= exportedMoney, `the imported money, not a fresh start's (${imported.summary.money})`);
+  // The store seals each item: "#<commit>-<crc> <value>".
+  assert.match(await record(other, 'SaveBeforeImport'), /^#\d+-[0-9a-f]{8} TINYTOWN1-/, 'the fresh save is kept aside');
 
-  // Undone from the panel: the page reloads with the fresh town, nothing left to undo.
+  // An import of the game before the lawnmower takes it away, for good: after the reload too.
+  await other.evaluate(() => townTest.importSave());
+  await other.waitForSelector('#exchange textarea', { state: 'visible' });
+  await other.fill('#exchange textarea', codeBefore);
+  await Promise.all([other.waitForNavigation(), other.click('#exchange [data-act=main]')]);
+  await waitFirstFrame(other);
+  const back = await state(other);
+  assert.equal(back.summary.unitLevels.Lawnmower, 0, 'the lawnmower stays sold after the reload');
+  assert.equal(back.records.Lawnmower, undefined);
+  assert.equal(back.summary.money, PLANTED_MONEY);
+
+  // Undone from the panel, newest first: the town from before the last import (the lawnmower
+  // back), then the fresh town from before the first, and then nothing is left to undo.
   await Promise.all([other.waitForNavigation(), tapPanelButton(other, 'Undo')]);
   await waitFirstFrame(other);
-  assert.equal(await record(other, 'GameData'), freshGame, 'the town before the import is back');
-  assert.equal(await record(other, 'Lawnmower'), null);
-  assert.equal(await record(other, 'SaveBeforeImport'), null);
+  const undone = await state(other);
+  assert.equal(undone.summary.unitLevels.Lawnmower, 1, 'the town before the last import is back');
+  assert.ok(undone.summary.money >= exportedMoney, `with the imported money (${undone.summary.money})`);
+  await Promise.all([other.waitForNavigation(), tapPanelButton(other, 'Undo')]);
+  await waitFirstFrame(other);
+  const original = await state(other);
+  assert.equal(original.summary.unitLevels.Lawnmower, 0, 'then the town before the first import');
+  assert.equal(original.records.Lawnmower, undefined);
+  assert.equal(original.summary.money, freshMoney);
+  assert.equal(await record(other, 'SaveBeforeImport'), null, 'nothing is left to undo');
   await fresh.close();
 });
 

@@ -92,6 +92,16 @@
       n.style.display = 'block';
     },
     storeRecovered() { $('store-note').style.display = 'none'; },
+    // The save was damaged and the store went back to the copy before; said once, until a tap
+    // or a while has passed.
+    storeHealed(text) {
+      const n = $('heal-note');
+      n.textContent = text;
+      n.style.display = 'block';
+      const hide = () => { n.style.display = 'none'; };
+      n.addEventListener('click', hide);
+      setTimeout(hide, 15000);
+    },
     offerExport(code) { openOverlay('export', code); },
     requestImport() { openOverlay('import', ''); },
     refuseImport(message) { error.textContent = message; },
