@@ -75,6 +75,10 @@ std::unique_ptr<app::Session> TownSession(bool lateGame) {
   return std::make_unique<app::Session>(so, std::move(store));
 }
 
+/// One timed frame; apart so that a profiler can collect these frames alone
+/// (`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedFrame*'`).
+[[gnu::noinline]] void TimedFrame(engine::Scene& scene) { scene.Step(1.0f / 60.0f); }
+
 void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   std::string why;
   if (SharedWindow(why) == nullptr) {
@@ -90,7 +94,7 @@ void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   double cpu = 0.0;
   for (auto _ : state) {
     const double before = ThreadCpuMs();
-    scene.Step(1.0f / 60.0f);
+    TimedFrame(scene);
     cpu += ThreadCpuMs() - before;
     glFinish();
   }
