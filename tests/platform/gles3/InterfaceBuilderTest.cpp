@@ -329,3 +329,39 @@ TEST_F(World, HiddenBehindTheCameraAndFarthestFirst) {
 }
 
 }  // namespace
+
+TEST(InterfaceBuilder, AKeptBuilderLaysOutAgainWhatChangedAndDrawsAsANewOneWould) {
+  struct Case {
+    const char* name;
+    void (*change)(engine::Label&, engine::RectTransform&);
+  };
+  const Case cases[] = {
+      {"nothing", [](engine::Label&, engine::RectTransform&) {}},
+      {"the text", [](engine::Label& l, engine::RectTransform&) { l.text = "4 5 6"; }},
+      {"the font size", [](engine::Label& l, engine::RectTransform&) { l.fontSize = 20.0f; }},
+      {"the rectangle, which the text no longer fits",
+       [](engine::Label&, engine::RectTransform& r) { r.sizeDelta = {40, 100}; }},
+      {"the alignment", [](engine::Label& l, engine::RectTransform&) { l.alignment = engine::TextAlignment::Left; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ui ui;
+    engine::WorldObject& e = ui.Element("Money", *ui.canvas, {300, 100});
+    auto& label = e.AddComponent<engine::Label>();
+    label.text = "1 2";
+    label.fontSize = 32.0f;
+    ui.scene.Begin();
+    platform::gles3::InterfaceBuilder kept(Sprites(), &Mono());
+    InterfaceMesh first;
+    kept.AddCanvases(ui.scene, first);
+    c.change(label, *e.GetComponent<engine::RectTransform>());
+    InterfaceMesh again;
+    kept.AddCanvases(ui.scene, again);
+    const InterfaceMesh fresh = ui.Canvases();
+    ASSERT_EQ(again.Vertices().size(), fresh.Vertices().size());
+    for (std::size_t i = 0; i < fresh.Vertices().size(); ++i) {
+      EXPECT_EQ(again.Vertices()[i].position, fresh.Vertices()[i].position) << i;
+      EXPECT_EQ(again.Vertices()[i].uv, fresh.Vertices()[i].uv) << i;
+    }
+  }
+}
