@@ -225,10 +225,10 @@ struct InterfaceRenderer::Gpu {
                    mesh.Vertices().data(), GL_DYNAMIC_DRAW);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
                    mesh.Indices().data(), GL_DYNAMIC_DRAW);
-      pass.heldVertices = mesh.Vertices();
-      pass.heldIndices = mesh.Indices();
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices().size()), GL_UNSIGNED_INT, nullptr);
+    // The pass keeps what its buffers hold; the mesh is cleared before it is built again.
+    mesh.Swap(pass.heldVertices, pass.heldIndices);
     glBindVertexArray(0);
   }
 };
