@@ -70,8 +70,9 @@ void InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene, std::vector<e
   canvases.clear();
   for (const auto& o : scene.Objects()) {
     if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-    for (engine::Canvas* c : o->GetComponents<engine::Canvas>()) {
-      if (c->IsLive()) canvases.push_back(c);
+    for (const auto& component : o->Components()) {
+      auto* c = dynamic_cast<engine::Canvas*>(component.get());
+      if (c != nullptr && c->IsLive()) canvases.push_back(c);
     }
   }
   // Insertion sort: stable, in place (no buffer to allocate), and the canvases are few.
@@ -186,8 +187,9 @@ void InterfaceBuilder::AddWorldLabels(const engine::Scene& scene, const engine::
   seen.clear();
   for (const auto& o : scene.Objects()) {
     if (o->IsDestroyed() || !o->ActiveInHierarchy() || o->GetComponent<engine::RectTransform>() != nullptr) continue;
-    for (const engine::Label* label : o->GetComponents<engine::Label>()) {
-      if (!label->Enabled() || label->text.empty()) continue;
+    for (const auto& component : o->Components()) {
+      const auto* label = dynamic_cast<const engine::Label*>(component.get());
+      if (label == nullptr || !label->Enabled() || label->text.empty()) continue;
       const float depth = camera.WorldToScreenPoint(o->GetTransform().Position()).z;
       if (!(depth > camera.nearClip)) continue;
       seen.push_back({label, depth});
