@@ -66,22 +66,54 @@ std::vector<engine::Canvas*> InterfaceBuilder::CanvasesInOrder(const engine::Sce
   return canvases;
 }
 
-void InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene, std::vector<engine::Canvas*>& canvases) {
-  canvases.clear();
-  for (const auto& o : scene.Objects()) {
-    if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-    for (const auto& component : o->Components()) {
-      auto* c = dynamic_cast<engine::Canvas*>(component.get());
-      if (c != nullptr && c->IsLive()) canvases.push_back(c);
-    }
-  }
-  // Insertion sort: stable, in place (no buffer to allocate), and the canvases are few.
+namespace {
+
+/// Insertion sort by sorting order: stable, in place (no buffer to allocate), and the canvases
+/// are few.
+void SortCanvases(std::vector<engine::Canvas*>& canvases) {
   for (std::size_t i = 1; i < canvases.size(); ++i) {
     engine::Canvas* c = canvases[i];
     std::size_t j = i;
     for (; j > 0 && c->sortingOrder < canvases[j - 1]->sortingOrder; --j) canvases[j] = canvases[j - 1];
     canvases[j] = c;
   }
+}
+
+bool Drawn(const engine::Canvas& c) { return !c.Object().IsDestroyed() && c.Object().ActiveInHierarchy() && c.IsLive(); }
+
+}  // namespace
+
+void InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene, std::vector<engine::Canvas*>& canvases) {
+  canvases.clear();
+  for (const auto& o : scene.Objects()) {
+    for (const auto& component : o->Components()) {
+      auto* c = dynamic_cast<engine::Canvas*>(component.get());
+      if (c != nullptr && Drawn(*c)) canvases.push_back(c);
+    }
+  }
+  SortCanvases(canvases);
+}
+
+void InterfaceBuilder::LiveCanvases(const engine::Scene& scene) {
+  std::size_t components = 0;
+  for (const auto& o : scene.Objects()) components += o->Components().size();
+  if (scene.ObjectsMade() != _canvasesMade || scene.Objects().size() != _canvasesObjects ||
+      components != _canvasesComponents) {
+    _allCanvases.clear();
+    for (const auto& o : scene.Objects()) {
+      for (const auto& component : o->Components()) {
+        if (auto* c = dynamic_cast<engine::Canvas*>(component.get())) _allCanvases.push_back(c);
+      }
+    }
+    _canvasesMade = scene.ObjectsMade();
+    _canvasesObjects = scene.Objects().size();
+    _canvasesComponents = components;
+  }
+  _canvases.clear();
+  for (engine::Canvas* c : _allCanvases) {
+    if (Drawn(*c)) _canvases.push_back(c);
+  }
+  SortCanvases(_canvases);
 }
 
 const TextLayout& InterfaceBuilder::Layout(const engine::Label& label, const TextBox& box) {
@@ -106,7 +138,7 @@ void InterfaceBuilder::ForgetUnused() {
 }
 
 void InterfaceBuilder::AddCanvases(const engine::Scene& scene, InterfaceMesh& mesh) {
-  CanvasesInOrder(scene, _canvases);
+  LiveCanvases(scene);
   for (engine::Canvas* canvas : _canvases) AddElement(canvas->GetTransform(), true, mesh);
   // The canvases end a frame's interface (the world labels come before them).
   ForgetUnused();

@@ -35,8 +35,9 @@ class SpriteAtlas;
 /// their transform's world position, `fontSize` world units per line times the lossy scale,
 /// farthest first; hidden when not in front of the camera's near plane.
 ///
-/// A label's layout is kept while its text and box stay the same, and the lists a frame needs
-/// keep their room, so a steady interface lays out no text and allocates nothing.
+/// A label's layout is kept while its text and box stay the same, the scene's canvases are
+/// looked for again only when objects or components come, and the lists a frame needs keep
+/// their room, so a steady interface lays out no text and allocates nothing.
 class InterfaceBuilder {
  public:
   /// Without a font, labels are skipped. Both must outlive the builder.
@@ -71,6 +72,8 @@ class InterfaceBuilder {
   const TextLayout& Layout(const engine::Label& label, const TextBox& box);
   /// Drops the kept layouts of labels no longer drawn, once they outnumber the drawn ones.
   void ForgetUnused();
+  /// The live canvases in drawing order into `_canvases`, from the kept list of every canvas.
+  void LiveCanvases(const engine::Scene& scene);
 
   const SpriteAtlas& _sprites;
   const Font* _font;
@@ -81,6 +84,13 @@ class InterfaceBuilder {
   std::uint64_t _build = 1;
   std::size_t _usedLayouts = 0;
   std::vector<engine::Canvas*> _canvases;
+  /// Every canvas component of the scene, live or not, in object and component order, as of
+  /// the objects made, the objects there and their components counted (objects only come and
+  /// go, components only come, so a change of the three is any change).
+  std::vector<engine::Canvas*> _allCanvases;
+  std::uint64_t _canvasesMade = ~std::uint64_t{0};
+  std::size_t _canvasesObjects = 0;
+  std::size_t _canvasesComponents = 0;
   std::vector<Seen> _seen;
 };
 

@@ -365,3 +365,38 @@ TEST(InterfaceBuilder, AKeptBuilderLaysOutAgainWhatChangedAndDrawsAsANewOneWould
     }
   }
 }
+
+TEST(InterfaceBuilder, AKeptBuilderFindsCanvasesThatComeGoOrChangeOrder) {
+  struct Case {
+    const char* name;
+    void (*change)(Ui&);
+  };
+  const Case cases[] = {
+      {"a canvas made later", [](Ui& ui) { ui.ImageOn(ui.Element("Late", ui.MakeCanvas("Second", 1), {20, 20}), kGreen); }},
+      {"a canvas added to an object already there",
+       [](Ui& ui) { ui.scene.Find("Holder")->AddComponent<engine::Canvas>().sortingOrder = -1; }},
+      {"the first canvas switched off", [](Ui& ui) { ui.canvas->SetActive(false); }},
+      {"the first canvas destroyed", [](Ui& ui) { ui.scene.Destroy(*ui.canvas); }},
+      {"the first canvas drawn last", [](Ui& ui) { ui.canvas->GetComponent<engine::Canvas>()->sortingOrder = 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ui ui;
+    ui.ImageOn(ui.Element("Red", *ui.canvas, {40, 40}), kRed);
+    engine::WorldObject& holder = ui.scene.CreateObject("Holder");
+    holder.AddComponent<engine::RectTransform>();
+    ui.ImageOn(ui.Element("Blue", holder, {30, 30}), kBlue);
+    ui.ImageOn(ui.Element("Grey", ui.MakeCanvas("Other", 2), {10, 10}), kGrey);
+    ui.scene.Begin();
+    platform::gles3::InterfaceBuilder kept(Sprites(), &Mono());
+    InterfaceMesh first;
+    kept.AddCanvases(ui.scene, first);
+    c.change(ui);
+    ui.scene.Step(0.02f);  // components made now wake, destroyed objects go
+    InterfaceMesh again;
+    kept.AddCanvases(ui.scene, again);
+    const InterfaceMesh fresh = ui.Canvases();
+    ASSERT_EQ(Quads(again), Quads(fresh));
+    for (std::size_t q = 0; q < Quads(fresh); ++q) EXPECT_EQ(QuadColour(again, q), QuadColour(fresh, q)) << q;
+  }
+}
