@@ -94,21 +94,30 @@ void InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene, std::vector<e
   SortCanvases(canvases);
 }
 
-void InterfaceBuilder::LiveCanvases(const engine::Scene& scene) {
+void InterfaceBuilder::KeepTables(const engine::Scene& scene) {
   std::size_t components = 0;
   for (const auto& o : scene.Objects()) components += o->Components().size();
-  if (scene.ObjectsMade() != _canvasesMade || scene.Objects().size() != _canvasesObjects ||
-      components != _canvasesComponents) {
-    _allCanvases.clear();
-    for (const auto& o : scene.Objects()) {
-      for (const auto& component : o->Components()) {
-        if (auto* c = dynamic_cast<engine::Canvas*>(component.get())) _allCanvases.push_back(c);
-      }
-    }
-    _canvasesMade = scene.ObjectsMade();
-    _canvasesObjects = scene.Objects().size();
-    _canvasesComponents = components;
+  if (scene.ObjectsMade() == _tablesMade && scene.Objects().size() == _tablesObjects &&
+      components == _tablesComponents) {
+    return;
   }
+  _allCanvases.clear();
+  _allWorldLabels.clear();
+  for (const auto& o : scene.Objects()) {
+    const bool inWorld = o->GetComponent<engine::RectTransform>() == nullptr;
+    for (const auto& component : o->Components()) {
+      if (auto* c = dynamic_cast<engine::Canvas*>(component.get())) _allCanvases.push_back(c);
+      if (!inWorld) continue;
+      if (const auto* label = dynamic_cast<const engine::Label*>(component.get())) _allWorldLabels.push_back(label);
+    }
+  }
+  _tablesMade = scene.ObjectsMade();
+  _tablesObjects = scene.Objects().size();
+  _tablesComponents = components;
+}
+
+void InterfaceBuilder::LiveCanvases(const engine::Scene& scene) {
+  KeepTables(scene);
   _canvases.clear();
   for (engine::Canvas* c : _allCanvases) {
     if (Drawn(*c)) _canvases.push_back(c);
@@ -215,17 +224,15 @@ void InterfaceBuilder::AddLabel(const engine::Label& label, InterfaceMesh& mesh)
 
 void InterfaceBuilder::AddWorldLabels(const engine::Scene& scene, const engine::Camera& camera, InterfaceMesh& mesh) {
   if (_font == nullptr) return;
+  KeepTables(scene);
   std::vector<Seen>& seen = _seen;
   seen.clear();
-  for (const auto& o : scene.Objects()) {
-    if (o->IsDestroyed() || !o->ActiveInHierarchy() || o->GetComponent<engine::RectTransform>() != nullptr) continue;
-    for (const auto& component : o->Components()) {
-      const auto* label = dynamic_cast<const engine::Label*>(component.get());
-      if (label == nullptr || !label->Enabled() || label->text.empty()) continue;
-      const float depth = camera.WorldToScreenPoint(o->GetTransform().Position()).z;
-      if (!(depth > camera.nearClip)) continue;
-      seen.push_back({label, depth});
-    }
+  for (const engine::Label* label : _allWorldLabels) {
+    const engine::WorldObject& o = label->Object();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy() || !label->Enabled() || label->text.empty()) continue;
+    const float depth = camera.WorldToScreenPoint(o.GetTransform().Position()).z;
+    if (!(depth > camera.nearClip)) continue;
+    seen.push_back({label, depth});
   }
   // Insertion sort: stable and in place, farthest first.
   for (std::size_t i = 1; i < seen.size(); ++i) {

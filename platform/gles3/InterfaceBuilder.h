@@ -72,6 +72,8 @@ class InterfaceBuilder {
   const TextLayout& Layout(const engine::Label& label, const TextBox& box);
   /// Drops the kept layouts of labels no longer drawn, once they outnumber the drawn ones.
   void ForgetUnused();
+  /// Finds the scene's canvases and world labels again when objects or components came or went.
+  void KeepTables(const engine::Scene& scene);
   /// The live canvases in drawing order into `_canvases`, from the kept list of every canvas.
   void LiveCanvases(const engine::Scene& scene);
 
@@ -84,13 +86,15 @@ class InterfaceBuilder {
   std::uint64_t _build = 1;
   std::size_t _usedLayouts = 0;
   std::vector<engine::Canvas*> _canvases;
-  /// Every canvas component of the scene, live or not, in object and component order, as of
-  /// the objects made, the objects there and their components counted (objects only come and
-  /// go, components only come, so a change of the three is any change).
+  /// Every canvas component of the scene, and every label on an object without a rectangle,
+  /// live or not, in object and component order, as of the objects made, the objects there and
+  /// their components counted (objects only come and go, components only come, so a change of
+  /// the three is any change).
   std::vector<engine::Canvas*> _allCanvases;
-  std::uint64_t _canvasesMade = ~std::uint64_t{0};
-  std::size_t _canvasesObjects = 0;
-  std::size_t _canvasesComponents = 0;
+  std::vector<const engine::Label*> _allWorldLabels;
+  std::uint64_t _tablesMade = ~std::uint64_t{0};
+  std::size_t _tablesObjects = 0;
+  std::size_t _tablesComponents = 0;
   std::vector<Seen> _seen;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -398,5 +400,50 @@ TEST(InterfaceBuilder, AKeptBuilderFindsCanvasesThatComeGoOrChangeOrder) {
     const InterfaceMesh fresh = ui.Canvases();
     ASSERT_EQ(Quads(again), Quads(fresh));
     for (std::size_t q = 0; q < Quads(fresh); ++q) EXPECT_EQ(QuadColour(again, q), QuadColour(fresh, q)) << q;
+  }
+}
+
+TEST(InterfaceBuilder, AKeptBuilderFindsWorldLabelsThatComeAndGo) {
+  struct Case {
+    const char* name;
+    void (*change)(engine::Scene&);
+  };
+  const Case cases[] = {
+      {"a label made later",
+       [](engine::Scene& s) {
+         engine::WorldObject& o = s.CreateObject("Late");
+         o.GetTransform().SetPosition({0, 0, 8});
+         o.AddComponent<engine::Label>().text = "9";
+       }},
+      {"a label added to an object already there",
+       [](engine::Scene& s) { s.Find("Bare")->AddComponent<engine::Label>().text = "7"; }},
+      {"a label's object switched off", [](engine::Scene& s) { s.Find("1")->SetActive(false); }},
+      {"a label's object destroyed", [](engine::Scene& s) { s.Destroy(*s.Find("1")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Scene scene;
+    scene.GetScreen() = {540, 960};
+    const engine::Camera& camera = scene.CreateObject("Camera").AddComponent<engine::Camera>();
+    for (const auto& [position, text] : {std::pair{glm::vec3(0, 0, 10), "1"}, std::pair{glm::vec3(1, 0, 12), "2"}}) {
+      engine::WorldObject& o = scene.CreateObject(text);
+      o.GetTransform().SetPosition(position);
+      o.AddComponent<engine::Label>().text = text;
+    }
+    scene.CreateObject("Bare").GetTransform().SetPosition({-1, 0, 9});
+    scene.Begin();
+    platform::gles3::InterfaceBuilder kept(Sprites(), &Mono());
+    InterfaceMesh first;
+    kept.AddWorldLabels(scene, camera, first);
+    c.change(scene);
+    scene.Step(0.02f);  // components made now wake, destroyed objects go
+    InterfaceMesh again;
+    kept.AddWorldLabels(scene, camera, again);
+    InterfaceMesh fresh;
+    platform::gles3::InterfaceBuilder(Sprites(), &Mono()).AddWorldLabels(scene, camera, fresh);
+    ASSERT_EQ(again.Vertices().size(), fresh.Vertices().size());
+    for (std::size_t i = 0; i < fresh.Vertices().size(); ++i) {
+      EXPECT_EQ(again.Vertices()[i].position, fresh.Vertices()[i].position) << i;
+    }
   }
 }
