@@ -6,6 +6,9 @@
 //   run, its second: the first is played outside the timing, so that the town's buffers have
 //   met a run's busiest moments. A town whose run nears its end is replaced by a fresh copy
 //   outside the timing.
+// - Frame/LateUnattended: the same late game left alone, neither tapped nor boosted, for 310
+//   game-seconds: the stars nobody taps have piled up to their largest (each collects itself
+//   after 300 s, as fast as new ones land). Counter: stars (lying in the town, mean).
 //
 // - Run/TenMinutes: ten game-minutes of a new game at 0.02 s frames under a scripted player (the
 //   lawnmower and lot 0 bought through their buttons, then the boost held half of the time),
@@ -33,8 +36,10 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/MemoryStore.h"
 #include "game/core/Data.h"
-#include "game/town/Registration.h"
 #include "game/core/Settings.h"
+#include "game/core/UnitKinds.h"
+#include "game/stars/Star.h"
+#include "game/town/Registration.h"
 #include "game/units/Van.h"
 #include "platform/headless/FrameDriver.h"
 
@@ -73,8 +78,9 @@ engine::MemoryStore::Records LateGame() {
                       .SetCentralObjectLevel(8)
                       .SetSegmentsLevel(std::vector<std::int32_t>(16, 2))
                       .GetData();
-  const char* kinds[] = {"Lawnmower", "Postman", "Biker", "Taxi"};
-  for (int i = 0; i < 4; ++i) r[kinds[i]] = game::UnitData().SetLevel(60).SetPosition(0.2 * i).GetData();
+  for (std::size_t i = 0; i < game::kChainUnits.size(); ++i) {
+    r[std::string(game::kChainUnits[i].key)] = game::UnitData().SetLevel(60).SetPosition(0.2 * static_cast<double>(i)).GetData();
+  }
   r["Van"] = game::UnitData().SetLevel(0).SetPosition(0.0).GetData();
   return r;
 }
@@ -212,6 +218,33 @@ void FrameLateBoostVan(benchmark::State& state) {
   Report(state, counts);
 }
 
+int CountStars(engine::Scene& scene) {
+  int n = 0;
+  for (const auto& o : scene.Objects()) {
+    if (!o->IsDestroyed() && o->ActiveInHierarchy() && o->GetComponent<game::Star>() != nullptr) ++n;
+  }
+  return n;
+}
+
+void FrameLateUnattended(benchmark::State& state) {
+  auto town = std::make_unique<Town>(LateGame());
+  town->driver.RunFor(310.0);
+  FrameCounts counts;
+  double stars = 0.0;
+  std::uint64_t samples = 0;
+  for (auto _ : state) {
+    counts.Step(town->scene);
+    if ((counts.frames & 1023u) == 0) {
+      state.PauseTiming();
+      stars += CountStars(town->scene);
+      ++samples;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["stars"] = samples > 0 ? stars / static_cast<double>(samples) : CountStars(town->scene);
+  Report(state, counts);
+}
+
 glm::vec2 ScreenPosition(engine::Scene& scene, const char* path) {
   const engine::WorldObject* o = scene.Find(path);
   return o == nullptr ? glm::vec2(-100.0f) : glm::vec2(o->GetTransform().Position());
@@ -250,3 +283,4 @@ void RunTenMinutes(benchmark::State& state) {
 BENCHMARK(RunTenMinutes)->Name("Run/TenMinutes")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(FrameFresh)->Name("Frame/Fresh")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(FrameLateBoostVan)->Name("Frame/LateBoostVan")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(FrameLateUnattended)->Name("Frame/LateUnattended")->Unit(benchmark::kMicrosecond)->MinTime(1.0);

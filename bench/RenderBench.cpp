@@ -27,6 +27,7 @@
 
 #include "apps/common/Session.h"
 #include "engine/store/MemoryStore.h"
+#include "game/core/UnitKinds.h"
 #include "platform/gles3/Gl.h"
 #include "platform/gles3/Renderer.h"
 #include "platform/sdl/Window.h"
@@ -62,7 +63,7 @@ engine::MemoryStore::Records LateGameSave() {
   for (int i = 0; i < 16; ++i) levels += std::string(i ? "," : "") + "2";
   engine::MemoryStore::Records r;
   r["GameData"] = R"({"money":1000000.0,"stars":500,"centralObjectLevel":8,"segmentsLevels":[)" + levels + "]}";
-  for (const char* unit : {"Lawnmower", "Postman", "Biker", "Taxi"}) r[unit] = R"({"position":0.5,"level":25})";
+  for (const game::UnitKind& unit : game::kChainUnits) r[std::string(unit.key)] = R"({"position":0.5,"level":25})";
   r["Van"] = R"({"position":0.25,"level":3})";
   return r;
 }
@@ -74,6 +75,10 @@ std::unique_ptr<app::Session> TownSession(bool lateGame) {
   auto store = lateGame ? std::make_unique<engine::MemoryStore>(LateGameSave()) : std::make_unique<engine::MemoryStore>();
   return std::make_unique<app::Session>(so, std::move(store));
 }
+
+/// One timed frame; apart so that a profiler can collect these frames alone
+/// (`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedFrame*'`).
+[[gnu::noinline]] void TimedFrame(engine::Scene& scene) { scene.Step(1.0f / 60.0f); }
 
 void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   std::string why;
@@ -90,7 +95,7 @@ void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   double cpu = 0.0;
   for (auto _ : state) {
     const double before = ThreadCpuMs();
-    scene.Step(1.0f / 60.0f);
+    TimedFrame(scene);
     cpu += ThreadCpuMs() - before;
     glFinish();
   }

@@ -136,7 +136,7 @@ void PhysicsWorld::Add(Collider& c) {
   const std::size_t room = _colliders.capacity();
   if (_placed.capacity() < room) {
     _placed.reserve(room);
-    _moving.reserve(room);
+    _changed.reserve(room);
     _candidates.reserve(room);
     for (auto& column : _boundsColumns) column.reserve(room);
   }
@@ -188,8 +188,9 @@ Rigidbody* PhysicsWorld::BodyOf(const WorldObject& object) const {
 }
 
 void PhysicsWorld::FindOverlaps() {
+  ++_step;
   _placed.clear();
-  _moving.clear();
+  _changed.clear();
   _current.clear();
   for (auto& column : _boundsColumns) column.clear();
   for (Collider* c : _colliders) {
@@ -202,17 +203,36 @@ void PhysicsWorld::FindOverlaps() {
       c->_bodyVersion = _bodiesVersion;
     }
     Rigidbody* body = c->_body;
-    if (body != nullptr) _moving.push_back(static_cast<std::uint32_t>(_placed.size()));
     const WorldShape shape = c->Shape();
     const Bounds b = c->_placedBounds;
-    _placed.push_back({c, body, shape, b});
+    const bool changed = c->_seenStep + 1 != _step || c->_seenPlacing != c->_placings || c->_seenBody != body ||
+                         c->_seenRegistration != c->_registration;
+    c->_seenStep = _step;
+    c->_seenPlacing = c->_placings;
+    c->_seenBody = body;
+    c->_seenRegistration = c->_registration;
+    if (changed) {
+      _changed.push_back(static_cast<std::uint32_t>(_placed.size()));
+    } else {
+      c->_restingStep = _step;
+    }
+    _placed.push_back({c, body, shape, b, changed});
     for (int axis = 0; axis < 3; ++axis) {
       _boundsColumns[axis].push_back(b.min[axis]);
       _boundsColumns[3 + axis].push_back(b.max[axis]);
     }
   }
+  _candidates.resize(_placed.size());
+  // Two colliders that stayed as they were overlap as they did.
+  for (const Pair& p : _overlaps) {
+    if (p.a->_restingStep == _step && p.b->_restingStep == _step) _current.push_back(p);
+  }
+  for (const std::uint32_t i : _changed) TestChanged(i);
+  std::sort(_current.begin(), _current.end());
+}
+
+void PhysicsWorld::TestChanged(std::uint32_t i) {
   const std::size_t count = _placed.size();
-  _candidates.resize(count);
   const float* minX = _boundsColumns[0].data();
   const float* minY = _boundsColumns[1].data();
   const float* minZ = _boundsColumns[2].data();
@@ -220,36 +240,36 @@ void PhysicsWorld::FindOverlaps() {
   const float* maxY = _boundsColumns[4].data();
   const float* maxZ = _boundsColumns[5].data();
   std::uint8_t* candidate = _candidates.data();
-  // Each collider of a moving body against every other: a pair of two moving colliders is met
-  // once, when the earlier of the two takes its turn. `_placed` is in registration order.
-  for (const std::uint32_t m : _moving) {
-    const Bounds bm = _placed[m].bounds;
-    // The bounds test for every candidate at once, free of branches so that it vectorises.
-    for (std::size_t j = 0; j < count; ++j) {
-      candidate[j] = (minX[j] <= bm.max.x) & (maxX[j] >= bm.min.x) & (minY[j] <= bm.max.y) &
-                     (maxY[j] >= bm.min.y) & (minZ[j] <= bm.max.z) & (maxZ[j] >= bm.min.z);
-    }
-    const Rigidbody* body = _placed[m].body;
-    for (std::uint32_t j = 0; j < count; ++j) {
-      // Skips eight flags at a time: candidates are few.
-      if ((j & 7u) == 0 && j + 8 <= count) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, candidate + j, sizeof word);
-        if (word == 0) {
-          j += 7;
-          continue;
-        }
-      }
-      if (candidate[j] == 0 || j == m) continue;
-      const Rigidbody* other = _placed[j].body;
-      if (other == body || (other != nullptr && j < m)) continue;
-      if (!Overlap(_placed[m].shape, _placed[j].shape)) continue;
-      const Placed& lo = _placed[std::min(m, j)];
-      const Placed& hi = _placed[std::max(m, j)];
-      _current.push_back({lo.collider, hi.collider, lo.collider->_registration, hi.collider->_registration});
-    }
+  const Placed& self = _placed[i];
+  const Bounds bi = self.bounds;
+  // The bounds test for every candidate at once, free of branches so that it vectorises.
+  for (std::size_t j = 0; j < count; ++j) {
+    candidate[j] = (minX[j] <= bi.max.x) & (maxX[j] >= bi.min.x) & (minY[j] <= bi.max.y) & (maxY[j] >= bi.min.y) &
+                   (minZ[j] <= bi.max.z) & (maxZ[j] >= bi.min.z);
   }
-  std::sort(_current.begin(), _current.end());
+  for (std::uint32_t j = 0; j < count; ++j) {
+    // Skips eight flags at a time: candidates are few.
+    if ((j & 7u) == 0 && j + 8 <= count) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, candidate + j, sizeof word);
+      if (word == 0) {
+        j += 7;
+        continue;
+      }
+    }
+    if (candidate[j] == 0 || j == i) continue;
+    const Placed& other = _placed[j];
+    // Two changed colliders are tested once, at the later one's turn; two static ones, or two
+    // of one body, never pair up.
+    if ((other.changed && j < i) || other.body == self.body) continue;
+    // The shape of the moving body goes first, the earlier one's when both move, as the pair
+    // has always been tested.
+    const bool selfFirst = other.body == nullptr || (self.body != nullptr && i < j);
+    if (!(selfFirst ? Overlap(self.shape, other.shape) : Overlap(other.shape, self.shape))) continue;
+    const Placed& lo = _placed[std::min(i, j)];
+    const Placed& hi = _placed[std::max(i, j)];
+    _current.push_back({lo.collider, hi.collider, lo.collider->_registration, hi.collider->_registration});
+  }
 }
 
 void PhysicsWorld::AfterFixedStep(float /*step*/) {

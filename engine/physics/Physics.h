@@ -56,6 +56,7 @@ class Collider : public Component {
     if (!_placedValid || stamp != _placedStamp || center != _placedCenter || extent != _placedExtent) {
       _placed = place();
       _placedBounds = _placed.WorldBounds();
+      ++_placings;
       _placedStamp = stamp;
       _placedCenter = center;
       _placedExtent = extent;
@@ -80,6 +81,17 @@ class Collider : public Component {
   /// The world's registration number while registered (later registrations are larger); 0
   /// while out of the world. Orders trigger reports.
   std::uint64_t _registration = 0;
+  /// Counts the placings of the shape, so the world can tell a shape that stayed put.
+  mutable std::uint64_t _placings = 0;
+  /// What the world's last trigger step saw of this collider: the step's number, the placing,
+  /// the body and the registration. A collider seen at the step before with all of them the
+  /// same again has not changed, and neither have its overlaps with another such collider.
+  std::uint64_t _seenStep = 0;
+  std::uint64_t _seenPlacing = 0;
+  std::uint64_t _seenRegistration = 0;
+  const Rigidbody* _seenBody = nullptr;
+  /// The step at which this collider was last found unchanged.
+  std::uint64_t _restingStep = 0;
 };
 
 /// A box of `size` (local units) around `center`; size and centre scale with the object.
@@ -130,7 +142,10 @@ struct RaycastHit {
 /// The scene's physics queries.
 ///
 /// After each fixed step it compares the overlaps of every moving body's colliders with every
-/// other live collider against the previous step. Each pair that began or ended is reported
+/// other live collider against the previous step. Only pairs with a collider that changed since
+/// the step before (placed anew, another body, just registered or back in the world) are
+/// tested again; a pair of two unchanged colliders keeps the answer of the last step, so a pile
+/// of resting stars costs the step next to nothing. Each pair that began or ended is reported
 /// first to its earlier-registered collider's side, then to the other's; a side is the
 /// components of the collider's object and, when the collider's body sits on an ancestor, the
 /// components of the body's object: `OnTriggerEnter(other)` / `OnTriggerExit(other)`. Within a
@@ -188,6 +203,8 @@ class PhysicsWorld final : public SceneSystem {
     Rigidbody* body;
     WorldShape shape;
     Bounds bounds;
+    /// Changed since the step before (see `Collider::_restingStep`).
+    bool changed;
   };
   struct Report {
     Pair pair;
@@ -199,6 +216,8 @@ class PhysicsWorld final : public SceneSystem {
   /// The nearest live registered body on `object` or an ancestor.
   Rigidbody* BodyOf(const WorldObject& object) const;
   void FindOverlaps();
+  /// Tests the pairs of the changed collider `_placed[i]` that a step must look at again.
+  void TestChanged(std::uint32_t i);
   void Deliver(const Report& report);
   void DeliverSide(const Report& report, Collider& self, Collider& other, Rigidbody* body);
   bool StillIn(const Report& report) const;
@@ -211,6 +230,8 @@ class PhysicsWorld final : public SceneSystem {
   /// Counts changes of `_bodies`; starts at 1, so a collider's kept body (version 0) is stale.
   std::uint64_t _bodiesVersion = 1;
   std::uint64_t _nextRegistration = 1;
+  /// Numbers the trigger steps, from 1.
+  std::uint64_t _step = 0;
   bool _tapsEnabled = true;
   /// Overlapping pairs as of the last step, sorted by registration numbers.
   std::vector<Pair> _overlaps;
@@ -220,7 +241,7 @@ class PhysicsWorld final : public SceneSystem {
   /// The placed bounds by column: minimum x, y, z, then maximum x, y, z.
   std::vector<float> _boundsColumns[6];
   std::vector<std::uint8_t> _candidates;
-  std::vector<std::uint32_t> _moving;
+  std::vector<std::uint32_t> _changed;
   std::vector<Pair> _current;
   std::vector<Report> _reports;
 };

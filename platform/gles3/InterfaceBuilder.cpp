@@ -62,22 +62,100 @@ bool Visible(const InterfaceStyle& s) { return s.color.w > 0.0f || s.outlineColo
 
 std::vector<engine::Canvas*> InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene) {
   std::vector<engine::Canvas*> canvases;
-  for (const auto& o : scene.Objects()) {
-    if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-    for (engine::Canvas* c : o->GetComponents<engine::Canvas>()) {
-      if (c->IsLive()) canvases.push_back(c);
-    }
-  }
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const engine::Canvas* a, const engine::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  CanvasesInOrder(scene, canvases);
   return canvases;
 }
 
-void InterfaceBuilder::AddCanvases(const engine::Scene& scene, InterfaceMesh& mesh) const {
-  for (engine::Canvas* canvas : CanvasesInOrder(scene)) AddElement(canvas->GetTransform(), true, mesh);
+namespace {
+
+/// Insertion sort by sorting order: stable, in place (no buffer to allocate), and the canvases
+/// are few.
+void SortCanvases(std::vector<engine::Canvas*>& canvases) {
+  for (std::size_t i = 1; i < canvases.size(); ++i) {
+    engine::Canvas* c = canvases[i];
+    std::size_t j = i;
+    for (; j > 0 && c->sortingOrder < canvases[j - 1]->sortingOrder; --j) canvases[j] = canvases[j - 1];
+    canvases[j] = c;
+  }
 }
 
-void InterfaceBuilder::AddElement(const engine::Transform& t, bool isRoot, InterfaceMesh& mesh) const {
+bool Drawn(const engine::Canvas& c) { return !c.Object().IsDestroyed() && c.Object().ActiveInHierarchy() && c.IsLive(); }
+
+}  // namespace
+
+void InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene, std::vector<engine::Canvas*>& canvases) {
+  canvases.clear();
+  for (const auto& o : scene.Objects()) {
+    for (const auto& component : o->Components()) {
+      auto* c = dynamic_cast<engine::Canvas*>(component.get());
+      if (c != nullptr && Drawn(*c)) canvases.push_back(c);
+    }
+  }
+  SortCanvases(canvases);
+}
+
+void InterfaceBuilder::KeepTables(const engine::Scene& scene) {
+  std::size_t components = 0;
+  for (const auto& o : scene.Objects()) components += o->Components().size();
+  if (scene.ObjectsMade() == _tablesMade && scene.Objects().size() == _tablesObjects &&
+      components == _tablesComponents) {
+    return;
+  }
+  _allCanvases.clear();
+  _allWorldLabels.clear();
+  for (const auto& o : scene.Objects()) {
+    const bool inWorld = o->GetComponent<engine::RectTransform>() == nullptr;
+    for (const auto& component : o->Components()) {
+      if (auto* c = dynamic_cast<engine::Canvas*>(component.get())) _allCanvases.push_back(c);
+      if (!inWorld) continue;
+      if (const auto* label = dynamic_cast<const engine::Label*>(component.get())) _allWorldLabels.push_back(label);
+    }
+  }
+  _tablesMade = scene.ObjectsMade();
+  _tablesObjects = scene.Objects().size();
+  _tablesComponents = components;
+}
+
+void InterfaceBuilder::LiveCanvases(const engine::Scene& scene) {
+  KeepTables(scene);
+  _canvases.clear();
+  for (engine::Canvas* c : _allCanvases) {
+    if (Drawn(*c)) _canvases.push_back(c);
+  }
+  SortCanvases(_canvases);
+}
+
+const TextLayout& InterfaceBuilder::Layout(const engine::Label& label, const TextBox& box) {
+  KeptLayout& kept = _layouts[&label];
+  if (kept.used == 0 || kept.text != label.text || kept.box.fontSize != box.fontSize || kept.box.rectMin != box.rectMin ||
+      kept.box.rectSize != box.rectSize || kept.box.alignment != box.alignment || kept.box.minScale != box.minScale) {
+    kept.text = label.text;
+    kept.box = box;
+    kept.layout = LayoutText(*_font, label.text, box);
+  }
+  if (kept.used != _build) {
+    kept.used = _build;
+    ++_usedLayouts;
+  }
+  return kept.layout;
+}
+
+void InterfaceBuilder::ForgetUnused() {
+  if (_layouts.size() > 2 * _usedLayouts + 16) {
+    std::erase_if(_layouts, [this](const auto& entry) { return entry.second.used != _build; });
+  }
+}
+
+void InterfaceBuilder::AddCanvases(const engine::Scene& scene, InterfaceMesh& mesh) {
+  LiveCanvases(scene);
+  for (engine::Canvas* canvas : _canvases) AddElement(canvas->GetTransform(), true, mesh);
+  // The canvases end a frame's interface (the world labels come before them).
+  ForgetUnused();
+  ++_build;
+  _usedLayouts = 0;
+}
+
+void InterfaceBuilder::AddElement(const engine::Transform& t, bool isRoot, InterfaceMesh& mesh) {
   const engine::WorldObject& o = t.Object();
   if (!o.ActiveSelf() || o.IsDestroyed()) return;
   if (!isRoot && o.GetComponent<engine::Canvas>() != nullptr) return;
@@ -125,7 +203,7 @@ void InterfaceBuilder::AddImage(const engine::Image& image, InterfaceMesh& mesh)
   for (const SpriteQuad& q : SliceSprite(*frame, min, size)) AddLocalQuad(m, q.min, q.max, q.uvMin, q.uvMax, style, mesh);
 }
 
-void InterfaceBuilder::AddLabel(const engine::Label& label, InterfaceMesh& mesh) const {
+void InterfaceBuilder::AddLabel(const engine::Label& label, InterfaceMesh& mesh) {
   if (_font == nullptr || label.text.empty()) return;
   const engine::RectTransform* rect = label.GetComponent<engine::RectTransform>();
   if (rect == nullptr) return;
@@ -134,7 +212,7 @@ void InterfaceBuilder::AddLabel(const engine::Label& label, InterfaceMesh& mesh)
   box.rectMin = rect->RectMin();
   box.rectSize = rect->Size();
   box.alignment = label.alignment;
-  const TextLayout layout = LayoutText(*_font, label.text, box);
+  const TextLayout& layout = Layout(label, box);
   const InterfaceStyle style = TextStyle(label, *_font, layout.fontSize);
   if (!Visible(style) || layout.glyphs.empty()) return;
   const glm::mat4 m = label.GetTransform().LocalToWorld();
@@ -144,23 +222,25 @@ void InterfaceBuilder::AddLabel(const engine::Label& label, InterfaceMesh& mesh)
   mesh.glyphs += static_cast<int>(layout.glyphs.size());
 }
 
-void InterfaceBuilder::AddWorldLabels(const engine::Scene& scene, const engine::Camera& camera, InterfaceMesh& mesh) const {
+void InterfaceBuilder::AddWorldLabels(const engine::Scene& scene, const engine::Camera& camera, InterfaceMesh& mesh) {
   if (_font == nullptr) return;
-  struct Seen {
-    const engine::Label* label;
-    float depth;
-  };
-  std::vector<Seen> seen;
-  for (const auto& o : scene.Objects()) {
-    if (o->IsDestroyed() || !o->ActiveInHierarchy() || o->GetComponent<engine::RectTransform>() != nullptr) continue;
-    for (const engine::Label* label : o->GetComponents<engine::Label>()) {
-      if (!label->Enabled() || label->text.empty()) continue;
-      const float depth = camera.WorldToScreenPoint(o->GetTransform().Position()).z;
-      if (!(depth > camera.nearClip)) continue;
-      seen.push_back({label, depth});
-    }
+  KeepTables(scene);
+  std::vector<Seen>& seen = _seen;
+  seen.clear();
+  for (const engine::Label* label : _allWorldLabels) {
+    const engine::WorldObject& o = label->Object();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy() || !label->Enabled() || label->text.empty()) continue;
+    const float depth = camera.WorldToScreenPoint(o.GetTransform().Position()).z;
+    if (!(depth > camera.nearClip)) continue;
+    seen.push_back({label, depth});
   }
-  std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.depth > b.depth; });
+  // Insertion sort: stable and in place, farthest first.
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const Seen x = seen[i];
+    std::size_t j = i;
+    for (; j > 0 && x.depth > seen[j - 1].depth; --j) seen[j] = seen[j - 1];
+    seen[j] = x;
+  }
   const engine::Transform& eye = camera.GetTransform();
   const glm::vec3 right = eye.Right();
   const glm::vec3 up = eye.Up();
@@ -169,7 +249,7 @@ void InterfaceBuilder::AddWorldLabels(const engine::Scene& scene, const engine::
     TextBox box;
     box.fontSize = s.label->fontSize;
     box.alignment = s.label->alignment;
-    const TextLayout layout = LayoutText(*_font, s.label->text, box);
+    const TextLayout& layout = Layout(*s.label, box);
     const InterfaceStyle style = TextStyle(*s.label, *_font, layout.fontSize);
     if (!Visible(style) || layout.glyphs.empty()) continue;
     const glm::vec3 centre = t.Position();

@@ -48,6 +48,12 @@ class InterfaceMesh {
   const std::vector<InterfaceVertex>& Vertices() const { return _vertices; }
   const std::vector<std::uint32_t>& Indices() const { return _indices; }
   bool Empty() const { return _indices.empty(); }
+  /// Trades the triangles for those in `vertices` and `indices` (a renderer keeps what it
+  /// uploaded so, without a copy); the statistics stay.
+  void Swap(std::vector<InterfaceVertex>& vertices, std::vector<std::uint32_t>& indices) {
+    _vertices.swap(vertices);
+    _indices.swap(indices);
+  }
 
   /// What went in, for statistics and tests.
   int images = 0;

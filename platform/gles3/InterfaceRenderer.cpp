@@ -1,6 +1,7 @@
 #include "platform/gles3/InterfaceRenderer.h"
 
 #include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -124,9 +125,20 @@ Baked Bake(std::vector<std::uint8_t> ttf, bool bold, std::string fontProblem) {
   return b;
 }
 
-/// A vertex array with its own vertex and index buffers, for one pass.
+/// A vertex array with its own vertex and index buffers, for one pass, and what they hold.
 struct Pass {
   GLuint vao = 0, vertices = 0, indices = 0;
+  std::vector<InterfaceVertex> heldVertices;
+  std::vector<std::uint32_t> heldIndices;
+
+  /// Whether the buffers hold `mesh` already.
+  bool Holds(const InterfaceMesh& mesh) const {
+    const auto& v = mesh.Vertices();
+    const auto& i = mesh.Indices();
+    return v.size() == heldVertices.size() && i.size() == heldIndices.size() &&
+           std::memcmp(v.data(), heldVertices.data(), v.size() * sizeof(InterfaceVertex)) == 0 &&
+           std::memcmp(i.data(), heldIndices.data(), i.size() * sizeof(std::uint32_t)) == 0;
+  }
 
   void Make() {
     glGenVertexArrays(1, &vao);
@@ -197,7 +209,8 @@ struct InterfaceRenderer::Gpu {
     glDeleteTextures(2, textures);
   }
 
-  /// Uploads `mesh` into `pass` and draws it with `matrix`; one draw call.
+  /// Uploads `mesh` into `pass` unless it holds it already, and draws it with `matrix`; one
+  /// draw call.
   void Submit(Pass& pass, const glm::mat4& matrix) {
     glUseProgram(program.Id());
     glUniformMatrix4fv(transform, 1, GL_FALSE, glm::value_ptr(matrix));
@@ -206,12 +219,16 @@ struct InterfaceRenderer::Gpu {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, spriteTexture);
     glBindVertexArray(pass.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, pass.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Vertices().size() * sizeof(InterfaceVertex)),
-                 mesh.Vertices().data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
-                 mesh.Indices().data(), GL_STREAM_DRAW);
+    if (!pass.Holds(mesh)) {
+      glBindBuffer(GL_ARRAY_BUFFER, pass.vertices);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Vertices().size() * sizeof(InterfaceVertex)),
+                   mesh.Vertices().data(), GL_DYNAMIC_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
+                   mesh.Indices().data(), GL_DYNAMIC_DRAW);
+    }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices().size()), GL_UNSIGNED_INT, nullptr);
+    // The pass keeps what its buffers hold; the mesh is cleared before it is built again.
+    mesh.Swap(pass.heldVertices, pass.heldIndices);
     glBindVertexArray(0);
   }
 };

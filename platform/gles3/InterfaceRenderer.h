@@ -28,7 +28,8 @@ namespace platform::gles3 {
 /// depth test, so a countdown stays readable behind a roof.
 ///
 /// The atlases are painted and baked on worker threads from `Init` on; the first frame that
-/// draws the interface waits for them.
+/// draws the interface waits for them. Each pass's buffers are uploaded again only in a frame
+/// whose triangles differ from those they hold.
 class InterfaceRenderer {
  public:
   InterfaceRenderer();

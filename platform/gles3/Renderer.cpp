@@ -427,7 +427,7 @@ void Renderer::Render() {
     _interface.Draw(_scene, glm::vec2(size));
   }
 
-  if (!_reportedError) {
+  if (_checkErrors && !_reportedError) {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
       std::fprintf(stderr, "town: GL error 0x%04x in a frame (reported once)\n", error);

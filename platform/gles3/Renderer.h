@@ -69,6 +69,10 @@ class Renderer : public engine::SceneSystem {
   InterfaceRenderer& Interface() { return _interface; }
   /// Whether frames end with the interface (on by default; tests compare frames without it).
   void SetInterfaceEnabled(bool enabled) { _interfaceEnabled = enabled; }
+  /// Whether each frame ends by asking GL for an error (reported once). On in debug builds,
+  /// off in release ones: the query waits for the GPU, and in a browser it is a round trip to
+  /// its GPU process.
+  void SetErrorChecks(bool enabled) { _checkErrors = enabled; }
 
  private:
   struct Gpu;
@@ -94,6 +98,11 @@ class Renderer : public engine::SceneSystem {
   glm::mat4 _lastViewProjection{1.0f};
   int _drawCalls = 0;
   bool _interfaceEnabled = true;
+#ifdef NDEBUG
+  bool _checkErrors = false;
+#else
+  bool _checkErrors = true;
+#endif
   bool _reportedError = false;
 };
 

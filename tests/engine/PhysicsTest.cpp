@@ -166,6 +166,50 @@ TEST_F(PhysicsTest, PairsNeedAMovingBodyOnAtLeastOneSideAndTwoDifferentBodies) {
   }
 }
 
+TEST_F(PhysicsTest, RestingCollidersKeepTheirOverlapsUntilEitherSideChanges) {
+  // A lot, a body resting in it and another resting clear of both; after some still steps one
+  // change, then more still steps: only the change is ever reported.
+  struct Case {
+    const char* name;
+    std::function<void(Town&)> change;
+    Log expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changes", [](Town&) {}, {}},
+      {"the lot moves off the body in it",
+       [](Town& t) { t.scene.Find("Lot")->GetTransform().SetPosition({0, 5, 0}); },
+       {"Lot exit In", "In exit Lot"}},
+      {"the lot moves onto the body beside it",
+       [](Town& t) { t.scene.Find("Lot")->GetTransform().SetPosition({3, 0, 0}); },
+       {"Lot exit In", "In exit Lot", "Lot enter Beside", "Beside enter Lot"}},
+      {"the lot's box shrinks away from the body", [](Town& t) {
+         t.scene.Find("Lot")->GetComponent<BoxCollider>()->center = {0, 2, 0};
+       }, {"Lot exit In", "In exit Lot"}},
+      {"the body beside moves its sphere's centre into the lot", [](Town& t) {
+         t.scene.Find("Beside")->GetComponent<SphereCollider>()->center = {-3, 0, 0};
+       }, {"Lot enter Beside", "Beside enter Lot", "In enter Beside", "Beside enter In"}},
+      {"the body in the lot stops being a body", [](Town& t) {
+         t.scene.Find("In")->GetComponent<Rigidbody>()->SetEnabled(false);
+       }, {"Lot exit In", "In exit Lot"}},
+      {"the body beside grows onto the lot", [](Town& t) {
+         t.scene.Find("Beside")->GetComponent<SphereCollider>()->radius = 3.0f;
+       }, {"Lot enter Beside", "Beside enter Lot", "In enter Beside", "Beside enter In"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Town t;
+    t.Lot("Lot", {0, 0, 0});
+    t.Mover("In", {0, 0, 0});
+    t.Mover("Beside", {3, 0, 0});
+    t.driver.Step(5);
+    EXPECT_THAT(t.log, ElementsAre("Lot enter In", "In enter Lot"));
+    t.log.clear();
+    c.change(t);
+    t.driver.Step(5);
+    EXPECT_EQ(t.log, c.expected);
+  }
+}
+
 enum class Way { DisableCollider, DeactivateObject };
 
 void SetIn(WorldObject& o, Way way, bool in) {

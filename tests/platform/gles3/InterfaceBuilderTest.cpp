@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -329,3 +331,119 @@ TEST_F(World, HiddenBehindTheCameraAndFarthestFirst) {
 }
 
 }  // namespace
+
+TEST(InterfaceBuilder, AKeptBuilderLaysOutAgainWhatChangedAndDrawsAsANewOneWould) {
+  struct Case {
+    const char* name;
+    void (*change)(engine::Label&, engine::RectTransform&);
+  };
+  const Case cases[] = {
+      {"nothing", [](engine::Label&, engine::RectTransform&) {}},
+      {"the text", [](engine::Label& l, engine::RectTransform&) { l.text = "4 5 6"; }},
+      {"the font size", [](engine::Label& l, engine::RectTransform&) { l.fontSize = 20.0f; }},
+      {"the rectangle, which the text no longer fits",
+       [](engine::Label&, engine::RectTransform& r) { r.sizeDelta = {40, 100}; }},
+      {"the alignment", [](engine::Label& l, engine::RectTransform&) { l.alignment = engine::TextAlignment::Left; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ui ui;
+    engine::WorldObject& e = ui.Element("Money", *ui.canvas, {300, 100});
+    auto& label = e.AddComponent<engine::Label>();
+    label.text = "1 2";
+    label.fontSize = 32.0f;
+    ui.scene.Begin();
+    platform::gles3::InterfaceBuilder kept(Sprites(), &Mono());
+    InterfaceMesh first;
+    kept.AddCanvases(ui.scene, first);
+    c.change(label, *e.GetComponent<engine::RectTransform>());
+    InterfaceMesh again;
+    kept.AddCanvases(ui.scene, again);
+    const InterfaceMesh fresh = ui.Canvases();
+    ASSERT_EQ(again.Vertices().size(), fresh.Vertices().size());
+    for (std::size_t i = 0; i < fresh.Vertices().size(); ++i) {
+      EXPECT_EQ(again.Vertices()[i].position, fresh.Vertices()[i].position) << i;
+      EXPECT_EQ(again.Vertices()[i].uv, fresh.Vertices()[i].uv) << i;
+    }
+  }
+}
+
+TEST(InterfaceBuilder, AKeptBuilderFindsCanvasesThatComeGoOrChangeOrder) {
+  struct Case {
+    const char* name;
+    void (*change)(Ui&);
+  };
+  const Case cases[] = {
+      {"a canvas made later", [](Ui& ui) { ui.ImageOn(ui.Element("Late", ui.MakeCanvas("Second", 1), {20, 20}), kGreen); }},
+      {"a canvas added to an object already there",
+       [](Ui& ui) { ui.scene.Find("Holder")->AddComponent<engine::Canvas>().sortingOrder = -1; }},
+      {"the first canvas switched off", [](Ui& ui) { ui.canvas->SetActive(false); }},
+      {"the first canvas destroyed", [](Ui& ui) { ui.scene.Destroy(*ui.canvas); }},
+      {"the first canvas drawn last", [](Ui& ui) { ui.canvas->GetComponent<engine::Canvas>()->sortingOrder = 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ui ui;
+    ui.ImageOn(ui.Element("Red", *ui.canvas, {40, 40}), kRed);
+    engine::WorldObject& holder = ui.scene.CreateObject("Holder");
+    holder.AddComponent<engine::RectTransform>();
+    ui.ImageOn(ui.Element("Blue", holder, {30, 30}), kBlue);
+    ui.ImageOn(ui.Element("Grey", ui.MakeCanvas("Other", 2), {10, 10}), kGrey);
+    ui.scene.Begin();
+    platform::gles3::InterfaceBuilder kept(Sprites(), &Mono());
+    InterfaceMesh first;
+    kept.AddCanvases(ui.scene, first);
+    c.change(ui);
+    ui.scene.Step(0.02f);  // components made now wake, destroyed objects go
+    InterfaceMesh again;
+    kept.AddCanvases(ui.scene, again);
+    const InterfaceMesh fresh = ui.Canvases();
+    ASSERT_EQ(Quads(again), Quads(fresh));
+    for (std::size_t q = 0; q < Quads(fresh); ++q) EXPECT_EQ(QuadColour(again, q), QuadColour(fresh, q)) << q;
+  }
+}
+
+TEST(InterfaceBuilder, AKeptBuilderFindsWorldLabelsThatComeAndGo) {
+  struct Case {
+    const char* name;
+    void (*change)(engine::Scene&);
+  };
+  const Case cases[] = {
+      {"a label made later",
+       [](engine::Scene& s) {
+         engine::WorldObject& o = s.CreateObject("Late");
+         o.GetTransform().SetPosition({0, 0, 8});
+         o.AddComponent<engine::Label>().text = "9";
+       }},
+      {"a label added to an object already there",
+       [](engine::Scene& s) { s.Find("Bare")->AddComponent<engine::Label>().text = "7"; }},
+      {"a label's object switched off", [](engine::Scene& s) { s.Find("1")->SetActive(false); }},
+      {"a label's object destroyed", [](engine::Scene& s) { s.Destroy(*s.Find("1")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Scene scene;
+    scene.GetScreen() = {540, 960};
+    const engine::Camera& camera = scene.CreateObject("Camera").AddComponent<engine::Camera>();
+    for (const auto& [position, text] : {std::pair{glm::vec3(0, 0, 10), "1"}, std::pair{glm::vec3(1, 0, 12), "2"}}) {
+      engine::WorldObject& o = scene.CreateObject(text);
+      o.GetTransform().SetPosition(position);
+      o.AddComponent<engine::Label>().text = text;
+    }
+    scene.CreateObject("Bare").GetTransform().SetPosition({-1, 0, 9});
+    scene.Begin();
+    platform::gles3::InterfaceBuilder kept(Sprites(), &Mono());
+    InterfaceMesh first;
+    kept.AddWorldLabels(scene, camera, first);
+    c.change(scene);
+    scene.Step(0.02f);  // components made now wake, destroyed objects go
+    InterfaceMesh again;
+    kept.AddWorldLabels(scene, camera, again);
+    InterfaceMesh fresh;
+    platform::gles3::InterfaceBuilder(Sprites(), &Mono()).AddWorldLabels(scene, camera, fresh);
+    ASSERT_EQ(again.Vertices().size(), fresh.Vertices().size());
+    for (std::size_t i = 0; i < fresh.Vertices().size(); ++i) {
+      EXPECT_EQ(again.Vertices()[i].position, fresh.Vertices()[i].position) << i;
+    }
+  }
+}
