@@ -22,6 +22,11 @@ using nlohmann::json;
 
 /// Deeper than any scene or prefab needs by far (the town nests a few levels).
 constexpr int kMaxObjectDepth = 256;
+/// More objects than any scene makes by far (the town makes a few hundred): prefabs inside
+/// prefabs could otherwise multiply them past what memory holds.
+constexpr std::size_t kMaxObjects = 100000;
+/// Larger than any scene file by far (the town's is about 100 KB).
+constexpr std::size_t kMaxSceneBytes = 16u << 20;
 
 const std::set<std::string> kObjectKeys = {"name",  "tag",        "layer",    "active", "position", "rotation",
                                            "scale", "components", "children", "prefab", "overrides"};
@@ -36,6 +41,10 @@ class Loader {
   Loader(Scene& scene, std::string file) : _scene(scene), _file(std::move(file)) {}
 
   void Load(std::string_view text) {
+    if (text.size() > kMaxSceneBytes) {
+      Fail(_file, "", "", "the scene is " + std::to_string(text.size()) + " bytes, more than a scene may be (" +
+                              std::to_string(kMaxSceneBytes) + ")");
+    }
     json doc = Parse(text, _file);
     if (!doc.is_object()) Fail(_file, "", "", "expected a JSON object with \"objects\"");
     for (const auto& [key, value] : doc.items()) {
@@ -341,6 +350,10 @@ class Loader {
     }
     const std::string name = o["name"].get<std::string>();
     if (name.find('/') != std::string::npos) Fail(objectFile, parentPath, "name", "a name cannot contain '/'");
+    if (++_made > kMaxObjects) {
+      Fail(objectFile, parentPath, "", "the scene makes more than " + std::to_string(kMaxObjects) +
+                                           " objects (a prefab inside itself, or in too many of its own parts?)");
+    }
     WorldObject& obj = _scene.CreateObject(name, parent);
     if (parent == nullptr) _roots.push_back(&obj);
     const std::string at = obj.Path();
@@ -409,6 +422,8 @@ class Loader {
 
   Scene& _scene;
   std::string _file;
+  /// Objects made by this load so far.
+  std::size_t _made = 0;
   json _inlinePrefabs = json::object();
   std::map<std::string, MaterialRef> _materials;
   std::map<std::string, MeshRef> _meshes;

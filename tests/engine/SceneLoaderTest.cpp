@@ -317,6 +317,40 @@ TEST_F(SceneLoaderTest, BadDataNamesFileObjectAndField) {
 
 // A description held once per level above it made a scene a few thousand objects deep take
 // gigabytes; now a scene deeper than any town could be stops at its 257th level.
+// A scene past the size limits stops with a message naming the file, and leaves nothing behind.
+TEST_F(SceneLoaderTest, ScenesPastTheSizeLimitsStopTheLoadNamingTheFile) {
+  const auto flat = [](int objects) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < objects; ++i) text += std::string(i ? "," : "") + R"({"name": "O"})";
+    return text + "]}";
+  };
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {flat(100001), "the scene makes more than 100000 objects"},
+      {R"({"objects": [], "padding": ")" + std::string(17u << 20, ' ') + R"("})", "bytes, more than a scene may be"},
+  };
+  {
+    Scene scene;
+    SceneLoader::LoadText(scene, flat(100000), "wide.json");
+    EXPECT_EQ(scene.Roots().size(), 100000u);
+  }
+  for (const Case& c : cases) {
+    Scene scene;
+    try {
+      SceneLoader::LoadText(scene, c.text, "big.json");
+      ADD_FAILURE() << c.message << ": loaded";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("big.json", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    scene.Step(0.02f);
+    EXPECT_TRUE(scene.Roots().empty());
+  }
+}
+
 TEST_F(SceneLoaderTest, ObjectsNestedDeeperThanTheLimitStopTheLoadNamingTheFile) {
   const auto nested = [](int levels) {
     std::string text = R"({"objects": [)";
