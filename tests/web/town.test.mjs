@@ -586,3 +586,110 @@ test('a frame matches the desktop window\'s at the same game time', async (t) =>
   assert.ok(offShare < 0.01, `${(offShare * 100).toFixed(2)} % of pixels differ`);
   await context.close();
 });
+
+// --- haptics -------------------------------------------------------------------------------
+
+/// Records every call of `navigator.vibrate` (then makes it, so a call the browser blocks is
+/// still logged), or takes the call away as a browser without a motor does.
+function watchVibrate(context, present = true) {
+  return context.addInitScript((present) => {
+    window.__vibrations = [];
+    const real = Navigator.prototype.vibrate;
+    if (!present) {
+      delete Navigator.prototype.vibrate;
+      return;
+    }
+    Navigator.prototype.vibrate = function (ms) {
+      window.__vibrations.push(ms);
+      return real ? real.call(this, ms) : true;
+    };
+  }, present);
+}
+const vibrations = (page) => page.evaluate(() => window.__vibrations.length);
+
+/// A touch the page did not get from a finger (an untrusted event): the game hears it, the
+/// browser counts no gesture.
+function syntheticTap(page, at) {
+  return page.evaluate(({ x, y }) => {
+    const canvas = document.getElementById('canvas');
+    const point = new Touch({ identifier: 7, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y, screenX: x, screenY: y });
+    canvas.dispatchEvent(new TouchEvent('touchstart', { touches: [point], changedTouches: [point], bubbles: true, cancelable: true }));
+    return new Promise((r) => setTimeout(r, 100)).then(() => {
+      canvas.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: [point], bubbles: true, cancelable: true }));
+    });
+  }, at);
+}
+
+/// A late game: every lot built up, the first three units far along, money to spend.
+function plantLateGame(context) {
+  return context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e7, segmentsLevels: new Array(16).fill(2) }));
+    localStorage.setItem('tiny-town/Lawnmower', JSON.stringify({ position: 0, level: 40 }));
+    localStorage.setItem('tiny-town/Postman', JSON.stringify({ position: 0, level: 30 }));
+    localStorage.setItem('tiny-town/Biker', JSON.stringify({ position: 0, level: 20 }));
+  });
+}
+
+test('haptics follow the player\'s taps: none before the first gesture, none while hidden, none from income', async () => {
+  const context = await phone();
+  await watchVibrate(context);
+  await plantLateGame(context);
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(m.text()));
+  // Frames of a tenth of a second: a minute of the game in a few seconds of the test's.
+  await page.goto(base + '?args=' + encodeURIComponent('--dt 0.1'));
+  await waitFirstFrame(page);
+  const upgrade = 'Canvas/Bottom/Row/LawnmowerButton/Upgrade';
+  await page.waitForFunction((u) => { const e = townTest.layout().elements[u]; return e && e.interactable && e.rect[2] > 40; },
+    upgrade, { timeout: 15000 });
+  const level = async () => (await state(page)).summary.unitLevels.Lawnmower;
+  const start = await level();
+
+  // Before any gesture: an upgrade the game hears from an untrusted touch calls no vibrate.
+  await syntheticTap(page, await centre(page, upgrade));
+  await page.waitForFunction((l) => townTest.state().summary.unitLevels.Lawnmower > l, start, { timeout: 5000 });
+  assert.equal(await vibrations(page), 0, 'no vibrate before the first gesture');
+
+  // A page that reads as hidden (the game not yet told): a finger's upgrade calls none.
+  await page.evaluate(() => Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true }));
+  let at = await centre(page, upgrade);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction((l) => townTest.state().summary.unitLevels.Lawnmower > l + 1, start, { timeout: 5000 });
+  assert.equal(await vibrations(page), 0, 'no vibrate while hidden');
+
+  // Shown: the next tap on it is felt, once.
+  await page.evaluate(() => Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true }));
+  at = await centre(page, upgrade);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction((l) => townTest.state().summary.unitLevels.Lawnmower > l + 2, start, { timeout: 5000 });
+  assert.equal(await vibrations(page), 1, 'the player\'s tap is felt');
+
+  // A minute of the late game's income, untouched: the money climbs and nothing buzzes.
+  const from = await page.evaluate(() => ({ time: townTest.time(), money: townTest.state().summary.money }));
+  await page.waitForFunction((t) => townTest.time() >= t + 60, from.time, { timeout: 120000 });
+  const to = (await state(page)).summary.money;
+  assert.ok(to > from.money, `income arrived (${from.money} -> ${to})`);
+  assert.equal(await vibrations(page), 1, 'income calls no vibrate');
+  assert.deepEqual(consoleLines.filter((l) => /vibrate/i.test(l)), [], 'no blocked call is logged');
+  await context.close();
+});
+
+test('without navigator.vibrate the settings panel offers no Haptics switch', async () => {
+  for (const present of [true, false]) {
+    const context = await phone();
+    await watchVibrate(context, present);
+    const page = await open(context);
+    const gear = await centre(page, 'Canvas/Settings/Gear');
+    await page.touchscreen.tap(gear.x, gear.y);
+    const card = 'Canvas/Settings/Panel/Card/';
+    await page.waitForFunction((m) => townTest.layout().elements[m] !== undefined, card + 'MusicRow/Switch', { timeout: 5000 });
+    const elements = await page.evaluate(() => townTest.layout().elements);
+    assert.equal(card + 'HapticsRow/Switch' in elements, present, `vibrate ${present ? 'there' : 'missing'}`);
+    assert.ok(card + 'SoundRow/Switch' in elements);
+    await context.close();
+  }
+});
+

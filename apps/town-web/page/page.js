@@ -132,6 +132,10 @@
   // Browsers keep audio suspended until the player touches the page.
   const resume = () => { if (audioContext && audioContext.state !== 'running') audioContext.resume(); };
   for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
+  // The game's haptics wait for the player's first real gesture: the events browsers count as
+  // one (a touch's end, not its start), never one a script dispatched.
+  const touched = (e) => { if (e.isTrusted) window.townTouched = true; };
+  for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown']) window.addEventListener(type, touched, { capture: true, passive: true });
   // No context menu, no double-tap zoom, no scrolling of the page.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
   document.addEventListener('dblclick', (e) => e.preventDefault());
