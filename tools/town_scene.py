@@ -374,7 +374,7 @@ def unit_button(name, icon):
 
 def lot_button_prefab():
     """A lot's price button over the canvas, placed by its lot each frame."""
-    return ui("LotButton", [rect(size=(200, 108)), image("buttonHouse"),
+    return ui("LotButton", [rect(size=(210, 120)), image("buttonHouse"),
               {"type": "Button", "disabledColor": "#C8C8C8D8"},
               {"type": "HouseButton", "priceText": "Price", "descriptionText": "Caption", "buyIcon": "BuyIcon",
                "upgradeIcon": "UpgradeIcon"}], [
@@ -635,7 +635,7 @@ def top_rect(x, down, size):
 
 def make_hud():
     """Money and stars along the top, the money-per-second meter under them. The top corners
-    beyond x = +-380 and the line under the meter (down to HUD_TOP) are left for a settings
+    beyond x = +-360 and the line under the meter (down to HUD_TOP) are left for a settings
     button and a one-line banner."""
     return [
         ui("Top", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), SAFE], [
@@ -773,10 +773,10 @@ def make_settings():
     def switch_row(name, y):
         return ui(name + "Row", [rect(anchor_min=top, pos=(0, y), size=(620, 110))], [
             ui("Label", [rect(pos=(-120, 0), size=(360, 90)), label(name, 56, ink, align="Left", outline=0)]),
-            ui("Switch", [rect(pos=(200, 0), size=(180, 92)), image("panel", "#6DD16A"), {"type": "Button"},
+            ui("Switch", [rect(pos=(190, 0), size=(210, 120)), image("panel", "#6DD16A"), {"type": "Button"},
                           {"type": "ToggleSwitch", "track": ".", "knob": "Knob", "onColor": "#6DD16A",
-                           "offColor": "#C3C5D0", "knobTravel": 44}], [
-                ui("Knob", [rect(pos=(44, 0), size=(78, 78)), image("panelRound", hit=False)]),
+                           "offColor": "#C3C5D0", "knobTravel": 45}], [
+                ui("Knob", [rect(pos=(45, 0), size=(100, 100)), image("panelRound", hit=False)]),
             ]),
         ])
 
@@ -802,9 +802,9 @@ def make_settings():
         ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
         card,
     ], active=False)
-    # In the top-right corner the HUD leaves free (beyond x = 380 on the narrowest screens), level
-    # with the counters, inside the safe area.
-    gear = ui("Gear", [rect(anchor_min=(1, 1), pivot=(1, 1), pos=(-10, -55), size=(90, 90)), SAFE, image("gear"),
+    # In the top-right corner the HUD leaves free (beyond x = 360 on the narrowest screens), level
+    # with the counters, inside the safe area; 120 across, a fingertip's 44 CSS px on a 360 px phone.
+    gear = ui("Gear", [rect(anchor_min=(1, 1), pivot=(1, 1), pos=(-4, -40), size=(120, 120)), SAFE, image("gear"),
                        {"type": "Button"}])
     card_path = "Panel/Card/"
     return ui("Settings", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),

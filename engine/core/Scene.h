@@ -108,6 +108,8 @@ class Scene {
   /// platform's haptics are set again.
   void SetHapticsOn(bool on) { _hapticsOn = on; }
   bool HapticsOn() const { return _hapticsOn; }
+  /// Whether the platform's haptics can vibrate at all (the player's switch aside).
+  bool HapticsAvailable() const { return _haptics->Available(); }
   /// The platform's way to hand out and take in a save code; null where there is none.
   SaveExchange* GetSaveExchange() const { return _saveExchange; }
   void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }

@@ -9,6 +9,8 @@ class Haptics {
  public:
   virtual ~Haptics() = default;
   virtual void Play(HapticPreset preset) = 0;
+  /// Whether the device can vibrate at all: where it cannot, the game offers no switch for it.
+  virtual bool Available() const { return true; }
 };
 
 /// Used when the platform has no haptics: plays nothing.

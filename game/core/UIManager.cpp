@@ -187,7 +187,8 @@ void UIManager::UpdateMoney() {
 }
 
 void UIManager::BounceCounter(engine::RectTransform& counter) {
-  GetScene().GetHaptics().Play(engine::HapticPreset::Light);
+  // No haptic here: money also arrives by itself (every payout of a late game's units), and a
+  // buzz belongs to the player's own taps and the game's big moments, which play their own.
   Bounce(counter, 1.0f, 1.2f);
 }
 

@@ -1,5 +1,7 @@
 #include "game/tips/TipsManager.h"
 
+#include <algorithm>
+
 #include "engine/core/GameTime.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"
@@ -82,8 +84,24 @@ void TipsManager::ShowDialogTip(std::int32_t type, const glm::vec3& position, st
       anchored = ScreenTools::WorldToCanvasPosition(*ui->Camera(), position, *ui->Canvas(), true);
     }
   }
-  dialogTip->SetAnchoredPosition(anchored);
+  dialogTip->SetAnchoredPosition(KeptOnScreen(anchored));
   engine::DoScale(*dialogTip, kDialogScale, kFadeSeconds).SetEase(engine::Ease::InOutSine);
+}
+
+glm::vec2 TipsManager::KeptOnScreen(glm::vec2 anchored) const {
+  // The bubble at its full scale stays inside the canvas, a margin from each edge: a star near
+  // the side of a narrow phone would otherwise push its tip over the edge.
+  const UIManager* ui = UIManager::Instance(GetScene());
+  if (ui == nullptr || ui->Canvas() == nullptr) return anchored;
+  constexpr float kMargin = 16.0f;
+  const glm::vec2 half = ui->Canvas()->Size() * 0.5f;
+  const glm::vec2 size = dialogTip->Size() * kDialogScale;
+  const glm::vec2 pivot = dialogTip->pivot;
+  const float loX = -half.x + kMargin + pivot.x * size.x, hiX = half.x - kMargin - (1.0f - pivot.x) * size.x;
+  const float loY = -half.y + kMargin + pivot.y * size.y, hiY = half.y - kMargin - (1.0f - pivot.y) * size.y;
+  if (loX <= hiX) anchored.x = std::clamp(anchored.x, loX, hiX);
+  if (loY <= hiY) anchored.y = std::clamp(anchored.y, loY, hiY);
+  return anchored;
 }
 
 void TipsManager::HideDialogTip(std::int32_t type) {

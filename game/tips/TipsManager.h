@@ -51,6 +51,7 @@ class TipsManager : public engine::Component, public Singleton<TipsManager> {
   void Update() override;
 
  private:
+  glm::vec2 KeptOnScreen(glm::vec2 anchored) const;
   engine::Routine SpeedTipRoutine();
   void HideSpeedTip();
 

@@ -52,6 +52,11 @@ void SettingsPanel::Start() {
   if (soundSwitch != nullptr) soundSwitch->SetOn(_preferences.sound);
   if (musicSwitch != nullptr) musicSwitch->SetOn(_preferences.music);
   if (hapticsSwitch != nullptr) hapticsSwitch->SetOn(_preferences.haptics);
+  // No switch for what the device cannot do (a phone browser without vibration): its row goes.
+  if (hapticsSwitch != nullptr && !scene.HapticsAvailable()) {
+    engine::Transform* row = hapticsSwitch->GetTransform().Parent();
+    (row != nullptr ? row->Object() : hapticsSwitch->Object()).SetActive(false);
+  }
 
   if (exportButton != nullptr) exportButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Export>(this));
   if (importButton != nullptr) importButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Import>(this));

@@ -14,8 +14,10 @@ class CountingHaptics final : public engine::Haptics {
       ++medium;
     }
   }
+  bool Available() const override { return available; }
   int light = 0;
   int medium = 0;
+  bool available = true;  // a test may play a device without a motor
 };
 
 }  // namespace platform

@@ -90,7 +90,7 @@ class Hud {
   std::unique_ptr<platform::FrameDriver> driver;
 };
 
-TEST(Hud, CountersFollowMoneyAndStarsWithOneBounceAndOneHapticEach) {
+TEST(Hud, CountersFollowMoneyAndStarsWithOneBounceEachAndNoHaptic) {
   Hud hud;
   hud.driver->Step();
   game::GameManager& gm = *game::GameManager::Instance(hud.scene);
@@ -101,18 +101,18 @@ TEST(Hud, CountersFollowMoneyAndStarsWithOneBounceAndOneHapticEach) {
   gm.AddMoney(899.0);  // 999
   gm.AddMoney(501.0);  // 1.5e3
   EXPECT_EQ(hud.Label("Canvas/Top/Money").Text(), "1.5k");
-  EXPECT_EQ(hud.driver->Haptics().light, ticks + 2);
+  EXPECT_EQ(hud.driver->Haptics().light, ticks) << "money arriving plays no haptic";
   EXPECT_EQ(hud.Rect("Canvas/Top/Money").GetTransform().LocalScale(), glm::vec3(1.0f));
   hud.driver->Step(5);
   EXPECT_GT(hud.Rect("Canvas/Top/Money").GetTransform().LocalScale().x, 1.1f) << "bouncing";
   gm.AddMoney(-1000.0);
   EXPECT_EQ(hud.Label("Canvas/Top/Money").Text(), "500");
-  EXPECT_EQ(hud.driver->Haptics().light, ticks + 3) << "spending bounces too";
+  EXPECT_EQ(hud.driver->Haptics().light, ticks) << "spending bounces too, silently";
 
   gm.AddStars(10);
   EXPECT_EQ(hud.Label("Canvas/Top/Stars").Text(), "12");
   EXPECT_EQ(hud.Rect("Canvas/Top/StarIcon").GetTransform().LocalScale(), glm::vec3(0.85f));
-  EXPECT_EQ(hud.driver->Haptics().light, ticks + 3) << "stars play no haptic";
+  EXPECT_EQ(hud.driver->Haptics().light, ticks) << "stars play no haptic";
   hud.driver->Step(5);
   EXPECT_GT(hud.Rect("Canvas/Top/StarIcon").GetTransform().LocalScale().x, 0.95f);
   hud.driver->Step(10);

@@ -274,3 +274,16 @@ TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTh
 }
 
 }  // namespace
+
+TEST(SettingsPanel, TheHapticsSwitchShowsOnlyWhereTheDeviceCanVibrate) {
+  for (const bool available : {true, false}) {
+    TownFixture town;
+    town.driver.Haptics().available = available;
+    town.Begin();
+    town.TapElement(kGear);
+    town.driver.Step();
+    ASSERT_TRUE(town.Get<game::SettingsPanel>(kSettings).IsOpen());
+    EXPECT_EQ(town.Object(std::string(kCard) + "HapticsRow").ActiveInHierarchy(), available) << available;
+    EXPECT_TRUE(town.Object(Switch("Music")).ActiveInHierarchy()) << "the other switches stay";
+  }
+}

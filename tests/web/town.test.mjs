@@ -586,3 +586,198 @@ test('a frame matches the desktop window\'s at the same game time', async (t) =>
   assert.ok(offShare < 0.01, `${(offShare * 100).toFixed(2)} % of pixels differ`);
   await context.close();
 });
+
+// --- haptics -------------------------------------------------------------------------------
+
+/// Records every call of `navigator.vibrate` (then makes it, so a call the browser blocks is
+/// still logged), or takes the call away as a browser without a motor does.
+function watchVibrate(context, present = true) {
+  return context.addInitScript((present) => {
+    window.__vibrations = [];
+    const real = Navigator.prototype.vibrate;
+    if (!present) {
+      delete Navigator.prototype.vibrate;
+      return;
+    }
+    Navigator.prototype.vibrate = function (ms) {
+      window.__vibrations.push(ms);
+      return real ? real.call(this, ms) : true;
+    };
+  }, present);
+}
+const vibrations = (page) => page.evaluate(() => window.__vibrations.length);
+
+/// A touch the page did not get from a finger (an untrusted event): the game hears it, the
+/// browser counts no gesture.
+function syntheticTap(page, at) {
+  return page.evaluate(({ x, y }) => {
+    const canvas = document.getElementById('canvas');
+    const point = new Touch({ identifier: 7, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y, screenX: x, screenY: y });
+    canvas.dispatchEvent(new TouchEvent('touchstart', { touches: [point], changedTouches: [point], bubbles: true, cancelable: true }));
+    return new Promise((r) => setTimeout(r, 100)).then(() => {
+      canvas.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: [point], bubbles: true, cancelable: true }));
+    });
+  }, at);
+}
+
+/// A late game: every lot built up, the first three units far along, money to spend.
+function plantLateGame(context) {
+  return context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e7, segmentsLevels: new Array(16).fill(2) }));
+    localStorage.setItem('tiny-town/Lawnmower', JSON.stringify({ position: 0, level: 40 }));
+    localStorage.setItem('tiny-town/Postman', JSON.stringify({ position: 0, level: 30 }));
+    localStorage.setItem('tiny-town/Biker', JSON.stringify({ position: 0, level: 20 }));
+  });
+}
+
+test('haptics follow the player\'s taps: none before the first gesture, none while hidden, none from income', async () => {
+  const context = await phone();
+  await watchVibrate(context);
+  await plantLateGame(context);
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(m.text()));
+  // Frames of a tenth of a second: a minute of the game in a few seconds of the test's.
+  await page.goto(base + '?args=' + encodeURIComponent('--dt 0.1'));
+  await waitFirstFrame(page);
+  const upgrade = 'Canvas/Bottom/Row/LawnmowerButton/Upgrade';
+  await page.waitForFunction((u) => { const e = townTest.layout().elements[u]; return e && e.interactable && e.rect[2] > 40; },
+    upgrade, { timeout: 15000 });
+  const level = async () => (await state(page)).summary.unitLevels.Lawnmower;
+  const start = await level();
+
+  // Before any gesture: an upgrade the game hears from an untrusted touch calls no vibrate.
+  await syntheticTap(page, await centre(page, upgrade));
+  await page.waitForFunction((l) => townTest.state().summary.unitLevels.Lawnmower > l, start, { timeout: 5000 });
+  assert.equal(await vibrations(page), 0, 'no vibrate before the first gesture');
+
+  // A page that reads as hidden (the game not yet told): a finger's upgrade calls none.
+  await page.evaluate(() => Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true }));
+  let at = await centre(page, upgrade);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction((l) => townTest.state().summary.unitLevels.Lawnmower > l + 1, start, { timeout: 5000 });
+  assert.equal(await vibrations(page), 0, 'no vibrate while hidden');
+
+  // Shown: the next tap on it is felt, once.
+  await page.evaluate(() => Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true }));
+  at = await centre(page, upgrade);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction((l) => townTest.state().summary.unitLevels.Lawnmower > l + 2, start, { timeout: 5000 });
+  assert.equal(await vibrations(page), 1, 'the player\'s tap is felt');
+
+  // A minute of the late game's income, untouched: the money climbs and nothing buzzes.
+  const from = await page.evaluate(() => ({ time: townTest.time(), money: townTest.state().summary.money }));
+  await page.waitForFunction((t) => townTest.time() >= t + 60, from.time, { timeout: 120000 });
+  const to = (await state(page)).summary.money;
+  assert.ok(to > from.money, `income arrived (${from.money} -> ${to})`);
+  assert.equal(await vibrations(page), 1, 'income calls no vibrate');
+  assert.deepEqual(consoleLines.filter((l) => /vibrate/i.test(l)), [], 'no blocked call is logged');
+  await context.close();
+});
+
+test('without navigator.vibrate the settings panel offers no Haptics switch', async () => {
+  for (const present of [true, false]) {
+    const context = await phone();
+    await watchVibrate(context, present);
+    const page = await open(context);
+    const gear = await centre(page, 'Canvas/Settings/Gear');
+    await page.touchscreen.tap(gear.x, gear.y);
+    const card = 'Canvas/Settings/Panel/Card/';
+    await page.waitForFunction((m) => townTest.layout().elements[m] !== undefined, card + 'MusicRow/Switch', { timeout: 5000 });
+    const elements = await page.evaluate(() => townTest.layout().elements);
+    assert.equal(card + 'HapticsRow/Switch' in elements, present, `vibrate ${present ? 'there' : 'missing'}`);
+    assert.ok(card + 'SoundRow/Switch' in elements);
+    await context.close();
+  }
+});
+
+// --- touch targets and edges -----------------------------------------------------------------
+
+test('every control is at least 44 CSS px each way on a 360 px phone, the panel\'s too', async () => {
+  const context = await browser.newContext({ viewport: { width: 360, height: 800 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  // Half the lots built, so that both a lot's purchase and its upgrade are offered.
+  await context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e7, stars: 50, segmentsLevels: [1, 1, 1, 1, 1, 1, 1, 1] }));
+    localStorage.setItem('tiny-town/Lawnmower', JSON.stringify({ position: 0, level: 10 }));
+  });
+  const page = await open(context);
+  await page.waitForFunction(() => townTest.time() > 3, null, { timeout: 15000 });
+  const ratio = await page.evaluate(() => document.getElementById('canvas').width / document.getElementById('canvas').clientWidth);
+  const controls = async () => Object.entries(await page.evaluate(() => townTest.layout().elements))
+    .filter(([, e]) => e.button && e.rect[2] > 0 && e.rect[3] > 0)  // shown (a button grown away has no size)
+    .map(([name, e]) => ({ name, w: e.rect[2] / ratio, h: e.rect[3] / ratio }));
+  const hud = await controls();
+  await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-360x800.png') });
+  const gear = await centre(page, 'Canvas/Settings/Gear');
+  await page.touchscreen.tap(gear.x, gear.y);
+  await page.waitForFunction(() => 'Canvas/Settings/Panel/Card/Close' in townTest.layout().elements, null, { timeout: 5000 });
+  await page.waitForTimeout(400);  // the card's pop-in
+  const panel = (await controls()).filter((c) => c.name.startsWith('Canvas/Settings/Panel/'));
+  await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-360x800-settings.png') });
+  await context.close();
+  const table = [...hud, ...panel];
+  console.log(table.map((c) => `${c.name}: ${c.w.toFixed(1)} x ${c.h.toFixed(1)}`).join('\n'));
+  for (const expected of ['Canvas/Settings/Gear', 'Canvas/LotButtons/Lot0', 'Canvas/LotButtons/Lot8',
+    'Canvas/MonumentButton', 'Canvas/VanButton', 'Canvas/Bottom/Row/LawnmowerButton/Upgrade',
+    'Canvas/Settings/Panel/Card/Close', 'Canvas/Settings/Panel/Card/SoundRow/Switch', 'Canvas/Settings/Panel/Card/Export']) {
+    assert.ok(table.some((c) => c.name === expected), `${expected} is in the table`);
+  }
+  const small = table.filter((c) => c.w < 44 || c.h < 44);
+  assert.deepEqual(small, [], 'controls under 44 x 44 CSS px');
+});
+
+test('the first star\'s tip stays inside the screen on 360 and 390 px phones', async () => {
+  for (const width of [360, 390]) {
+    const context = await browser.newContext({ viewport: { width, height: 800 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    // A fresh game (the tip is for the first one), at frames of a tenth of a second: the first
+    // star comes 20 s of game time after the last purchase.
+    await page.goto(base + '?args=' + encodeURIComponent('--dt 0.1'));
+    await waitFirstFrame(page);
+    const at = await questionReady(page);
+    await page.touchscreen.tap(at.x, at.y);
+    const dialog = 'Canvas/Tips/Dialog';
+    await page.waitForFunction((d) => townTest.layout().elements[d] !== undefined, dialog, { timeout: 60000 });
+    await page.waitForTimeout(1500);  // grown to its full size
+    const { rect, screen } = await page.evaluate((d) => ({ rect: townTest.layout().elements[d].rect,
+      screen: [document.getElementById('canvas').width, document.getElementById('canvas').height] }), dialog);
+    if (width === 390) await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-390-tip.png') });
+    await context.close();
+    const [x, y, w, h] = rect;
+    assert.ok(w > 100, `the tip is up (${rect})`);
+    assert.ok(x >= 0 && y >= 0 && x + w <= screen[0] && y + h <= screen[1], `at ${width} px the tip ${rect} keeps inside ${screen}`);
+  }
+});
+
+test('insets that change after the start move the interface at the next frames', async () => {
+  const context = await phone(2);
+  const page = await open(context);
+  const cdp = await context.newCDPSession(page);
+  const topEdge = () => page.evaluate(() => { const r = townTest.layout().elements['Canvas/Top'].rect; return Math.round(r[1] + r[3]); });
+  assert.equal(await topEdge(), PHONE.height * 2);
+  // No resize and no turn: only the inset changes.
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
+  await page.waitForFunction((want) => {
+    const r = townTest.layout().elements['Canvas/Top'].rect;
+    return Math.round(r[1] + r[3]) === want;
+  }, (PHONE.height - 47) * 2, { timeout: 5000 });
+  await context.close();
+});
+
+test('a shared link with a query string starts offline from the worker\'s cache', async () => {
+  const context = await phone();
+  const page = await open(context, '?from=share');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  // The worker controls the page from its next load on.
+  await page.reload();
+  await waitFirstFrame(page);
+  await context.setOffline(true);
+  await page.goto(base + '?from=share&n=2');
+  await waitFirstFrame(page);
+  assert.equal((await state(page)).summary.money, BASE_MONEY);
+  await context.close();
+});

@@ -56,8 +56,10 @@
   });
 
   // --- what the game calls ------------------------------------------------------------------
-  // The safe area's insets in CSS pixels (top, right, bottom, left), measured again whenever the
-  // page changes size or turns.
+  // The safe area's insets in CSS pixels (top, right, bottom, left), measured again whenever they
+  // change: #safe-area is nothing but its padding, so a new inset changes its box (a notch
+  // turning to the side, a browser bar coming or going), and a turn or a resize of the page or of
+  // the visual viewport measures again too. The game reads them every frame.
   const safeArea = [0, 0, 0, 0];
   function measureSafeArea() {
     const style = getComputedStyle($('safe-area'));
@@ -66,6 +68,8 @@
   measureSafeArea();
   window.addEventListener('resize', measureSafeArea);
   window.addEventListener('orientationchange', measureSafeArea);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', measureSafeArea);
+  if (window.ResizeObserver) new ResizeObserver(measureSafeArea).observe($('safe-area'), { box: 'border-box' });
 
   window.TownPage = {
     safeInset(side) { return safeArea[side]; },
@@ -132,6 +136,10 @@
   // Browsers keep audio suspended until the player touches the page.
   const resume = () => { if (audioContext && audioContext.state !== 'running') audioContext.resume(); };
   for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
+  // The game's haptics wait for the player's first real gesture: the events browsers count as
+  // one (a touch's end, not its start), never one a script dispatched.
+  const touched = (e) => { if (e.isTrusted) window.townTouched = true; };
+  for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown']) window.addEventListener(type, touched, { capture: true, passive: true });
   // No context menu, no double-tap zoom, no scrolling of the page.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
   document.addEventListener('dblclick', (e) => e.preventDefault());

@@ -16,7 +16,9 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   const url = new URL(event.request.url);
-  if (url.origin !== self.location.origin || url.search !== '') return;
+  // A test's arguments (?args=...) go to the network; any other query (a shared link's
+  // ?from=share) is the same page, so the cache answers it whatever the query says.
+  if (url.origin !== self.location.origin || url.searchParams.has('args') || url.searchParams.has('input')) return;
   event.respondWith(caches.open(VERSION).then((cache) =>
-    cache.match(event.request).then((hit) => hit || fetch(event.request))));
+    cache.match(event.request, { ignoreSearch: true }).then((hit) => hit || fetch(event.request))));
 });
