@@ -108,6 +108,10 @@ class Scene {
   /// platform's haptics are set again.
   void SetHapticsOn(bool on) { _hapticsOn = on; }
   bool HapticsOn() const { return _hapticsOn; }
+  /// The player's battery saver: while on, the drivers that draw to a screen draw at most 30
+  /// frames a second (and the browser at a smaller scale). Off at start.
+  void SetBatterySaver(bool on) { _batterySaver = on; }
+  bool BatterySaver() const { return _batterySaver; }
   /// The platform's way to hand out and take in a save code; null where there is none.
   SaveExchange* GetSaveExchange() const { return _saveExchange; }
   void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }
@@ -199,6 +203,7 @@ class Scene {
   NoHaptics _noHaptics;
   Haptics* _haptics = &_noHaptics;
   bool _hapticsOn = true;
+  bool _batterySaver = false;
   SaveExchange* _saveExchange = nullptr;
 };
 
