@@ -762,7 +762,7 @@ def make_save_notice():
 
 def make_settings():
     """The gear in the top-right corner, and the settings panel it opens over the town: Sound,
-    Music and Haptics switches, and the save's export and import (hidden where the platform
+    Music, Haptics and Battery saver switches, and the save's export and import (hidden where the platform
     has no way to hand a code over), with the undo of an import under them (shown only while a
     save from before an import is kept). The shade covers the whole canvas, so the town below
     sees no pointer while the panel is open; a tap on it, or on the close button, closes it."""
@@ -770,9 +770,9 @@ def make_settings():
 
     top = (0.5, 1)
 
-    def switch_row(name, y):
+    def switch_row(name, y, text=None):
         return ui(name + "Row", [rect(anchor_min=top, pos=(0, y), size=(620, 110))], [
-            ui("Label", [rect(pos=(-120, 0), size=(360, 90)), label(name, 56, ink, align="Left", outline=0)]),
+            ui("Label", [rect(pos=(-120, 0), size=(360, 90)), label(text or name, 56, ink, align="Left", outline=0)]),
             ui("Switch", [rect(pos=(190, 0), size=(210, 120)), image("panel", "#6DD16A"), {"type": "Button"},
                           {"type": "ToggleSwitch", "track": ".", "knob": "Knob", "onColor": "#6DD16A",
                            "offColor": "#C3C5D0", "knobTravel": 45}], [
@@ -788,15 +788,16 @@ def make_settings():
     # Laid out from the card's top edge; without the undo button the card ends under the import
     # button, without the export and import ones too under the switches (its compact height), and
     # stays centred, its centre 40 above the screen's.
-    card = ui("Card", [rect(pivot=top, pos=(0, 620), size=(760, 1160)), image("panel", "#FFF6E4")], [
+    card = ui("Card", [rect(pivot=top, pos=(0, 690), size=(760, 1300)), image("panel", "#FFF6E4")], [
         ui("Title", [rect(anchor_min=top, pos=(0, -100), size=(560, 110)), label("Settings", 76, ink, outline=0)]),
         ui("Close", [rect(anchor_min=top, pos=(330, -50), size=(120, 120)), image("close"), {"type": "Button"}]),
         switch_row("Sound", -250),
         switch_row("Music", -390),
         switch_row("Haptics", -530),
-        wide_button("Export", "Export save", "buttonGreen", -700),
-        wide_button("Import", "Import save", "buttonQuestion", -855),
-        wide_button("Undo", "Undo import", "buttonVan", -1010),
+        switch_row("BatterySaver", -670, "Battery saver"),
+        wide_button("Export", "Export save", "buttonGreen", -840),
+        wide_button("Import", "Import save", "buttonQuestion", -995),
+        wide_button("Undo", "Undo import", "buttonVan", -1150),
     ])
     panel = ui("Panel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
         ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
@@ -808,11 +809,12 @@ def make_settings():
                        {"type": "Button"}])
     card_path = "Panel/Card/"
     return ui("Settings", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
-                           {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card", "compactHeight": 660,
-                            "withoutUndoHeight": 1000,
+                           {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card", "compactHeight": 800,
+                            "withoutUndoHeight": 1140,
                             "shade": "Panel/Shade", "closeButton": card_path + "Close",
                             "soundSwitch": card_path + "SoundRow/Switch", "musicSwitch": card_path + "MusicRow/Switch",
-                            "hapticsSwitch": card_path + "HapticsRow/Switch", "exportButton": card_path + "Export",
+                            "hapticsSwitch": card_path + "HapticsRow/Switch",
+                            "batterySaverSwitch": card_path + "BatterySaverRow/Switch", "exportButton": card_path + "Export",
                             "importButton": card_path + "Import", "undoButton": card_path + "Undo"}], [gear, panel])
 
 

@@ -179,6 +179,8 @@ bool StartGame(Game& g, int argc, char** argv, double startMs) {
     });
     return !(stopAt && scene.Time() + (game->dt * 0.5) >= *stopAt);
   };
+  // Hidden, the page pulls no sound.
+  loop.pauseChanged = [game](bool paused) { game->audio->SetPaused(paused); };
   loop.ended = [game] {
     game->session->Shutdown();
     town_page_stopped();
@@ -214,6 +216,10 @@ EMSCRIPTEN_KEEPALIVE int town_boosting() {
   if (gGame == nullptr || !gGame->session) return 0;
   const game::GameManager* gm = game::GameManager::Instance(gGame->session->GetScene());
   return gm != nullptr && gm->IsForced() ? 1 : 0;
+}
+/// For tests: the frames drawn so far.
+EMSCRIPTEN_KEEPALIVE double town_frames() {
+  return gGame != nullptr && gGame->loop ? static_cast<double>(gGame->loop->FramesDrawn()) : 0.0;
 }
 EMSCRIPTEN_KEEPALIVE double town_time() {
   return gGame != nullptr && gGame->session ? gGame->session->GetScene().Time() : 0.0;

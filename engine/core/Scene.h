@@ -110,6 +110,10 @@ class Scene {
   bool HapticsOn() const { return _hapticsOn; }
   /// Whether the platform's haptics can vibrate at all (the player's switch aside).
   bool HapticsAvailable() const { return _haptics->Available(); }
+  /// The player's battery saver: while on, the drivers that draw to a screen draw at most 30
+  /// frames a second (and the browser at a smaller scale). Off at start.
+  void SetBatterySaver(bool on) { _batterySaver = on; }
+  bool BatterySaver() const { return _batterySaver; }
   /// The platform's way to hand out and take in a save code; null where there is none.
   SaveExchange* GetSaveExchange() const { return _saveExchange; }
   void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }
@@ -201,6 +205,7 @@ class Scene {
   NoHaptics _noHaptics;
   Haptics* _haptics = &_noHaptics;
   bool _hapticsOn = true;
+  bool _batterySaver = false;
   SaveExchange* _saveExchange = nullptr;
 };
 

@@ -20,7 +20,7 @@ void ReadBool(const nlohmann::json& doc, const char* name, bool& out) {
 std::string Preferences::GetData() const {
   auto text = [](bool b) { return b ? "true" : "false"; };
   return std::string("{\"sound\":") + text(sound) + ",\"music\":" + text(music) + ",\"haptics\":" + text(haptics) +
-         "}";
+         ",\"batterySaver\":" + text(batterySaver) + "}";
 }
 
 std::optional<Preferences> Preferences::Parse(std::string_view text) {
@@ -30,6 +30,7 @@ std::optional<Preferences> Preferences::Parse(std::string_view text) {
   ReadBool(doc, "sound", p.sound);
   ReadBool(doc, "music", p.music);
   ReadBool(doc, "haptics", p.haptics);
+  ReadBool(doc, "batterySaver", p.batterySaver);
   return p;
 }
 
@@ -52,6 +53,7 @@ void Preferences::Apply(engine::Scene& scene) const {
     out->SetMusicOn(music);
   }
   scene.SetHapticsOn(haptics);
+  scene.SetBatterySaver(batterySaver);
 }
 
 }  // namespace game

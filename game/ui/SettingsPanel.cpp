@@ -27,6 +27,7 @@ void SettingsPanel::Describe(engine::FieldTable<SettingsPanel>& t) {
       .Field("soundSwitch", &SettingsPanel::soundSwitch)
       .Field("musicSwitch", &SettingsPanel::musicSwitch)
       .Field("hapticsSwitch", &SettingsPanel::hapticsSwitch)
+      .Field("batterySaverSwitch", &SettingsPanel::batterySaverSwitch)
       .Field("exportButton", &SettingsPanel::exportButton)
       .Field("importButton", &SettingsPanel::importButton)
       .Field("undoButton", &SettingsPanel::undoButton);
@@ -46,12 +47,13 @@ void SettingsPanel::Start() {
   if (gearButton != nullptr) gearButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Open>(this));
   if (closeButton != nullptr) closeButton->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Close>(this));
   if (shade != nullptr) shade->onClick.Add(engine::Delegate<void()>::Bind<&SettingsPanel::Close>(this));
-  for (ToggleSwitch* s : {soundSwitch, musicSwitch, hapticsSwitch}) {
+  for (ToggleSwitch* s : {soundSwitch, musicSwitch, hapticsSwitch, batterySaverSwitch}) {
     if (s != nullptr) s->OnChanged.Add(engine::Delegate<void()>::Bind<&SettingsPanel::OnSwitchChanged>(this));
   }
   if (soundSwitch != nullptr) soundSwitch->SetOn(_preferences.sound);
   if (musicSwitch != nullptr) musicSwitch->SetOn(_preferences.music);
   if (hapticsSwitch != nullptr) hapticsSwitch->SetOn(_preferences.haptics);
+  if (batterySaverSwitch != nullptr) batterySaverSwitch->SetOn(_preferences.batterySaver);
   // No switch for what the device cannot do (a phone browser without vibration): its row goes.
   if (hapticsSwitch != nullptr && !scene.HapticsAvailable()) {
     engine::Transform* row = hapticsSwitch->GetTransform().Parent();
@@ -123,6 +125,7 @@ void SettingsPanel::OnSwitchChanged() {
   if (soundSwitch != nullptr) _preferences.sound = soundSwitch->IsOn();
   if (musicSwitch != nullptr) _preferences.music = musicSwitch->IsOn();
   if (hapticsSwitch != nullptr) _preferences.haptics = hapticsSwitch->IsOn();
+  if (batterySaverSwitch != nullptr) _preferences.batterySaver = batterySaverSwitch->IsOn();
   engine::Scene& scene = GetScene();
   _preferences.Apply(scene);
   _preferences.Save(scene.Store());

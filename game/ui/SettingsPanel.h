@@ -17,7 +17,7 @@ namespace game {
 class ToggleSwitch;
 
 /// The settings panel: the gear button on the HUD opens it over the town; it holds the Sound,
-/// Music and Haptics switches, and "Export save" / "Import save" where the platform can hand
+/// Music, Haptics and Battery saver switches, and "Export save" / "Import save" where the platform can hand
 /// a save code over (the buttons are hidden where it cannot), with "Undo import" under them
 /// while the store keeps a save from before an import.
 ///
@@ -45,6 +45,7 @@ class SettingsPanel : public engine::Component {
   ToggleSwitch* soundSwitch = nullptr;
   ToggleSwitch* musicSwitch = nullptr;
   ToggleSwitch* hapticsSwitch = nullptr;
+  ToggleSwitch* batterySaverSwitch = nullptr;
   engine::Button* exportButton = nullptr;
   engine::Button* importButton = nullptr;
   engine::Button* undoButton = nullptr;

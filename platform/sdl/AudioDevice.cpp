@@ -76,16 +76,26 @@ void AudioDevice::SetEffectsOn(bool on) {
   if (_device != 0) SDL_LockAudioDevice(_device);
   _mixer->SetEffectsOn(on);
   if (_device != 0) SDL_UnlockAudioDevice(_device);
+  _effectsOn = on;
+  Refresh();
 }
 
 void AudioDevice::SetMusicOn(bool on) {
   if (_device != 0) SDL_LockAudioDevice(_device);
   _mixer->SetMusicOn(on);
   if (_device != 0) SDL_UnlockAudioDevice(_device);
+  _musicOn = on;
+  Refresh();
 }
 
 void AudioDevice::SetPaused(bool paused) {
-  if (_device != 0) SDL_PauseAudioDevice(_device, paused ? 1 : 0);
+  _paused = paused;
+  Refresh();
+}
+
+void AudioDevice::Refresh() {
+  const bool run = !_paused && (_effectsOn || _musicOn);
+  if (_device != 0) SDL_PauseAudioDevice(_device, run ? 0 : 1);
 }
 
 void AudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {

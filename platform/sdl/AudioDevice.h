@@ -23,16 +23,21 @@ class AudioDevice final : public engine::AudioOut {
   void SetEffectsOn(bool on) override;
   void SetMusicOn(bool on) override;
   /// Stops pulling samples while paused (the window is away): music and effects hold where they
-  /// are and go on when it comes back.
+  /// are and go on when it comes back. With effects and music both off nothing is pulled either.
   void SetPaused(bool paused);
   bool IsOpen() const { return _device != 0; }
 
  private:
   static void Callback(void* self, std::uint8_t* stream, int bytes);
+  /// Runs the device while there is something to hear and the window is here.
+  void Refresh();
 
   std::uint32_t _device = 0;
   bool _subsystem = false;
   std::unique_ptr<audio::Mixer> _mixer;
+  bool _paused = false;
+  bool _effectsOn = true;
+  bool _musicOn = true;
 };
 
 }  // namespace platform::sdl

@@ -108,10 +108,14 @@ void FrameLoop::Run() {
     ++_frames;
     if (afterFrame && !afterFrame()) _running = false;
     _window.Swap();
-    if (!_window.HasVsync() && !_options.fixedDeltaTime) {
-      // About 60 frames a second when the display does not pace the swaps.
+    if (!_options.fixedDeltaTime) {
+      // About 60 frames a second when the display does not pace the swaps, 30 with the battery
+      // saver (with vsync the wait ends a little early, so the swap meets the next refresh).
+      const bool saver = _scene.BatterySaver();
+      const double frame = saver ? 1.0 / 30.0 : (_window.HasVsync() ? 0.0 : 1.0 / 60.0);
+      const double early = _window.HasVsync() ? 0.004 : 0.0;
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-      const double wait = 1.0 / 60.0 - spent;
+      const double wait = frame - spent - early;
       if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
     }
   }

@@ -37,7 +37,8 @@ std::unique_ptr<Canvas> Canvas::Create(const CanvasOptions& options) {
 void Canvas::Refresh() {
   double cssW = 0.0, cssH = 0.0;
   emscripten_get_element_css_size(kSelector, &cssW, &cssH);
-  const double ratio = std::min(town_device_pixel_ratio(), static_cast<double>(_options.maxPixelRatio));
+  const float cap = _saver ? std::min(_options.maxPixelRatio, kSaverPixelRatio) : _options.maxPixelRatio;
+  const double ratio = std::min(town_device_pixel_ratio(), static_cast<double>(cap));
   const glm::ivec2 want(std::max(1, static_cast<int>(std::lround(cssW * ratio))),
                         std::max(1, static_cast<int>(std::lround(cssH * ratio))));
   if (want != _drawable) {

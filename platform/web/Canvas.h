@@ -18,11 +18,13 @@ struct CanvasOptions {
 
 /// The page's canvas ("#canvas") with its WebGL2 context, current from creation: the browser's
 /// counterpart of the desktop `Window`. The drawable follows the canvas's CSS size times the
-/// device pixel ratio, capped; the safe-area insets are the ones the page measures
-/// (`TownPage.safeInset`), in drawable pixels.
+/// device pixel ratio, capped (lower with the battery saver); the safe-area insets are the ones
+/// the page measures (`TownPage.safeInset`), in drawable pixels.
 class Canvas {
  public:
   static constexpr const char* kSelector = "#canvas";
+  /// Drawable pixels per CSS pixel at most with the battery saver on.
+  static constexpr float kSaverPixelRatio = 1.5f;
 
   /// The canvas and its context, sized to the page; null when the browser offers no WebGL 2
   /// (or has switched it off).
@@ -32,6 +34,8 @@ class Canvas {
 
   /// Follows the canvas's CSS size (resizing the drawable when it changed) and the insets.
   void Refresh();
+  /// Caps the pixel ratio at `kSaverPixelRatio` too from the next `Refresh`.
+  void SetBatterySaver(bool on) { _saver = on; }
   glm::vec2 CssSize() const { return _cssSize; }
   glm::ivec2 DrawableSize() const { return _drawable; }
   /// The drawable size and the insets as the scene's screen.
@@ -43,6 +47,7 @@ class Canvas {
   explicit Canvas(const CanvasOptions& options) : _options(options) {}
 
   CanvasOptions _options;
+  bool _saver = false;
   glm::vec2 _cssSize{0.0f};
   glm::ivec2 _drawable{0, 0};
   /// Drawable pixels a notch or rounded corner may hide: top, right, bottom, left.

@@ -75,7 +75,16 @@ void FrameLoop::Run() {
 
 void FrameLoop::Frame() {
   if (_hidden || _contextLost || _ended || _closing) return;
+  // The battery saver draws every other animation frame; the frame time is the real time
+  // between the frames drawn.
+  if (_scene.BatterySaver()) {
+    _skipNext = !_skipNext;
+    if (!_skipNext) return;
+  } else {
+    _skipNext = false;
+  }
   const double now = emscripten_get_now();
+  _canvas.SetBatterySaver(_scene.BatterySaver());
   _canvas.Refresh();
   _pointer.SetSizes(_canvas.CssSize(), glm::vec2(_canvas.DrawableSize()));
   const float dt = _options.fixedDeltaTime ? *_options.fixedDeltaTime : static_cast<float>((now - _lastMs) / 1000.0);

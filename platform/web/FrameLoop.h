@@ -28,6 +28,8 @@ struct FrameLoopOptions {
 ///
 /// - The canvas's drawable size in pixels and the page's safe-area insets are the scene's
 ///   screen, refreshed every frame; touch and mouse arrive through `WebPointer`.
+/// - With the scene's battery saver on, every other animation frame is drawn (30 a second on a
+///   60 Hz screen) and the canvas's pixel ratio is capped at `Canvas::kSaverPixelRatio`.
 /// - A hidden page pauses: no frames are stepped, a held pointer is lifted, the store commits
 ///   at once (phones may never send pagehide or beforeunload) and `pauseChanged` hears of it.
 ///   Coming back resumes without counting the time away. Pagehide and beforeunload commit too.
@@ -77,6 +79,8 @@ class FrameLoop {
   double _lastMs = 0.0;
   std::uint64_t _frames = 0;
   bool _hidden = false;
+  /// With the battery saver on: the next animation frame is skipped.
+  bool _skipNext = false;
   bool _contextLost = false;
   /// `afterFrame` ended the frames.
   bool _ended = false;

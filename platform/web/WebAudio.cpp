@@ -7,6 +7,8 @@
 namespace {
 
 platform::audio::Mixer* gMixer = nullptr;
+/// How many times the page pulled samples (the tests watch it stop).
+double gPulls = 0.0;
 
 // The rate of the page's audio context, or 0 without Web Audio.
 EM_JS(int, town_audio_rate, (), { return (typeof TownPage !== 'undefined') ? TownPage.audioRate() : 0; });
@@ -16,18 +18,24 @@ EM_JS(void, town_audio_start, (), {
 EM_JS(void, town_audio_stop, (), {
   if (typeof TownPage !== 'undefined') TownPage.audioStop();
 });
+EM_JS(void, town_audio_running, (int on), {
+  if (typeof TownPage !== 'undefined') TownPage.audioRunning(on !== 0);
+});
 
 }  // namespace
 
 extern "C" {
 /// Fills `out` with `frames` mono samples; silence before the mixer exists.
 EMSCRIPTEN_KEEPALIVE void town_audio_mix(float* out, int frames) {
+  gPulls += 1.0;
   if (gMixer == nullptr) {
     for (int i = 0; i < frames; ++i) out[i] = 0.0f;
     return;
   }
   gMixer->Mix(out, static_cast<std::size_t>(frames));
 }
+/// For tests: the pulls so far.
+EMSCRIPTEN_KEEPALIVE double town_audio_pulls() { return gPulls; }
 }
 
 namespace platform::web {
@@ -38,6 +46,7 @@ WebAudio::WebAudio() {
   if (rate > 0) {
     gMixer = _mixer.get();
     town_audio_start();
+    _started = true;
   }
 }
 
@@ -49,5 +58,30 @@ WebAudio::~WebAudio() {
 }
 
 float WebAudio::Play(const std::string& clip) { return _mixer->Play(clip); }
+
+void WebAudio::SetEffectsOn(bool on) {
+  _mixer->SetEffectsOn(on);
+  _effectsOn = on;
+  Refresh();
+}
+
+void WebAudio::SetMusicOn(bool on) {
+  _mixer->SetMusicOn(on);
+  _musicOn = on;
+  Refresh();
+}
+
+void WebAudio::SetPaused(bool paused) {
+  _paused = paused;
+  Refresh();
+}
+
+void WebAudio::Refresh() {
+  if (!_started) return;
+  const int run = !_paused && (_effectsOn || _musicOn) ? 1 : 0;
+  if (run == _running) return;
+  _running = run;
+  town_audio_running(run);
+}
 
 }  // namespace platform::web

@@ -8,11 +8,14 @@
 
 namespace platform::web {
 
-/// The game's sound through Web Audio: a script node on the page pulls mono samples from the
-/// shared `Mixer` (`town_audio_mix`, exported). Browsers start audio suspended until the
-/// player touches the page; the page resumes it on the first touch. Until then (or with no
-/// Web Audio at all) clips still report their lengths, so sources play for as long as they
-/// would have. Everything runs on the page's one thread, so no lock is needed.
+/// The game's sound through Web Audio: the page's audio node pulls mono samples from the
+/// shared `Mixer` (`town_audio_mix`, exported) — an AudioWorklet fed in chunks the page mixes
+/// on its thread, or a script node where the browser has no worklets. Browsers start audio
+/// suspended until the player touches the page; the page resumes it on the first touch. Until
+/// then (or with no Web Audio at all) clips still report their lengths, so sources play for as
+/// long as they would have. While the page is hidden, or with effects and music both off, the
+/// node is disconnected and the context suspended: nothing is pulled until it is wanted again.
+/// Everything runs on the page's one thread, so no lock is needed.
 class WebAudio final : public engine::AudioOut {
  public:
   WebAudio();
@@ -21,12 +24,23 @@ class WebAudio final : public engine::AudioOut {
   WebAudio& operator=(const WebAudio&) = delete;
 
   float Play(const std::string& clip) override;
-  void SetEffectsOn(bool on) override { _mixer->SetEffectsOn(on); }
-  void SetMusicOn(bool on) override { _mixer->SetMusicOn(on); }
+  void SetEffectsOn(bool on) override;
+  void SetMusicOn(bool on) override;
+  /// The page is hidden (true) or shown again.
+  void SetPaused(bool paused);
   audio::Mixer& GetMixer() { return *_mixer; }
 
  private:
+  /// Tells the page whether its node should run.
+  void Refresh();
+
   std::unique_ptr<audio::Mixer> _mixer;
+  bool _started = false;
+  bool _paused = false;
+  bool _effectsOn = true;
+  bool _musicOn = true;
+  /// What the page was last told (the first `Refresh` always tells it).
+  int _running = -1;
 };
 
 }  // namespace platform::web

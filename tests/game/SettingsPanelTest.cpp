@@ -35,16 +35,17 @@ std::string Switch(const char* row) { return std::string(kCard) + row + "Row/Swi
 TEST(Preferences, RecordTextTable) {
   struct Case {
     const char* text;
-    bool readable, sound, music, haptics;
+    bool readable, sound, music, haptics, batterySaver;
   };
   const Case cases[] = {
-      {R"({"sound":true,"music":false,"haptics":true})", true, true, false, true},
-      {"{}", true, true, true, true},
-      {R"({"haptics":false,"other":3})", true, true, true, false},
-      {R"({"sound":"off","music":0})", true, true, true, true},
-      {"[true,false]", false, true, true, true},
-      {"not a record", false, true, true, true},
-      {"", false, true, true, true},
+      {R"({"sound":true,"music":false,"haptics":true})", true, true, false, true, false},
+      {R"({"sound":true,"music":true,"haptics":true,"batterySaver":true})", true, true, true, true, true},
+      {"{}", true, true, true, true, false},
+      {R"({"haptics":false,"other":3})", true, true, true, false, false},
+      {R"({"sound":"off","music":0,"batterySaver":1})", true, true, true, true, false},
+      {"[true,false]", false, true, true, true, false},
+      {"not a record", false, true, true, true, false},
+      {"", false, true, true, true, false},
   };
   for (const Case& c : cases) {
     const std::optional<game::Preferences> p = game::Preferences::Parse(c.text);
@@ -53,9 +54,10 @@ TEST(Preferences, RecordTextTable) {
     EXPECT_EQ(got.sound, c.sound) << c.text;
     EXPECT_EQ(got.music, c.music) << c.text;
     EXPECT_EQ(got.haptics, c.haptics) << c.text;
+    EXPECT_EQ(got.batterySaver, c.batterySaver) << c.text;
     EXPECT_EQ(game::Preferences::Parse(got.GetData()), got) << c.text << ": round trip";
   }
-  EXPECT_EQ(game::Preferences{}.GetData(), R"({"sound":true,"music":true,"haptics":true})");
+  EXPECT_EQ(game::Preferences{}.GetData(), R"({"sound":true,"music":true,"haptics":true,"batterySaver":false})");
 }
 
 TEST(SettingsPanel, WhileOpenTheTownGetsNoBoostNoButtonsAndNoTapsAndItCloses) {
@@ -160,11 +162,14 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
     EXPECT_TRUE(town.driver.Audio().effectsOn);
     EXPECT_TRUE(town.driver.Audio().musicOn) << "music plays in a first run";
     EXPECT_TRUE(town.scene.HapticsOn());
+    EXPECT_FALSE(town.scene.BatterySaver()) << "full frames in a first run";
     town.TapElement(kGear);
     town.TapElement(Switch("Music"));
     town.TapElement(Switch("Haptics"));
+    town.TapElement(Switch("BatterySaver"));
     EXPECT_FALSE(town.driver.Audio().musicOn) << "the loop stops at once";
     EXPECT_FALSE(town.scene.HapticsOn());
+    EXPECT_TRUE(town.scene.BatterySaver());
     town.TapElement(std::string(kCard) + "Close");
   }
   {
@@ -175,6 +180,8 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
     EXPECT_TRUE(town.driver.Audio().effectsOn);
     EXPECT_FALSE(town.driver.Audio().musicOn) << "no music after the restart";
     EXPECT_FALSE(town.scene.HapticsOn());
+    EXPECT_TRUE(town.SwitchOf("BatterySaver").IsOn());
+    EXPECT_TRUE(town.scene.BatterySaver()) << "the battery saver stays on after the restart";
 
     // Haptics off: the load's counters, a priced button's tap and the money counter play none;
     // sound still plays.
@@ -201,7 +208,7 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
     StoredTown town(dir);
     EXPECT_FALSE(town.driver.Audio().effectsOn) << "sound stays off too";
     EXPECT_EQ(game::Preferences::Parse(town.store.GetString("Preferences").value_or("")),
-              (game::Preferences{false, false, false}));
+              (game::Preferences{false, false, false, true}));
   }
   fs::remove_all(dir);
 }
@@ -228,10 +235,10 @@ TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTh
     bool exchange, kept;
     float cardHeight;
   } cases[] = {
-      {"no exchange", false, false, 660.0f},
-      {"no exchange, a save kept", false, true, 660.0f},
-      {"exchange", true, false, 1000.0f},
-      {"exchange, a save kept", true, true, 1160.0f},
+      {"no exchange", false, false, 800.0f},
+      {"no exchange, a save kept", false, true, 800.0f},
+      {"exchange", true, false, 1140.0f},
+      {"exchange, a save kept", true, true, 1300.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -353,6 +353,102 @@ test('hiding the page commits at once and pauses the game; coming back does not 
   await context.close();
 });
 
+/// Hides the page (true) or shows it again, as a phone does when the player leaves the browser.
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+/// Opens the settings panel, taps each of its elements in turn and closes it.
+async function tapInPanel(page, elements) {
+  const gear = await centre(page, 'Canvas/Settings/Gear');
+  await page.touchscreen.tap(gear.x, gear.y);
+  const card = 'Canvas/Settings/Panel/Card/';
+  await page.waitForFunction((e) => {
+    const found = townTest.layout().elements[e];
+    return found && found.interactable && found.rect[2] > 40;
+  }, card + elements[0], { timeout: 10000 });
+  await page.waitForTimeout(400);  // the card's pop-in tween
+  for (const e of elements) {
+    const at = await centre(page, card + e);
+    await page.touchscreen.tap(at.x, at.y);
+    await page.waitForTimeout(100);
+  }
+  const close = await centre(page, card + 'Close');
+  await page.touchscreen.tap(close.x, close.y);
+}
+
+/// The mixer's pulls over `ms` once what was asked for before has settled.
+async function pullsOver(page, ms) {
+  await page.waitForTimeout(300);
+  const before = (await page.evaluate(() => townTest.audio())).pulls;
+  await page.waitForTimeout(ms);
+  return (await page.evaluate(() => townTest.audio())).pulls - before;
+}
+
+test('sound pulls nothing while the page is hidden or effects and music are both off, on the worklet and the script node', async () => {
+  for (const [query, node] of [['', 'worklet'], ['?audio=script', 'script']]) {
+    const context = await phone();
+    const page = await open(context, query);
+    await page.touchscreen.tap(TOWN_SPOT.x, TOWN_SPOT.y);  // browsers start sound at a touch
+    await page.waitForFunction(() => townTest.audio().state === 'running', null, { timeout: 5000 });
+    assert.equal((await page.evaluate(() => townTest.audio())).node, node);
+    assert.ok(await pullsOver(page, 1000) > 10, `${node}: the music is mixed while shown`);
+
+    await setHidden(page, true);
+    assert.equal(await pullsOver(page, 1000), 0, `${node}: nothing pulled while hidden`);
+    assert.equal((await page.evaluate(() => townTest.audio())).state, 'suspended');
+    await setHidden(page, false);
+    await page.waitForFunction(() => townTest.audio().state === 'running', null, { timeout: 5000 });
+    assert.ok(await pullsOver(page, 1000) > 10, `${node}: pulled again once shown`);
+
+    await tapInPanel(page, ['SoundRow/Switch', 'MusicRow/Switch']);
+    assert.equal(await pullsOver(page, 1000), 0, `${node}: nothing pulled with effects and music off`);
+    await tapInPanel(page, ['MusicRow/Switch']);
+    await page.waitForFunction(() => townTest.audio().state === 'running', null, { timeout: 5000 });
+    assert.ok(await pullsOver(page, 1000) > 10, `${node}: the music back on is pulled again`);
+    await context.close();
+  }
+});
+
+/// The game's frames and the page's animation frames over two seconds.
+const framesOverTwoSeconds = (page) => page.evaluate(() => new Promise((resolve) => {
+  let animation = 0;
+  const count = () => { animation += 1; requestAnimationFrame(count); };
+  requestAnimationFrame(count);
+  const first = townTest.frames();
+  setTimeout(() => resolve({ game: townTest.frames() - first, animation }), 2000);
+}));
+const canvasSize = (page) => page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+
+test('the battery saver draws every other animation frame at 1.5 times the CSS size at most, and survives a reload', async () => {
+  const context = await phone(2);
+  const page = await open(context);
+  const full = await framesOverTwoSeconds(page);
+  assert.ok(Math.abs(full.game - full.animation) <= 3, `without it every animation frame is drawn (${JSON.stringify(full)})`);
+  assert.deepEqual(await canvasSize(page), [PHONE.width * 2, PHONE.height * 2]);
+
+  await tapInPanel(page, ['BatterySaverRow/Switch']);
+  await page.waitForTimeout(300);
+  const check = async (when) => {
+    assert.deepEqual(await canvasSize(page), [PHONE.width * 1.5, PHONE.height * 1.5], `${when}: the drawable at 1.5x`);
+    const saver = await framesOverTwoSeconds(page);
+    assert.ok(Math.abs(saver.game - saver.animation / 2) <= 3, `${when}: every other frame (${JSON.stringify(saver)})`);
+    assert.ok(saver.game <= 2 * 31, `${when}: at most 30 frames a second (${saver.game} in 2 s)`);
+    console.log(`${when}: ${saver.game} frames in 2 s with the battery saver, ${saver.animation} animation frames`);
+  };
+  await check('switched on');
+  assert.equal(JSON.parse(await record(page, 'Preferences').then((r) => r.replace(/^#\d+-[0-9a-f]{8} /, ''))).batterySaver, true);
+  await page.reload();
+  await waitFirstFrame(page);
+  await page.waitForTimeout(300);
+  await check('after a reload');
+  await context.close();
+});
+
 test('a second tab says the game is open elsewhere, writes nothing, and takes over when the first closes', async () => {
   const context = await phone();
   const first = await open(context);

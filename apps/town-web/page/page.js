@@ -8,6 +8,76 @@
   const canvas = $('canvas');
   let audioContext = null;
   let audioNode = null;
+  let audioWanted = true;
+  let touched = false;
+  let mixBuffer = 0;
+
+  // --- sound --------------------------------------------------------------------------------
+  // The worklet plays chunks of samples the page mixes on its own thread (the game's memory is
+  // not shared with the audio thread): it keeps about 64 ms asked for or queued ahead, and plays
+  // silence if the page falls behind.
+  const AUDIO_CHUNK = 1024;
+  const WORKLET = `
+    const CHUNK = ${AUDIO_CHUNK}, AHEAD = 3 * CHUNK;
+    class TownFeed extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.chunks = []; this.at = 0; this.queued = 0; this.asked = 0;
+        this.port.onmessage = (e) => { this.chunks.push(e.data); this.queued += e.data.length; this.asked -= e.data.length; };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.chunks.length > 0) {
+          const c = this.chunks[0];
+          const n = Math.min(out.length - i, c.length - this.at);
+          out.set(c.subarray(this.at, this.at + n), i);
+          i += n; this.at += n; this.queued -= n;
+          if (this.at === c.length) { this.chunks.shift(); this.at = 0; }
+        }
+        if (i < out.length) out.fill(0, i);
+        while (this.queued + this.asked < AHEAD) { this.port.postMessage(CHUNK); this.asked += CHUNK; }
+        return true;
+      }
+    }
+    registerProcessor('town-feed', TownFeed);`;
+  function mix(frames) {
+    Module._town_audio_mix(mixBuffer, frames);
+    return Module.HEAPF32.subarray(mixBuffer >> 2, (mixBuffer >> 2) + frames);
+  }
+  function startWorklet() {
+    try {
+      audioNode = new AudioWorkletNode(audioContext, 'town-feed', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+    } catch (e) {
+      return startScriptNode();
+    }
+    audioNode.port.onmessage = (e) => {
+      const samples = mix(e.data).slice();
+      audioNode.port.postMessage(samples, [samples.buffer]);
+    };
+    window.townAudioNode = 'worklet';
+    applyAudio();
+  }
+  function startScriptNode() {
+    if (!audioContext.createScriptProcessor) return;
+    audioNode = audioContext.createScriptProcessor(AUDIO_CHUNK, 0, 1);
+    audioNode.onaudioprocess = (e) => {
+      const out = e.outputBuffer.getChannelData(0);
+      out.set(mix(out.length));
+    };
+    window.townAudioNode = 'script';
+    applyAudio();
+  }
+  function applyAudio() {
+    if (!audioNode) return;
+    if (audioWanted) {
+      audioNode.connect(audioContext.destination);
+      if (touched && audioContext.state !== 'running') audioContext.resume();
+    } else {
+      audioNode.disconnect();
+      if (audioContext.state === 'running') audioContext.suspend();
+    }
+  }
   let storeNoteShown = false;
 
   function showMessage(text) {
@@ -116,30 +186,43 @@
       return audioContext.sampleRate;
     },
     audioStart() {
-      if (!audioContext || !audioContext.createScriptProcessor) return;
-      const frames = 1024;
-      const buffer = Module._malloc(frames * 4);
-      audioNode = audioContext.createScriptProcessor(frames, 0, 1);
-      audioNode.onaudioprocess = (e) => {
-        const out = e.outputBuffer.getChannelData(0);
-        Module._town_audio_mix(buffer, out.length);
-        out.set(Module.HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
-      };
-      audioNode.connect(audioContext.destination);
+      if (!audioContext) return;
+      mixBuffer = Module._malloc(AUDIO_CHUNK * 4);
+      // An AudioWorklet where the browser has one (a test may ask for the script node with
+      // ?audio=script), else the script node.
+      if (audioContext.audioWorklet && window.AudioWorkletNode && params.get('audio') !== 'script') {
+        const url = URL.createObjectURL(new Blob([WORKLET], { type: 'application/javascript' }));
+        audioContext.audioWorklet.addModule(url).then(startWorklet, startScriptNode);
+      } else {
+        startScriptNode();
+      }
     },
-    audioStop() { if (audioNode) audioNode.disconnect(); },
+    audioStop() {
+      audioWanted = false;
+      if (audioNode) audioNode.disconnect();
+    },
+    // Whether the game wants sound now: not while the page is hidden or with effects and music
+    // both off. Unwanted, the node is disconnected and the context suspended, so nothing is
+    // pulled from the mixer.
+    audioRunning(on) {
+      audioWanted = on;
+      applyAudio();
+    },
   };
 
   // Phones may end a hidden page without these; the game also commits when the page is hidden.
   window.addEventListener('pagehide', () => { if (window.Module && Module._town_commit) Module._town_commit(); });
 
   // Browsers keep audio suspended until the player touches the page.
-  const resume = () => { if (audioContext && audioContext.state !== 'running') audioContext.resume(); };
+  const resume = () => {
+    touched = true;
+    if (audioContext && audioWanted && audioContext.state !== 'running') audioContext.resume();
+  };
   for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
   // The game's haptics wait for the player's first real gesture: the events browsers count as
   // one (a touch's end, not its start), never one a script dispatched.
-  const touched = (e) => { if (e.isTrusted) window.townTouched = true; };
-  for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown']) window.addEventListener(type, touched, { capture: true, passive: true });
+  const gesture = (e) => { if (e.isTrusted) window.townTouched = true; };
+  for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown']) window.addEventListener(type, gesture, { capture: true, passive: true });
   // No context menu, no double-tap zoom, no scrolling of the page.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
   document.addEventListener('dblclick', (e) => e.preventDefault());
@@ -150,10 +233,13 @@
     layout: () => JSON.parse(Module.UTF8ToString(Module._town_layout())),
     state: () => JSON.parse(Module.UTF8ToString(Module._town_state())),
     time: () => Module._town_time(),
+    frames: () => Module._town_frames(),
     boosting: () => Module._town_boosting() === 1,
     exportSave: () => Module._town_export_save(),
     importSave: () => Module._town_import_save(),
     readFile: (path) => Array.from(Module.FS.readFile(path)),
+    // Samples pulled from the mixer so far, the node that pulls them and the context's state.
+    audio: () => ({ pulls: Module._town_audio_pulls(), node: window.townAudioNode || null, state: audioContext ? audioContext.state : null }),
   };
 
   // --- loading ------------------------------------------------------------------------------

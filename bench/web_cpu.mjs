@@ -1,0 +1,119 @@
+// CPU a late game costs in headless Chromium over a minute, without and with the battery saver:
+// the CPU time (user + system, from /proc) of the whole browser — its main process, the page's
+// renderer and the GPU process that draws WebGL through SwiftShader — while one page plays.
+// Rounds alternate the two, so a change in the machine's load meets both; medians are printed.
+//
+//   scripts/web build && (cd tests/web && npm ci --offline)
+//   node bench/web_cpu.mjs [--seconds 60] [--rounds 3] [--ratio 2] [--fresh]
+//
+// Environment: TOWN_WEB_SITE (default build/web/site), CHROMIUM (default /usr/bin/chromium).
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
+import { serve } from '../tools/web/serve.mjs';
+
+const root = path.dirname(path.dirname(new URL(import.meta.url).pathname));
+const require = createRequire(path.join(root, 'tests/web/package.json'));
+const playwright = await import(pathToFileURL(require.resolve('playwright-core')).href);
+const { chromium } = playwright.chromium ? playwright : playwright.default;
+
+const option = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? Number(process.argv[i + 1]) : fallback;
+};
+const SECONDS = option('--seconds', 60);
+const ROUNDS = option('--rounds', 3);
+const RATIO = option('--ratio', 2);  // the phone's device pixel ratio
+// --fresh: a new game instead of the late one.
+const FRESH = process.argv.includes('--fresh');
+const SITE = process.env.TOWN_WEB_SITE || path.join(root, 'build/web/site');
+const TICKS = 100;  // clock ticks a second (USER_HZ)
+
+// A late game, as bench/FrameBench.cpp's: every lot upgraded, the monument at level 8, the four
+// units at level 60.
+const LATE = {
+  GameData: JSON.stringify({ money: 1e12, stars: 400, starsInTown: 0, centralObjectLevel: 8, segmentsLevels: Array(16).fill(2) }),
+  Lawnmower: JSON.stringify({ position: 0.0, level: 60 }),
+  Postman: JSON.stringify({ position: 0.2, level: 60 }),
+  Biker: JSON.stringify({ position: 0.4, level: 60 }),
+  Taxi: JSON.stringify({ position: 0.6, level: 60 }),
+  Van: JSON.stringify({ position: 0.0, level: 0 }),
+};
+
+/// CPU seconds of `pid` and every process below it.
+function treeCpu(pid) {
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const ppid = Number(fields[1]);
+    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / TICKS);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  let total = 0;
+  const walk = (p) => { total += cpu.get(p) || 0; for (const c of children.get(p) || []) walk(c); };
+  walk(pid);
+  return total;
+}
+
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+const server = await serve(SITE, 0, {});
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--no-first-run'],
+});
+// The browser's own process: Playwright starts it, so it is a child of this one.
+const browserPid = fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e)).map(Number).find((p) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid &&
+      fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('chrom');
+  } catch { return false; }
+});
+
+async function measure(saver) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: RATIO, hasTouch: true, isMobile: true });
+  await context.addInitScript(([records, saverOn]) => {
+    for (const [k, v] of Object.entries(records)) localStorage.setItem('tiny-town/' + k, v);
+    localStorage.setItem('tiny-town/Preferences', JSON.stringify({ batterySaver: saverOn }));
+  }, [FRESH ? {} : LATE, saver]);
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.waitForFunction(() => document.documentElement.dataset.firstFrame, null, { timeout: 60000 });
+  await page.waitForTimeout(3000);  // past the start-up
+  const cpu0 = treeCpu(browserPid);
+  const frames0 = await page.evaluate(() => townTest.frames());
+  const t0 = process.hrtime.bigint();
+  await page.waitForTimeout(SECONDS * 1000);
+  const frames1 = await page.evaluate(() => townTest.frames());
+  const cpu1 = treeCpu(browserPid);
+  const wall = Number(process.hrtime.bigint() - t0) / 1e9;
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  await context.close();
+  return { cpuPerMinute: (cpu1 - cpu0) * 60 / wall, fps: (frames1 - frames0) / wall, size };
+}
+
+const runs = { off: [], on: [] };
+for (let round = 0; round < ROUNDS; ++round) {
+  for (const saver of [false, true]) {
+    const r = await measure(saver);
+    runs[saver ? 'on' : 'off'].push(r);
+    console.log(`round ${round + 1}, battery saver ${saver ? 'on ' : 'off'}: ${r.cpuPerMinute.toFixed(1)} CPU-s/min, ` +
+      `${r.fps.toFixed(1)} frames/s, drawable ${r.size.join('x')}`);
+  }
+}
+for (const key of ['off', 'on']) {
+  const cpu = median(runs[key].map((r) => r.cpuPerMinute));
+  const fps = median(runs[key].map((r) => r.fps));
+  console.log(`median, battery saver ${key}: ${cpu.toFixed(1)} CPU-seconds per minute at ${fps.toFixed(1)} frames/s`);
+}
+await browser.close();
+server.close();
