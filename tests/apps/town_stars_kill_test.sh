@@ -34,14 +34,18 @@ printf '0.5 down %s %s\n0.55 up %s %s\n' "$cx" "$cy" "$cx" "$cy" > "$work/buy.tx
 seed="${TOWN_KILL_SEED:-$$}"
 RANDOM="$seed"
 bought=0
-for ((round = 1; round <= rounds; round++)); do
+# A slow machine (a sanitizer build, a busy CI) may still be starting when a short kill lands:
+# each round that ends before the purchase widens the next one's window, up to 8 times, and
+# rounds go on (three times as many at most) until a kill has come after the purchase.
+scale=1
+for ((round = 1; round <= rounds || (bought == 0 && round <= 3 * rounds); round++)); do
   rm -rf "$work/save"
   cp -r "$work/start" "$work/save"
   "$town" --headless --seconds 1000000 --save-dir "$work/save" --assets "$assets" --input "$work/buy.txt" \
     > /dev/null 2> "$work/run.err" &
   pid=$!
   # 50 to 400 ms: a headless run plays 300 game seconds in about half a second.
-  sleep "$(awk "BEGIN { print (50 + $RANDOM % 350) / 1000 }")"
+  sleep "$(awk "BEGIN { print (50 + $RANDOM % 350) * $scale / 1000 }")"
   kill -KILL "$pid" 2> /dev/null || fail "round $round: the game had already stopped: $(cat "$work/run.err")"
   wait "$pid" 2> /dev/null || true
   "$town" --headless --seconds 0.02 --save-dir "$work/save" --assets "$assets" --dump-state > "$work/check.json" ||
@@ -59,9 +63,9 @@ PY
   )
   case "$verdict" in
     kept) bought=$((bought + 1)) ;;
-    "not bought") ;;
+    "not bought") [ "$scale" -ge 8 ] || scale=$((scale * 2)) ;;
     *) fail "round $round (seed $seed): $verdict" ;;
   esac
 done
-[ "$bought" -gt 0 ] || fail "no kill came after the purchase in $rounds rounds (seed $seed)"
-echo "town star kill checks passed: $rounds kills, $bought after the purchase (seed $seed)"
+[ "$bought" -gt 0 ] || fail "no kill came after the purchase in $((round - 1)) rounds (seed $seed)"
+echo "town star kill checks passed: $((round - 1)) kills, $bought after the purchase (seed $seed)"
