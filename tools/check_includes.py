@@ -27,7 +27,7 @@ RULES = {
 }
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 # game/'s floors, ground floor first: a folder may include its own floor and those before it.
-GAME_FLOORS = ("util", "core", "camera", "tips", "stars", "neighbourhood", "units", "monument", "ui", "town")
+GAME_FLOORS = ("util", "core", "camera", "tips", "stars", "neighbourhood", "units", "monument", "progress", "ui", "town")
 GAME_INCLUDE = re.compile(r"^game/([^/]+)/")
 
 
