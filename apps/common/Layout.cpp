@@ -12,6 +12,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "game/neighbourhood/HouseButton.h"
+#include "game/neighbourhood/Segment.h"
 #include "game/units/Unit.h"
 
 namespace app {
@@ -53,6 +55,7 @@ void AddMeshBounds(const engine::WorldObject& object, const engine::Camera& came
 nlohmann::json DescribeLayout(engine::Scene& scene) {
   nlohmann::json elements = nlohmann::json::object();
   nlohmann::json units = nlohmann::json::object();
+  nlohmann::json lots = nlohmann::json::object();
   const engine::Camera* camera = engine::Camera::Main(scene);
   for (const auto& owned : scene.Objects()) {
     const engine::WorldObject& o = *owned;
@@ -85,12 +88,19 @@ nlohmann::json DescribeLayout(engine::Scene& scene) {
       }
       units[o.Path()] = std::move(u);
     }
+    // Where each lot's button belongs: its point over the lot, on screen now.
+    if (const auto* lot = o.GetComponent<game::Segment>();
+        lot != nullptr && camera != nullptr && lot->buttonPoint != nullptr && lot->Button() != nullptr) {
+      const glm::vec3 s = camera->WorldToScreenPoint(lot->buttonPoint->Position());
+      lots[o.Path()] = {{"point", {s.x, s.y, s.z}}, {"button", lot->Button()->Object().Path()}};
+    }
   }
   const engine::Screen& screen = scene.GetScreen();
   return {{"time", scene.Time()},
           {"screen", {screen.width, screen.height}},
           {"elements", std::move(elements)},
-          {"units", std::move(units)}};
+          {"units", std::move(units)},
+          {"lots", std::move(lots)}};
 }
 
 }  // namespace app

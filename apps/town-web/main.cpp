@@ -217,6 +217,8 @@ EMSCRIPTEN_KEEPALIVE int town_boosting() {
   const game::GameManager* gm = game::GameManager::Instance(gGame->session->GetScene());
   return gm != nullptr && gm->IsForced() ? 1 : 0;
 }
+/// For tests: whether the frames are paused (the page hidden, or the phone held sideways).
+EMSCRIPTEN_KEEPALIVE int town_paused() { return gGame != nullptr && gGame->loop && gGame->loop->Paused() ? 1 : 0; }
 /// For tests: the frames drawn so far.
 EMSCRIPTEN_KEEPALIVE double town_frames() {
   return gGame != nullptr && gGame->loop ? static_cast<double>(gGame->loop->FramesDrawn()) : 0.0;

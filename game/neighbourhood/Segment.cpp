@@ -57,14 +57,25 @@ void Segment::Describe(engine::FieldTable<Segment>& t) {
 void Segment::Start() {
   if (_button == nullptr) return;
   _button->SetAction([this] { OnClickButton(); }).SetPrice(static_cast<double>(_price));
-  // Placed once over the lot; the button does not follow the camera afterwards.
+  PlaceButton();
+}
+
+// Placed over the lot at the start; the button does not follow the camera afterwards (a zoom
+// leaves it where it was), only a new canvas size places it again.
+void Segment::PlaceButton() {
   const UIManager* ui = UIManager::Instance(GetScene());
-  engine::RectTransform* rect = _button->Rect();
+  engine::RectTransform* rect = _button != nullptr ? _button->Rect() : nullptr;
   if (ui == nullptr || ui->Camera() == nullptr || ui->Canvas() == nullptr || buttonPoint == nullptr || rect == nullptr) {
     return;
   }
+  _placedFor = ui->Canvas()->sizeDelta;
   rect->SetAnchoredPosition(
       ScreenTools::WorldToCanvasPosition(*ui->Camera(), buttonPoint->Position(), *ui->Canvas(), true));
+}
+
+void Segment::LateUpdate() {
+  const UIManager* ui = UIManager::Instance(GetScene());
+  if (_button != nullptr && ui != nullptr && ui->Canvas() != nullptr && ui->Canvas()->sizeDelta != _placedFor) PlaceButton();
 }
 
 void Segment::Init() {

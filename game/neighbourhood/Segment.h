@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/render/Material.h"
@@ -69,6 +71,7 @@ class Segment : public engine::Component {
   engine::Transform* Porch() const { return porchPoint; }
   /// The lot's button; set by the map controller before the lot's start hook.
   void SetButton(HouseButton* button) { _button = button; }
+  HouseButton* Button() const { return _button; }
 
   /// Prepares the lot from its preset level: the empty mesh, the buy price, the material
   /// copies; a preset of 1 or 2 becomes a bought lot at level 1 (without charging or saving).
@@ -86,8 +89,13 @@ class Segment : public engine::Component {
  protected:
   void Start() override;
   void Update() override;
+  /// Places the button again over the lot when the canvas changed size (a turned phone, a
+  /// resized window): the projection the button was placed by no longer holds.
+  void LateUpdate() override;
 
  private:
+  /// Puts the button over the lot through the interface camera, where the screen shows it now.
+  void PlaceButton();
   bool IsAvailable() const;
   bool IsEnoughMoney() const;
   bool IsBought() const { return level > 0; }
@@ -108,6 +116,8 @@ class Segment : public engine::Component {
   /// A show or hide of the button is running; the availability check waits for its end.
   bool _isButtonToggle = false;
   HouseButton* _button = nullptr;
+  /// The canvas's size when the button was last placed over the lot.
+  glm::vec2 _placedFor{0.0f};
   std::int32_t _index = 0;
 };
 

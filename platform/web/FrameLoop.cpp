@@ -15,6 +15,8 @@ namespace {
 platform::web::FrameLoop* gLoop = nullptr;
 
 EM_JS(void, town_page_reload, (), { TownPage.reload(); });
+// Whether the page shows its "turn your phone" card (a phone held sideways).
+EM_JS(int, town_page_sideways, (), { return TownPage.sideways() ? 1 : 0; });
 
 void OnFrame(void* loop) { static_cast<platform::web::FrameLoop*>(loop)->Frame(); }
 
@@ -75,6 +77,10 @@ void FrameLoop::Run() {
 
 void FrameLoop::Frame() {
   if (_hidden || _contextLost || _ended || _closing) return;
+  // Asked every animation frame: the page's answer changes with a turn of the phone, and a
+  // page loaded sideways draws no frame, the first included, until it is turned upright.
+  SidewaysChanged(town_page_sideways() != 0);
+  if (_sideways) return;
   // The battery saver draws every other animation frame; the frame time is the real time
   // between the frames drawn.
   if (_scene.BatterySaver()) {
@@ -106,18 +112,24 @@ void FrameLoop::Frame() {
 }
 
 void FrameLoop::VisibilityChanged(bool hidden) {
-  if (hidden) {
-    const bool pausing = !_hidden;
-    _hidden = true;
+  if (hidden) CommitNow();
+  Hold(_hidden, hidden);
+}
+
+void FrameLoop::SidewaysChanged(bool sideways) { Hold(_sideways, sideways); }
+
+void FrameLoop::Hold(bool& reason, bool held) {
+  const bool was = Paused();
+  reason = held;
+  if (Paused() == was) return;
+  if (Paused()) {
     _pointer.Release();
     CommitNow();
-    if (pausing && pauseChanged) pauseChanged(true);
-  } else if (_hidden) {
-    _hidden = false;
-    // The time away is not game time.
+  } else {
+    // The time away, or turned sideways, is not game time.
     _lastMs = emscripten_get_now();
-    if (pauseChanged) pauseChanged(false);
   }
+  if (pauseChanged) pauseChanged(Paused());
 }
 
 void FrameLoop::CommitNow() {

@@ -33,6 +33,10 @@ struct FrameLoopOptions {
 /// - A hidden page pauses: no frames are stepped, a held pointer is lifted, the store commits
 ///   at once (phones may never send pagehide or beforeunload) and `pauseChanged` hears of it.
 ///   Coming back resumes without counting the time away. Pagehide and beforeunload commit too.
+/// - A phone held sideways pauses the same way while the page shows its "turn your phone" card
+///   (`TownPage.sideways()`, asked every animation frame), and turning it upright resumes; a
+///   page loaded sideways steps no frame until then, so the town is laid out upright from its
+///   first frame.
 /// - A lost WebGL context stops the frames and commits, and the page says so; every GL object
 ///   went with it, so a restored context reloads the page, which starts from the saved game.
 /// - With a `WebSaveExchange`, a code the page hands over reaches the game at the start of a
@@ -58,7 +62,7 @@ class FrameLoop {
 
   /// Installs the page's handlers and starts the animation frames; returns at once.
   void Run();
-  bool Paused() const { return _hidden; }
+  bool Paused() const { return _hidden || _sideways; }
   std::uint64_t FramesDrawn() const { return _frames; }
 
   /// The page is going away (pagehide, beforeunload): what was saved goes to the store now.
@@ -66,6 +70,7 @@ class FrameLoop {
   // The page's events (the handlers call these).
   void Frame();
   void VisibilityChanged(bool hidden);
+  void SidewaysChanged(bool sideways);
   void ContextLost();
   void ContextRestored();
 
@@ -78,7 +83,11 @@ class FrameLoop {
   WebPointer _pointer;
   double _lastMs = 0.0;
   std::uint64_t _frames = 0;
+  /// Pauses `reason` (`_hidden` or `_sideways`) or ends it; the loop pauses while either holds.
+  void Hold(bool& reason, bool held);
+
   bool _hidden = false;
+  bool _sideways = false;
   /// With the battery saver on: the next animation frame is skipped.
   bool _skipNext = false;
   bool _contextLost = false;

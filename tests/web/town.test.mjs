@@ -877,3 +877,109 @@ test('a shared link with a query string starts offline from the worker\'s cache'
   assert.equal((await state(page)).summary.money, BASE_MONEY);
   await context.close();
 });
+
+const SIDEWAYS = { width: PHONE.height, height: PHONE.width };
+
+/// Each lot's button and the point over its lot where it belongs, and every control shown, in
+/// drawable pixels from the bottom-left corner.
+async function lotsAndControls(page) {
+  const layout = await page.evaluate(() => townTest.layout());
+  const lots = Object.entries(layout.lots)
+    .filter(([, l]) => layout.elements[l.button] && layout.elements[l.button].rect[2] > 0)
+    .map(([name, l]) => ({ name, point: l.point, rect: layout.elements[l.button].rect }));
+  const controls = Object.entries(layout.elements)
+    .filter(([, e]) => e.button && e.rect[2] > 0 && e.rect[3] > 0)
+    .map(([name, e]) => ({ name, rect: e.rect }));
+  return { screen: layout.screen, lots, controls };
+}
+
+/// A button sits on its lot when the point over the lot is inside it, or below it by at most the
+/// button's own height (the layout lifts a button clear of another above it, never further).
+function assertOnScreenAndOnLots({ screen, lots, controls }, when) {
+  assert.ok(lots.length >= 3, `${when}: the lots' buttons are shown (${lots.length})`);
+  for (const { name, point, rect: [x, y, w, h] } of lots) {
+    assert.ok(point[0] >= x - 1 && point[0] <= x + w + 1 && point[1] >= y - h - 1 && point[1] <= y + h + 1,
+      `${when}: ${name}'s button [${[x, y, w, h].map(Math.round)}] is on its lot at (${point.slice(0, 2).map(Math.round)})`);
+  }
+  for (const { name, rect: [x, y, w, h] } of controls) {
+    assert.ok(x >= -1 && y >= -1 && x + w <= screen[0] + 1 && y + h <= screen[1] + 1,
+      `${when}: ${name} [${[x, y, w, h].map(Math.round)}] is inside the ${screen.join(' x ')} screen`);
+  }
+}
+
+test('a phone turned sideways pauses under the turn card, saved, and turned back keeps every button on its target', async () => {
+  // Most lots built, the lawnmower raised: buy and upgrade buttons both shown.
+  const plant = (context) => context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e7, stars: 500, segmentsLevels: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1] }));
+    localStorage.setItem('tiny-town/Lawnmower', JSON.stringify({ position: 0, level: 10 }));
+  });
+  const context = await phone();
+  await plant(context);
+  const page = await open(context);
+  await page.waitForFunction(() => townTest.time() > 3, null, { timeout: 15000 });
+  const upright = await lotsAndControls(page);
+  assertOnScreenAndOnLots(upright, 'upright');
+  const shots = process.env.TOWN_WEB_SHOTS || work;
+  await page.screenshot({ path: path.join(shots, 'phone-390x844.png') });
+  for (const round of [1, 2]) {
+    await page.setViewportSize(SIDEWAYS);
+    await page.waitForFunction(() => townTest.paused(), null, { timeout: 5000 });
+    const held = await page.evaluate(() => {
+      const card = document.getElementById('turn').getBoundingClientRect();
+      const text = document.getElementById('turn-title').getBoundingClientRect();
+      return {
+        card: [card.left, card.top, card.right, card.bottom], text: [text.left, text.top, text.right, text.bottom],
+        shown: getComputedStyle(document.getElementById('turn')).display, time: townTest.time(),
+        money: townTest.state().summary.money, saved: (() => { const r = localStorage.getItem('tiny-town/GameData'); return JSON.parse(r.slice(r.indexOf('{'))).money; })(),
+      };
+    });
+    assert.equal(held.shown, 'flex', `round ${round}: the turn card is shown`);
+    assert.deepEqual(held.card, [0, 0, SIDEWAYS.width, SIDEWAYS.height], `round ${round}: the card covers the screen`);
+    assert.ok(held.text[0] >= 0 && held.text[2] <= SIDEWAYS.width && held.text[1] >= 0 && held.text[3] <= SIDEWAYS.height,
+      `round ${round}: the card's words are inside the screen`);
+    assert.equal(held.saved, held.money, `round ${round}: the money in play is in the store`);
+    if (round === 1) await page.screenshot({ path: path.join(shots, 'phone-844x390.png') });
+    await page.waitForTimeout(700);
+    assert.equal(await page.evaluate(() => townTest.time()), held.time, `round ${round}: no game time passes sideways`);
+    await page.setViewportSize(PHONE);
+    await page.waitForFunction((t) => !townTest.paused() && townTest.time() > t + 0.5, held.time, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none');
+    const back = await lotsAndControls(page);
+    assertOnScreenAndOnLots(back, `upright again (round ${round})`);
+    assert.deepEqual(back.lots.map((l) => [l.name, l.rect.map(Math.round)]), upright.lots.map((l) => [l.name, l.rect.map(Math.round)]),
+      `round ${round}: the lot buttons are where they were`);
+  }
+  // Loaded sideways: no frame at all until it is turned upright, then laid out upright.
+  const sideways = await browser.newContext({ viewport: SIDEWAYS, hasTouch: true, isMobile: true });
+  await plant(sideways);
+  const late = await sideways.newPage();
+  await late.goto(base);
+  await late.waitForFunction(() => window.Module && Module._town_frames && document.documentElement.dataset.sideways, null, { timeout: FIRST_FRAME_LIMIT_MS });
+  await late.waitForTimeout(1500);
+  assert.equal(await late.evaluate(() => [townTest.frames(), document.documentElement.dataset.firstFrame ?? null]).then((r) => r.join()), '0,',
+    'a page loaded sideways draws nothing');
+  await late.setViewportSize(PHONE);
+  await waitFirstFrame(late);
+  await late.waitForFunction(() => townTest.time() > 3, null, { timeout: 15000 });
+  assertOnScreenAndOnLots(await lotsAndControls(late), 'loaded sideways, then turned');
+  await sideways.close();
+  await context.close();
+});
+
+test('a wide window with a mouse plays the town in an upright column, running', async () => {
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 844, height: 390 }]) {
+    const context = await browser.newContext({ viewport });
+    const page = await open(context);
+    await page.waitForFunction(() => townTest.time() > 2, null, { timeout: 15000 });
+    const canvas = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { left: r.left, width: r.width, height: r.height, paused: townTest.paused(), sideways: document.documentElement.dataset.sideways ?? null };
+    });
+    assert.deepEqual(canvas, { left: (viewport.width - viewport.height * 0.75) / 2, width: viewport.height * 0.75, height: viewport.height, paused: false, sideways: null },
+      `${viewport.width} x ${viewport.height}`);
+    if (viewport.width === 1280) await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'desktop-1280x720.png') });
+    await context.close();
+  }
+});

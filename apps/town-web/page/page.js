@@ -141,8 +141,21 @@
   if (window.visualViewport) window.visualViewport.addEventListener('resize', measureSafeArea);
   if (window.ResizeObserver) new ResizeObserver(measureSafeArea).observe($('safe-area'), { box: 'border-box' });
 
+  // A phone held sideways: a touch screen on its side too short for the upright town (a tablet
+  // on its side plays in an upright column, as a desktop browser's wide window does). The game
+  // asks every frame and pauses while it holds; the card says why.
+  const sidewaysQuery = window.matchMedia('(orientation: landscape) and (pointer: coarse) and (max-height: 599px)');
+  function showSideways() {
+    if (sidewaysQuery.matches) document.documentElement.dataset.sideways = '1';
+    else delete document.documentElement.dataset.sideways;
+  }
+  showSideways();
+  if (sidewaysQuery.addEventListener) sidewaysQuery.addEventListener('change', showSideways);
+  else sidewaysQuery.addListener(showSideways);
+
   window.TownPage = {
     safeInset(side) { return safeArea[side]; },
+    sideways() { return sidewaysQuery.matches; },
     message(kind, text) { showMessage(text); },
     firstFrame(ms) {
       $('loading').style.display = 'none';
@@ -234,6 +247,7 @@
     state: () => JSON.parse(Module.UTF8ToString(Module._town_state())),
     time: () => Module._town_time(),
     frames: () => Module._town_frames(),
+    paused: () => Module._town_paused() === 1,
     boosting: () => Module._town_boosting() === 1,
     exportSave: () => Module._town_export_save(),
     importSave: () => Module._town_import_save(),
