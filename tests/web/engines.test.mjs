@@ -201,7 +201,7 @@ test('loads and draws the town', async () => {
   assert.ok(webgl, 'WebGL 2');
   await until(home, () => townTest.time() > 1, 'a second of game time', 30000);
   const png = await home.screenshot();
-  fs.writeFileSync(path.join(shots, `${ENGINE}-390x844.png`), png);
+  fs.writeFileSync(path.join(shots, `${ENGINE}-phone.png`), png);
   const { width, height, pixels: data } = decodePng(png);
   const colours = new Set();
   for (let i = 0; i < width * height * 4; i += 4 * 97) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
