@@ -48,7 +48,8 @@ constexpr const char* kUsage = R"(usage: town [options]
   --print-layout      print the interface rectangles and units' screen positions as JSON (one
                       line at each screenshot, else at the end)
 window only:
-  --size WxH          window size in points (default 540x960); headless, the screen in pixels
+  --size WxH          window size in points (default 540x960; the window is kept no wider
+                      than three quarters of its height); headless, the screen in pixels
   --safe-area T,B     pixels hidden along the top and bottom edges, as by a notch (default 0,0)
   --screenshot FILE   write a PNG after the frame whose game time first reaches --at (repeatable)
   --at SECONDS        the time of the screenshot just named

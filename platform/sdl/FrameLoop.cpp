@@ -69,6 +69,7 @@ void FrameLoop::Handle(const SDL_Event& e) {
           if (auto up = _pointer.Release()) _events.push_back(*up);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          _window.KeepUpright();
           RefreshSizes();
           break;
         default:
@@ -83,6 +84,7 @@ void FrameLoop::Handle(const SDL_Event& e) {
 
 void FrameLoop::Run() {
   _running = true;
+  _window.KeepUpright();
   RefreshSizes();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   _lastCounter = SDL_GetPerformanceCounter();

@@ -1,5 +1,6 @@
 #include "platform/sdl/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -65,6 +66,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  w->_resizable = options.resizable;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
                                 options.size.y, flags);
@@ -111,6 +113,15 @@ glm::ivec2 Window::PointSize() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(_window, &w, &h);
   return {w, h};
+}
+
+void Window::KeepUpright() {
+  if (!_resizable) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(_window, &w, &h);
+  const int widest = std::max(1, h * 3 / 4);
+  SDL_SetWindowMaximumSize(_window, widest, 16384);
+  if (w > widest) SDL_SetWindowSize(_window, widest, h);
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(_window); }

@@ -46,6 +46,10 @@ class Window {
   glm::ivec2 DrawableSize() const;
   /// The size of the window in screen points (mouse coordinates).
   glm::ivec2 PointSize() const;
+  /// Keeps a resizable window upright, as the town is laid out: no wider than three quarters of
+  /// its height (narrowed now when it is, and the window manager told the widest it may make
+  /// it, maximised too). A desktop window is not a phone on its side: it has no turn card.
+  void KeepUpright();
   /// Presents the frame.
   void Swap();
   /// Whether swaps wait for the display (otherwise the loop paces itself).
@@ -59,6 +63,7 @@ class Window {
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
   bool _vsync = false;
+  bool _resizable = false;
 };
 
 /// A modal message box that waits for the player (an error icon, one OK button); works before

@@ -108,4 +108,31 @@ TEST_F(FrameLoopTest, ClosingTheWindowEndsTheRun) {
   }
 }
 
+TEST_F(FrameLoopTest, AWindowMadeWiderThanThreeQuartersOfItsHeightIsNarrowedUpright) {
+  SDL_Window* handle = window->Handle();
+  // Resized wide while running (the event the window manager sends), then at the start of a run.
+  for (bool whileRunning : {true, false}) {
+    SDL_SetWindowMaximumSize(handle, 16384, 16384);
+    SDL_SetWindowSize(handle, 270, 480);
+    platform::sdl::FrameLoop loop(*window, scene, &store, {0.05f});
+    if (!whileRunning) SDL_SetWindowSize(handle, 480, 270);
+    loop.beforeStep = [&](float) {
+      if (!whileRunning || loop.FramesDrawn() != 1) return;
+      SDL_SetWindowSize(handle, 640, 480);
+      SDL_Event e = WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+      SDL_PushEvent(&e);
+    };
+    loop.afterFrame = [&] { return loop.FramesDrawn() < 4; };
+    loop.Run();
+    const glm::ivec2 expected = whileRunning ? glm::ivec2(360, 480) : glm::ivec2(202, 270);
+    EXPECT_EQ(window->PointSize(), expected) << (whileRunning ? "resized while running" : "wide at the start");
+    int widest = 0, tallest = 0;
+    SDL_GetWindowMaximumSize(handle, &widest, &tallest);
+    EXPECT_EQ(widest, expected.x) << "the window manager is told the widest it may make it";
+    EXPECT_EQ(scene.GetScreen().width, static_cast<float>(window->DrawableSize().x)) << "the screen follows";
+  }
+  SDL_SetWindowMaximumSize(handle, 16384, 16384);
+  SDL_SetWindowSize(handle, 270, 480);
+}
+
 }  // namespace
