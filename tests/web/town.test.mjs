@@ -907,16 +907,19 @@ function assertOnScreenAndOnLots({ screen, lots, controls }, when) {
   }
 }
 
-test('a phone turned sideways pauses under the turn card, saved, and turned back keeps every button on its target', async () => {
-  // Most lots built, the lawnmower raised: buy and upgrade buttons both shown.
-  const plant = (context) => context.addInitScript(() => {
+/// Most lots built, the lawnmower raised: lot buttons to buy and to upgrade both shown.
+function plantLots(context) {
+  return context.addInitScript(() => {
     if (localStorage.getItem('test/planted') !== null) return;
     localStorage.setItem('test/planted', '1');
     localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e7, stars: 500, segmentsLevels: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1] }));
     localStorage.setItem('tiny-town/Lawnmower', JSON.stringify({ position: 0, level: 10 }));
   });
+}
+
+test('a phone turned sideways pauses under the turn card, saved, and turned back keeps every button on its target', async () => {
   const context = await phone();
-  await plant(context);
+  await plantLots(context);
   const page = await open(context);
   await page.waitForFunction(() => townTest.time() > 3, null, { timeout: 15000 });
   const upright = await lotsAndControls(page);
@@ -953,7 +956,7 @@ test('a phone turned sideways pauses under the turn card, saved, and turned back
   }
   // Loaded sideways: no frame at all until it is turned upright, then laid out upright.
   const sideways = await browser.newContext({ viewport: SIDEWAYS, hasTouch: true, isMobile: true });
-  await plant(sideways);
+  await plantLots(sideways);
   const late = await sideways.newPage();
   await late.goto(base);
   await late.waitForFunction(() => window.Module && Module._town_frames && document.documentElement.dataset.sideways, null, { timeout: FIRST_FRAME_LIMIT_MS });
@@ -968,18 +971,30 @@ test('a phone turned sideways pauses under the turn card, saved, and turned back
   await context.close();
 });
 
-test('a wide window with a mouse plays the town in an upright column, running', async () => {
-  for (const viewport of [{ width: 1280, height: 720 }, { width: 844, height: 390 }]) {
-    const context = await browser.newContext({ viewport });
-    const page = await open(context);
-    await page.waitForFunction(() => townTest.time() > 2, null, { timeout: 15000 });
+test('a window with a mouse turned wide plays on in an upright column, every button on its target, and back', async () => {
+  const context = await browser.newContext({ viewport: PHONE });
+  await plantLots(context);
+  const page = await open(context);
+  await page.waitForFunction(() => townTest.time() > 3, null, { timeout: 15000 });
+  const upright = await lotsAndControls(page);
+  assertOnScreenAndOnLots(upright, 'upright');
+  for (const viewport of [SIDEWAYS, { width: 1280, height: 720 }, PHONE]) {
+    await page.setViewportSize(viewport);
+    const t = await page.evaluate(() => townTest.time());
+    // A few frames at the new size: the canvas lays itself out, then the lots place their buttons.
+    await page.waitForFunction((t0) => townTest.time() > t0 + 0.5, t, { timeout: 5000 });
     const canvas = await page.evaluate(() => {
       const r = document.getElementById('canvas').getBoundingClientRect();
       return { left: r.left, width: r.width, height: r.height, paused: townTest.paused(), sideways: document.documentElement.dataset.sideways ?? null };
     });
-    assert.deepEqual(canvas, { left: (viewport.width - viewport.height * 0.75) / 2, width: viewport.height * 0.75, height: viewport.height, paused: false, sideways: null },
+    const width = Math.min(viewport.width, viewport.height * 0.75);
+    assert.deepEqual(canvas, { left: (viewport.width - width) / 2, width, height: viewport.height, paused: false, sideways: null },
       `${viewport.width} x ${viewport.height}`);
+    const now = await lotsAndControls(page);
+    assertOnScreenAndOnLots(now, `${viewport.width} x ${viewport.height}`);
     if (viewport.width === 1280) await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'desktop-1280x720.png') });
-    await context.close();
   }
+  assert.deepEqual((await lotsAndControls(page)).lots.map((l) => [l.name, l.rect.map(Math.round)]),
+    upright.lots.map((l) => [l.name, l.rect.map(Math.round)]), 'upright again, the lot buttons are where they were');
+  await context.close();
 });
