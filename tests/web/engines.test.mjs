@@ -1,8 +1,10 @@
 // The browser build's smoke set on the engines other than Chromium, each in a real window (run
 // under Xvfb): Firefox ESR through its own WebDriver BiDi (npm puppeteer-core: Debian has no
 // geckodriver) and WebKitGTK through Debian's WebKitWebDriver (classic WebDriver over HTTP,
-// spoken here with fetch). It loads, draws, buys on a click, restores on reload, exports and
-// imports a save into a fresh profile, keeps a second tab out and starts offline.
+// spoken here with fetch). It loads, draws, buys on a click, restores on reload, plays on in an
+// upright column when the window is made wide (a mouse window is not a phone on its side) with
+// every button on its target, exports and imports a save into a fresh profile, keeps a second
+// tab out and starts offline.
 //
 // Environment: TOWN_WEB_ENGINE (firefox or webkit), TOWN_WEB_SITE (the built site folder),
 // FIREFOX (default /usr/bin/firefox-esr), WEBKIT_DRIVER (default /usr/bin/WebKitWebDriver),
@@ -26,8 +28,8 @@ const BLANK = '/blank.html';
 
 // --- two drivers, one small interface ------------------------------------------------------
 // open(url), run(fn, ...args) (a function run in the page, its result as JSON), click(x, y) in
-// CSS pixels of the viewport, screenshot() (PNG bytes), reload(), tab() (another tab of the
-// same profile), close(); a driver's profile() is a fresh profile's first tab.
+// CSS pixels of the viewport, resize(width, height), screenshot() (PNG bytes), reload(), tab()
+// (another tab of the same profile), close(); a driver's profile() is a fresh profile's first tab.
 
 /// Firefox over WebDriver BiDi: one browser, a user context per profile.
 async function firefox() {
@@ -39,8 +41,11 @@ async function firefox() {
   });
   const wrap = (context, page) => ({
     async open(url) { await page.goto(url); },
-    run: (fn, ...args) => page.evaluate(fn, ...args),
+    // As JSON text: BiDi's own serialisation stops a few levels deep.
+    run: (fn, ...args) => page.evaluate(async (source, list) => JSON.stringify(await (0, eval)(`(${source})`)(...list)) ?? 'null',
+      fn.toString(), args).then((text) => JSON.parse(text)),
     click: (x, y) => page.mouse.click(x, y),
+    resize: (width, height) => page.setViewport({ width, height }),
     screenshot: () => page.screenshot({ type: 'png' }),
     async reload() { await page.reload(); },
     async tab() { const p = await context.newPage(); await p.setViewport(PHONE); return wrap(context, p); },
@@ -108,6 +113,8 @@ async function webkit() {
           { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
           { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 60 }, { type: 'pointerUp', button: 0 }] }] });
       },
+      // The window's outer size: the page's viewport is what is left inside it.
+      async resize(width, height) { await at(); await call('POST', `/session/${s}/window/rect`, { width, height }); },
       async screenshot() { await at(); return Buffer.from(await call('GET', `/session/${s}/screenshot`), 'base64'); },
       async reload() { await at(); await call('POST', `/session/${s}/refresh`, {}); },
       async tab() {
@@ -222,6 +229,48 @@ test('a click on the lawnmower "?" buys it, and a reload restores it', async () 
   const restored = await summary(home);
   assert.equal(restored.unitLevels.Lawnmower, 1);
   assert.ok(restored.money < 5000, `the money after the purchase (${restored.money})`);
+});
+
+/// The lots' buttons and the points over their lots, and the controls shown, in drawable pixels;
+/// the canvas's box and the viewport in CSS pixels.
+const lotsAndControls = (tab) => tab.run(() => {
+  const layout = townTest.layout();
+  const r = document.getElementById('canvas').getBoundingClientRect();
+  return {
+    screen: layout.screen, canvas: [r.left, r.width, r.height], viewport: [innerWidth, innerHeight],
+    paused: townTest.paused(), time: townTest.time(),
+    lots: Object.entries(layout.lots).filter(([, l]) => layout.elements[l.button] && layout.elements[l.button].rect[2] > 0)
+      .map(([name, l]) => ({ name, point: l.point, rect: layout.elements[l.button].rect })),
+    controls: Object.entries(layout.elements).filter(([, e]) => e.button && e.rect[2] > 0 && e.rect[3] > 0)
+      .map(([name, e]) => ({ name, rect: e.rect })),
+  };
+});
+
+test('a window made wide and upright again plays on in an upright column, every button on its target', async () => {
+  const check = async (when) => {
+    const t = (await lotsAndControls(home)).time;
+    await until(home, (t0) => townTest.time() > t0 + 0.5, `game time at ${when}`, 15000, t);
+    const { screen, canvas, viewport, paused, lots, controls } = await lotsAndControls(home);
+    assert.equal(paused, false, `${when}: a window with a mouse is not a phone on its side`);
+    const width = Math.min(viewport[0], viewport[1] * 0.75);
+    assert.ok(Math.abs(canvas[1] - width) <= 1 && Math.abs(canvas[0] - (viewport[0] - width) / 2) <= 1 && Math.abs(canvas[2] - viewport[1]) <= 1,
+      `${when}: the town in an upright column (canvas ${canvas}, viewport ${viewport})`);
+    assert.ok(lots.length >= 1, `${when}: a lot's button is shown`);
+    for (const { name, point, rect: [x, y, w, h] } of lots) {
+      assert.ok(point[0] >= x - 1 && point[0] <= x + w + 1 && point[1] >= y - h - 1 && point[1] <= y + h + 1,
+        `${when}: ${name}'s button [${[x, y, w, h].map(Math.round)}] is on its lot at (${point.slice(0, 2).map(Math.round)})`);
+    }
+    for (const { name, rect: [x, y, w, h] } of controls) {
+      assert.ok(x >= -1 && y >= -1 && x + w <= screen[0] + 1 && y + h <= screen[1] + 1, `${when}: ${name} is inside the screen`);
+    }
+    return lots.map((l) => [l.name, l.rect.map(Math.round)]);
+  };
+  const upright = await check('upright');
+  await home.resize(PHONE.height, PHONE.width);
+  await check('wide');
+  fs.writeFileSync(path.join(shots, `${ENGINE}-wide.png`), await home.screenshot());
+  await home.resize(PHONE.width, PHONE.height);
+  assert.deepEqual(await check('upright again'), upright, 'the lot buttons are back where they were');
 });
 
 test('an exported save restores the game in a fresh profile', async () => {
