@@ -33,6 +33,14 @@ void ClipboardSaveExchange::RequestReload() {
   if (onReload) onReload();
 }
 
+engine::SaveSafety ClipboardSaveExchange::Safety() const {
+  engine::SaveSafety safety;
+  safety.known = true;
+  safety.safe = true;
+  safety.where = "Saved in " + saveFolder;
+  return safety;
+}
+
 bool ClipboardSaveExchange::TakeReload() {
   const bool reload = _reload;
   _reload = false;
