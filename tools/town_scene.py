@@ -782,8 +782,8 @@ def card_rows(rows):
 
 def make_save_rows(ink, top):
     """The settings card's save rows, under the switches: where the save lives and how safe it is
-    there, the remedies that apply (install, or the steps to; export to a file or the share
-    sheet; import from a file), and the save as a code with the undo of an import. Shown as the
+    there, the remedies that apply (install, or the steps to), then a row of exports (a file, a
+    code), one of imports (the same), and the share sheet and the undo of an import. Shown as the
     platform says (SaveSafety); each row is (name, height, make(y))."""
     def line(name, text, size, height, colour=ink):
         return (name, height, lambda y: ui(name, [rect(anchor_min=top, pos=(0, y), size=(680, height)),
@@ -806,9 +806,9 @@ def make_save_rows(ink, top):
             ui("Text", [rect(pos=(0, 4), size=(520, 100)), label("Add to home screen", 48)]),
         ])),
         line("InstallSteps", "To protect it, tap Share,\nthen Add to Home Screen", 40, 100),
-        pair("FileRow", [half("ExportFile", "Export file", "buttonGreen"), half("ShareFile", "Share file", "buttonGreen")]),
+        pair("ExportRow", [half("ExportFile", "Export file", "buttonGreen"), half("Export", "Export code", "buttonGreen")]),
         pair("ImportRow", [half("ImportFile", "Import file", "buttonQuestion"), half("Import", "Import code", "buttonQuestion")]),
-        pair("CodeRow", [half("Export", "Export code", "buttonGreen"), half("Undo", "Undo import", "buttonVan")]),
+        pair("MoreRow", [half("ShareFile", "Share file", "buttonGreen"), half("Undo", "Undo import", "buttonVan")]),
     ]
 
 
@@ -853,13 +853,13 @@ def make_settings():
                             "soundSwitch": card_path + "SoundRow/Switch", "musicSwitch": card_path + "MusicRow/Switch",
                             "hapticsSwitch": card_path + "HapticsRow/Switch",
                             "batterySaverSwitch": card_path + "BatterySaverRow/Switch",
-                            "exportButton": card_path + "CodeRow/Export", "importButton": card_path + "ImportRow/Import",
-                            "undoButton": card_path + "CodeRow/Undo",
+                            "exportButton": card_path + "ExportRow/Export", "importButton": card_path + "ImportRow/Import",
+                            "undoButton": card_path + "MoreRow/Undo",
                             "saveWhere": card_path + "SaveWhere", "saveSafety": card_path + "SaveSafety",
                             "safeColor": "#2E7D32", "atRiskColor": "#B3261E",
                             "installButton": card_path + "Install", "installSteps": card_path + "InstallSteps",
-                            "exportFileButton": card_path + "FileRow/ExportFile",
-                            "shareFileButton": card_path + "FileRow/ShareFile",
+                            "exportFileButton": card_path + "ExportRow/ExportFile",
+                            "shareFileButton": card_path + "MoreRow/ShareFile",
                             "importFileButton": card_path + "ImportRow/ImportFile"}], [gear, panel])
 
 

@@ -1,5 +1,7 @@
 #include "game/ui/SettingsPanel.h"
 
+#include <array>
+
 #include "engine/core/Scene.h"
 #include "engine/core/WorldObject.h"
 #include "engine/physics/Physics.h"
@@ -143,16 +145,20 @@ void SettingsPanel::ShowSaveButtons() {
   showRow(installButton, canExchange && s.canInstall && !s.installed);
   showRow(installSteps, canExchange && s.installSteps && !s.installed);
   show(exportFileButton, canExchange && s.files);
-  show(shareFileButton, canExchange && s.files && s.shareFiles);
-  showRow(exportFileButton, canExchange && s.files);
+  show(exportButton, canExchange);
   show(importFileButton, canExchange && s.files);
   show(importButton, canExchange);
-  showRow(importButton, canExchange);
-  show(exportButton, canExchange);
+  show(shareFileButton, canExchange && s.files && s.shareFiles);
   show(undoButton, canUndo);
-  showRow(exportButton, canExchange);
-  if (undoButton != nullptr && exportButton != nullptr && &RowOf(*undoButton, rows) != &RowOf(*exportButton, rows)) {
-    showRow(undoButton, canUndo);
+  // A row of buttons shows while one of them does.
+  const std::array<engine::Button*, 6> saveButtons = {exportFileButton, exportButton, importFileButton,
+                                                      importButton,     shareFileButton, undoButton};
+  for (engine::Button* b : saveButtons) {
+    if (b == nullptr) continue;
+    engine::WorldObject& row = RowOf(*b, rows);
+    bool any = false;
+    for (engine::Button* other : saveButtons) any = any || (other != nullptr && &RowOf(*other, rows) == &row && other->Object().ActiveSelf());
+    row.SetActive(any);
   }
   Restack();
 }

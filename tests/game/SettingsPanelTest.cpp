@@ -297,17 +297,17 @@ TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTh
     town.TapElement(kGear);
     town.driver.RunFor(0.5);
     const std::string card(kCard);
-    EXPECT_EQ(town.Object(card + "CodeRow/Export").ActiveInHierarchy(), c.exchange);
+    EXPECT_EQ(town.Object(card + "ExportRow/Export").ActiveInHierarchy(), c.exchange);
     EXPECT_EQ(town.Object(card + "ImportRow/Import").ActiveInHierarchy(), c.exchange);
-    EXPECT_EQ(town.Object(card + "CodeRow/Undo").ActiveInHierarchy(), c.exchange && c.kept);
+    EXPECT_EQ(town.Object(card + "MoreRow/Undo").ActiveInHierarchy(), c.exchange && c.kept);
     ExpectCardStacked(town);
     if (!c.exchange) continue;
-    town.TapElement(card + "CodeRow/Export");
+    town.TapElement(card + "ExportRow/Export");
     EXPECT_EQ(stub.offered.rfind("TINYTOWN", 0), 0u) << "the save handed over as a code: " << stub.offered;
     town.TapElement(card + "ImportRow/Import");
     EXPECT_TRUE(stub.asked) << "a code asked for";
     if (!c.kept) continue;
-    town.TapElement(card + "CodeRow/Undo");
+    town.TapElement(card + "MoreRow/Undo");
     EXPECT_EQ(stub.reloads, 1) << "the town reloads from the save put back";
     EXPECT_TRUE(stub.refused.empty()) << stub.refused;
     EXPECT_EQ(town.store.Committed().at("GameData"), beforeImport.at("GameData"));
@@ -361,8 +361,9 @@ TEST(SettingsPanel, TheSaveRowsSayHowSafeTheSaveIsAndOfferTheRemediesThatApply) 
     EXPECT_EQ(town.Object(card + "SaveSafety").ActiveInHierarchy(), c.lines);
     EXPECT_EQ(town.Object(card + "Install").ActiveInHierarchy(), c.install);
     EXPECT_EQ(town.Object(card + "InstallSteps").ActiveInHierarchy(), c.steps);
-    EXPECT_EQ(town.Object(card + "FileRow").ActiveInHierarchy(), c.files);
-    EXPECT_EQ(town.Object(card + "FileRow/ShareFile").ActiveInHierarchy(), c.share);
+    EXPECT_EQ(town.Object(card + "ExportRow/ExportFile").ActiveInHierarchy(), c.files);
+    EXPECT_EQ(town.Object(card + "MoreRow").ActiveInHierarchy(), c.share) << "nothing to undo, so only to share";
+    EXPECT_EQ(town.Object(card + "MoreRow/ShareFile").ActiveInHierarchy(), c.share);
     EXPECT_EQ(town.Object(card + "ImportRow/ImportFile").ActiveInHierarchy(), c.files);
     EXPECT_TRUE(town.Object(card + "ImportRow/Import").ActiveInHierarchy()) << "a pasted code always";
     ExpectCardStacked(town);
@@ -374,14 +375,14 @@ TEST(SettingsPanel, TheSaveRowsSayHowSafeTheSaveIsAndOfferTheRemediesThatApply) 
       EXPECT_EQ(safety.color, c.safety.safe ? panel.safeColor : panel.atRiskColor);
     }
     if (c.files) {
-      town.TapElement(card + "FileRow/ExportFile");
+      town.TapElement(card + "ExportRow/ExportFile");
       EXPECT_EQ(stub.fileOffered.rfind("TINYTOWN", 0), 0u) << stub.fileOffered;
       EXPECT_FALSE(stub.shared);
       town.TapElement(card + "ImportRow/ImportFile");
       EXPECT_TRUE(stub.askedFile);
     }
     if (c.share) {
-      town.TapElement(card + "FileRow/ShareFile");
+      town.TapElement(card + "MoreRow/ShareFile");
       EXPECT_TRUE(stub.shared) << "the share sheet";
     }
     if (c.install) {

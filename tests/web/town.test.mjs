@@ -828,8 +828,8 @@ test('every control is at least 44 CSS px each way on a 360 px phone, the panel\
   const card = 'Canvas/Settings/Panel/Card/';
   for (const expected of ['Canvas/Settings/Gear', 'Canvas/LotButtons/Lot0', 'Canvas/LotButtons/Lot8',
     'Canvas/MonumentButton', 'Canvas/VanButton', 'Canvas/Bottom/Row/LawnmowerButton/Upgrade', WARNING, WARNING + '/Close',
-    card + 'Close', card + 'SoundRow/Switch', card + 'Install', card + 'FileRow/ExportFile', card + 'ImportRow/ImportFile',
-    card + 'ImportRow/Import', card + 'CodeRow/Export']) {
+    card + 'Close', card + 'SoundRow/Switch', card + 'Install', card + 'ExportRow/ExportFile', card + 'ImportRow/ImportFile',
+    card + 'ImportRow/Import', card + 'ExportRow/Export']) {
     assert.ok(table.some((c) => c.name === expected), `${expected} is in the table`);
   }
   const small = table.filter((c) => c.w < 44 || c.h < 44);
