@@ -785,6 +785,14 @@ test('without navigator.vibrate the settings panel offers no Haptics switch', as
     const elements = await page.evaluate(() => townTest.layout().elements);
     assert.equal(card + 'HapticsRow/Switch' in elements, present, `vibrate ${present ? 'there' : 'missing'}`);
     assert.ok(card + 'SoundRow/Switch' in elements);
+    // No empty row where it was: the battery saver's row comes right under the music's.
+    const gap = (upper, lower) => elements[card + upper].rect[1] - (elements[card + lower].rect[1] + elements[card + lower].rect[3]);
+    assert.ok(Math.abs(gap('MusicRow', 'BatterySaverRow') - (present ? gap('MusicRow', 'HapticsRow') * 2 + elements[card + 'HapticsRow'].rect[3] : gap('SoundRow', 'MusicRow'))) < 2,
+      `vibrate ${present ? 'there' : 'missing'}: the rows keep their spacing`);
+    if (!present) {
+      await page.waitForTimeout(400);  // the card's pop-in
+      await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-390x844-settings-no-vibrate.png') });
+    }
     await context.close();
   }
 });
@@ -893,8 +901,11 @@ test('a shared link with a query string starts offline from the worker\'s cache'
 });
 
 // --- the save's safety -------------------------------------------------------------------------
-// Standard page APIs only (init scripts, localStorage, the layout), so that every engine can run
-// these; the touch taps are Playwright's.
+// Standard page APIs only (init scripts, localStorage, sessionStorage, the layout), so that every
+// engine can run these; the taps are Playwright's touchscreen, the download and the file chooser
+// Playwright's events (through WebDriver: the page's #import-file input takes the file's path as
+// keys, and the download lands in the browser's download folder). Only the user agent of the
+// iPhone cases is an emulation.
 
 const CARD = 'Canvas/Settings/Panel/Card/';
 const WARNING = 'Canvas/SaveWarning/Card';
