@@ -53,6 +53,8 @@ bool SaveWarning::Due() {
   // Not over the panel (which says it all anyway).
   if (settings != nullptr && settings->IsOpen()) return false;
   const engine::SaveSafety safety = exchange->Safety();
+  // A protected save stays so for the session: no more looks.
+  if (safety.known && safety.safe) _done = true;
   return safety.known && !safety.safe;
 }
 

@@ -1048,6 +1048,7 @@ test('a save exported to a file restores the game in a fresh profile; a damaged 
 test('the install remedies: Android\'s offer as a button, an iPhone\'s steps only outside the installed app', async () => {
   const cases = [
     { name: 'Chromium offering to install', offer: true, button: true, steps: false, where: 'Saved in this browser', line: AT_RISK },
+    { name: 'the installed app on Android (standalone)', offer: true, displayMode: 'standalone', button: false, steps: false, where: 'Saved in the installed app', line: AT_RISK },
     { name: 'an iPhone\'s Safari', ios: true, standalone: false, button: false, steps: true, where: 'Saved in this browser', line: AT_RISK },
     { name: 'the iPhone\'s home-screen app', ios: true, standalone: true, button: false, steps: false, where: 'Saved in the installed app', line: 'protected' },
   ];
@@ -1055,6 +1056,12 @@ test('the install remedies: Android\'s offer as a button, an iPhone\'s steps onl
     const context = await browser.newContext({ viewport: PHONE, hasTouch: true, isMobile: true, ...(c.ios ? { userAgent: IPHONE } : {}) });
     await watchPersist(context, false);
     if (c.offer) await offerInstall(context);
+    if (c.displayMode) {
+      await context.addInitScript((mode) => {
+        const real = window.matchMedia.bind(window);
+        window.matchMedia = (q) => (q === `(display-mode: ${mode})` ? { matches: true, media: q, addEventListener() {}, removeEventListener() {} } : real(q));
+      }, c.displayMode);
+    }
     if (c.ios) {
       await context.addInitScript((standalone) => {
         Object.defineProperty(Navigator.prototype, 'standalone', { get: () => standalone, configurable: true });
