@@ -221,11 +221,11 @@
     const file = fileInput.files && fileInput.files[0];
     if (!file) return;
     const refuse = (message) => { window.TownPage.refuseImport(message); };
-    if (file.size > (64 << 20)) return refuse('This file is far too large to be a save.');
-    file.text().then((text) => {
-      fileInput.value = '';
-      Module.ccall('town_import_code', null, ['string'], [text.trim()]);
-    }, () => refuse('This file could not be read.'));
+    // The same file chosen again is a change again.
+    const read = file.size > (64 << 20) ? Promise.reject(new Error('too large')) : file.text();
+    fileInput.value = '';
+    read.then((text) => Module.ccall('town_import_code', null, ['string'], [text.trim()]),
+      (e) => refuse(file.size > (64 << 20) ? 'This file is far too large to be a save.' : 'This file could not be read.'));
   });
 
   // --- what the game calls ------------------------------------------------------------------
