@@ -643,9 +643,9 @@ def make_hud():
                 ui("Coin", [rect(pos=(-150, 0), size=(90, 90)), image("coin", hit=False)]),
                 ui("Money", [rect(pos=(40, 0), size=(290, 100)), label("0", 64)]),
             ]),
-            ui("StarsPanel", [top_rect(225, 100, (270, 120)), image("panel", "#00000055", hit=False)], [
+            ui("StarsPanel", [top_rect(205, 100, (250, 120)), image("panel", "#00000055", hit=False)], [
                 ui("StarIcon", [rect(pos=(-85, 0), size=(90, 90)), image("star", hit=False)], scale=[0.85, 0.85, 1]),
-                ui("Stars", [rect(pos=(40, 0), size=(170, 100)), label("0", 64)]),
+                ui("Stars", [rect(pos=(40, 0), size=(150, 100)), label("0", 64)]),
             ]),
             ui("Speed", [top_rect(0, 230, (10, 10)), label("", 1, outline=0)], active=False),
         ]),
@@ -760,45 +760,83 @@ def make_save_notice():
     ])
 
 
+# The settings card's rows (switches, then the save's), their height and the gap between two:
+# the SettingsPanel stacks the shown ones from the card's top and gives a hidden one's room to
+# those under it, the card shrinking by as much.
+CARD_ROW_GAP = 30
+CARD_TOP_ROW = 195
+CARD_BOTTOM = 45
+SWITCH_ROWS = [("Sound", None), ("Music", None), ("Haptics", None), ("BatterySaver", "Battery saver")]
+
+
+def card_rows(rows):
+    """Places `rows` (name, height, make(y)) one under another from the card's top, `CARD_ROW_GAP`
+    apart; returns the objects, the rows' names and the card's height."""
+    objects, names, top = [], [], CARD_TOP_ROW
+    for name, height, make in rows:
+        objects.append(make(-(top + height / 2)))
+        names.append(name)
+        top += height + CARD_ROW_GAP
+    return objects, names, top - CARD_ROW_GAP + CARD_BOTTOM
+
+
+def make_save_rows(ink, top):
+    """The settings card's save rows, under the switches: where the save lives and how safe it is
+    there, the remedies that apply (install, or the steps to), then a row of exports (a file, a
+    code), one of imports (the same), and the share sheet and the undo of an import. Shown as the
+    platform says (SaveSafety); each row is (name, height, make(y))."""
+    def line(name, text, size, height, colour=ink):
+        return (name, height, lambda y: ui(name, [rect(anchor_min=top, pos=(0, y), size=(680, height)),
+                                                  label(text, size, colour, outline=0)]))
+
+    def half(name, text, sprite):
+        return ui(name, [rect(size=(330, 130)), image(sprite), {"type": "Button"}], [
+            ui("Text", [rect(pos=(0, 4), size=(300, 100)), label(text, 46)]),
+        ])
+
+    def pair(name, buttons):
+        return (name, 130, lambda y: ui(name, [rect(anchor_min=top, pos=(0, y), size=(680, 130)),
+                                               {"type": "HorizontalLayoutGroup", "spacing": 20}], buttons))
+
+    return [
+        line("SaveWhere", "Saved in this browser", 44, 60),
+        line("SaveSafety", "kept by this browser: may be cleared", 48, 60, "#B3261E"),
+        ("Install", 130, lambda y: ui("Install", [rect(anchor_min=top, pos=(0, y), size=(560, 130)), image("buttonGreen"),
+                                                   {"type": "Button"}], [
+            ui("Text", [rect(pos=(0, 4), size=(520, 100)), label("Add to home screen", 48)]),
+        ])),
+        line("InstallSteps", "To protect it, tap Share,\nthen Add to Home Screen", 40, 100),
+        pair("ExportRow", [half("ExportFile", "Export file", "buttonGreen"), half("Export", "Export code", "buttonGreen")]),
+        pair("ImportRow", [half("ImportFile", "Import file", "buttonQuestion"), half("Import", "Import code", "buttonQuestion")]),
+        pair("MoreRow", [half("ShareFile", "Share file", "buttonGreen"), half("Undo", "Undo import", "buttonVan")]),
+    ]
+
+
 def make_settings():
     """The gear in the top-right corner, and the settings panel it opens over the town: Sound,
-    Music, Haptics and Battery saver switches, and the save's export and import (hidden where the platform
-    has no way to hand a code over), with the undo of an import under them (shown only while a
-    save from before an import is kept). The shade covers the whole canvas, so the town below
-    sees no pointer while the panel is open; a tap on it, or on the close button, closes it."""
+    Music, Haptics and Battery saver switches, then the save's rows (make_save_rows; hidden where
+    the platform has no way to hand a save over). The shade covers the whole canvas, so the town
+    below sees no pointer while the panel is open; a tap on it, or on the close button, closes it."""
     ink = "#3A2A55"
 
     top = (0.5, 1)
 
-    def switch_row(name, y, text=None):
-        return ui(name + "Row", [rect(anchor_min=top, pos=(0, y), size=(620, 110))], [
+    def switch_row(name, text=None):
+        return (name + "Row", 110, lambda y: ui(name + "Row", [rect(anchor_min=top, pos=(0, y), size=(620, 110))], [
             ui("Label", [rect(pos=(-120, 0), size=(360, 90)), label(text or name, 56, ink, align="Left", outline=0)]),
             ui("Switch", [rect(pos=(190, 0), size=(210, 120)), image("panel", "#6DD16A"), {"type": "Button"},
                           {"type": "ToggleSwitch", "track": ".", "knob": "Knob", "onColor": "#6DD16A",
                            "offColor": "#C3C5D0", "knobTravel": 45}], [
                 ui("Knob", [rect(pos=(45, 0), size=(100, 100)), image("panelRound", hit=False)]),
             ]),
-        ])
+        ]))
 
-    def wide_button(name, text, sprite, y):
-        return ui(name, [rect(anchor_min=top, pos=(0, y), size=(560, 130)), image(sprite), {"type": "Button"}], [
-            ui("Text", [rect(pos=(0, 4), size=(520, 100)), label(text, 52)]),
-        ])
-
-    # Laid out from the card's top edge; without the undo button the card ends under the import
-    # button, without the export and import ones too under the switches (its compact height), and
-    # stays centred, its centre 40 above the screen's.
-    card = ui("Card", [rect(pivot=top, pos=(0, 690), size=(760, 1300)), image("panel", "#FFF6E4")], [
+    rows, row_names, height = card_rows([switch_row(n, t) for n, t in SWITCH_ROWS] + make_save_rows(ink, top))
+    # Laid out from the card's top edge, its centre 40 above the screen's.
+    card = ui("Card", [rect(pivot=top, pos=(0, 40 + height / 2), size=(760, height)), image("panel", "#FFF6E4")], [
         ui("Title", [rect(anchor_min=top, pos=(0, -100), size=(560, 110)), label("Settings", 76, ink, outline=0)]),
         ui("Close", [rect(anchor_min=top, pos=(330, -50), size=(120, 120)), image("close"), {"type": "Button"}]),
-        switch_row("Sound", -250),
-        switch_row("Music", -390),
-        switch_row("Haptics", -530),
-        switch_row("BatterySaver", -670, "Battery saver"),
-        wide_button("Export", "Export save", "buttonGreen", -840),
-        wide_button("Import", "Import save", "buttonQuestion", -995),
-        wide_button("Undo", "Undo import", "buttonVan", -1150),
-    ])
+    ] + rows)
     panel = ui("Panel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
         ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
         card,
@@ -809,19 +847,43 @@ def make_settings():
                        {"type": "Button"}])
     card_path = "Panel/Card/"
     return ui("Settings", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
-                           {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card", "compactHeight": 800,
-                            "withoutUndoHeight": 1140,
+                           {"type": "SettingsPanel", "gearButton": "Gear", "panel": "Panel", "card": "Panel/Card",
+                            "rows": [card_path + n for n in row_names], "rowGap": CARD_ROW_GAP,
                             "shade": "Panel/Shade", "closeButton": card_path + "Close",
                             "soundSwitch": card_path + "SoundRow/Switch", "musicSwitch": card_path + "MusicRow/Switch",
                             "hapticsSwitch": card_path + "HapticsRow/Switch",
-                            "batterySaverSwitch": card_path + "BatterySaverRow/Switch", "exportButton": card_path + "Export",
-                            "importButton": card_path + "Import", "undoButton": card_path + "Undo"}], [gear, panel])
+                            "batterySaverSwitch": card_path + "BatterySaverRow/Switch",
+                            "exportButton": card_path + "ExportRow/Export", "importButton": card_path + "ImportRow/Import",
+                            "undoButton": card_path + "MoreRow/Undo",
+                            "saveWhere": card_path + "SaveWhere", "saveSafety": card_path + "SaveSafety",
+                            "safeColor": "#2E7D32", "atRiskColor": "#B3261E",
+                            "installButton": card_path + "Install", "installSteps": card_path + "InstallSteps",
+                            "exportFileButton": card_path + "ExportRow/ExportFile",
+                            "shareFileButton": card_path + "MoreRow/ShareFile",
+                            "importFileButton": card_path + "ImportRow/ImportFile"}], [gear, panel])
+
+
+def make_save_warning():
+    """The one gentle word to a player whose browser may clear a town worth keeping: a small card
+    under the HUD (SaveWarning decides when), a tap on it opens the settings panel, its cross
+    just dismisses it."""
+    ink = "#3A2A55"
+    return ui("SaveWarning", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                              {"type": "SaveWarning", "card": "Card", "openButton": "Card", "closeButton": "Card/Close",
+                               "settings": "/Canvas/Settings", "lotsBuilt": 8}], [
+        ui("Card", [top_rect(0, 410, (900, 150)), SAFE, image("panel", "#FFF6E4F0"), {"type": "Button"}], [
+            ui("Text", [rect(pos=(-60, 0), size=(720, 130)),
+                        label("This browser may clear your town.\nTap here to keep it safe.", 38, ink, outline=0)]),
+            ui("Close", [rect(pos=(380, 0), size=(120, 120)), image("close"), {"type": "Button"}]),
+        ], active=False),
+    ])
 
 
 def make_canvas():
     """The interface; children later in the list draw over earlier ones."""
     children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
-                make_button_row() + [make_tips(), make_overlay(), make_settings(), make_hand(), make_save_notice()])
+                make_button_row() + [make_tips(), make_overlay(), make_save_warning(), make_settings(), make_hand(),
+                                     make_save_notice()])
     return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
                                                        "matchWidthOrHeight": 0.5},
                           {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",

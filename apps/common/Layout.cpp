@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/neighbourhood/HouseButton.h"
 #include "game/neighbourhood/Segment.h"
@@ -74,6 +75,7 @@ nlohmann::json DescribeLayout(engine::Scene& scene) {
       const auto* button = o.GetComponent<engine::Button>();
       e["button"] = button != nullptr;
       if (button != nullptr) e["interactable"] = button->Interactable();
+      if (const auto* label = o.GetComponent<engine::Label>()) e["text"] = label->Text();
       elements[o.Path()] = std::move(e);
     }
     if (o.GetComponent<game::Unit>() != nullptr) {

@@ -80,6 +80,7 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   haptics = std::make_unique<platform::sdl::RumbleHaptics>();
   audio = std::make_unique<platform::sdl::AudioDevice>();
   platform::sdl::ClipboardSaveExchange exchange;
+  exchange.saveFolder = o.saveDir.string();
   // An import replaces the records and asks for a reload: the town in memory goes without
   // saving, and the town is loaded again from the store reopened.
   for (;;) {

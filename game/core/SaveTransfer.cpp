@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,10 +322,11 @@ void ExportSave(engine::Scene& scene) {
   exchange->OfferExport(EncodeSave(*store));
 }
 
-void ImportSave(engine::Scene& scene) {
-  engine::SaveExchange* exchange = scene.GetSaveExchange();
-  if (exchange == nullptr || scene.Store() == nullptr) return;
-  exchange->RequestImport([&scene](const std::string& code) {
+namespace {
+
+/// What an import does with the code the player handed over, whichever way it came.
+std::function<void(const std::string&)> ImportCode(engine::Scene& scene) {
+  return [&scene](const std::string& code) {
     engine::SaveExchange* exchange = scene.GetSaveExchange();
     engine::KeyValueStore* store = scene.Store();
     if (exchange == nullptr || store == nullptr) return;
@@ -335,7 +337,28 @@ void ImportSave(engine::Scene& scene) {
     }
     ReplaceSave(*store, *decoded.records);
     LeaveForTheReload(scene, *exchange);
-  });
+  };
+}
+
+}  // namespace
+
+void ImportSave(engine::Scene& scene) {
+  engine::SaveExchange* exchange = scene.GetSaveExchange();
+  if (exchange == nullptr || scene.Store() == nullptr) return;
+  exchange->RequestImport(ImportCode(scene));
+}
+
+void ExportSaveFile(engine::Scene& scene, bool share) {
+  engine::SaveExchange* exchange = scene.GetSaveExchange();
+  engine::KeyValueStore* store = scene.Store();
+  if (exchange == nullptr || store == nullptr) return;
+  exchange->OfferExportFile(EncodeSave(*store), share);
+}
+
+void ImportSaveFile(engine::Scene& scene) {
+  engine::SaveExchange* exchange = scene.GetSaveExchange();
+  if (exchange == nullptr || scene.Store() == nullptr) return;
+  exchange->RequestImportFile(ImportCode(scene));
 }
 
 void UndoImport(engine::Scene& scene) {

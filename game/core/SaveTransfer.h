@@ -77,6 +77,10 @@ void ExportSave(engine::Scene& scene);
 /// scene is then left without a store (the town in memory saves nothing more; the platform's
 /// reload opens the store again).
 void ImportSave(engine::Scene& scene);
+/// The same through a file: the code handed over as a file (a download, or the share sheet
+/// with `share`), and a file asked for whose text is imported as `ImportSave` imports a code.
+void ExportSaveFile(engine::Scene& scene, bool share);
+void ImportSaveFile(engine::Scene& scene);
 /// The settings panel's "undo import": `UndoImport` on the scene's store, then the town reloads
 /// as after an import, the scene left without a store; a refusal is shown through the exchange.
 /// Nothing without an exchange or a store.

@@ -4,6 +4,7 @@
 #include "game/ui/GamePlayHand.h"
 #include "game/ui/LotButtonLayout.h"
 #include "game/ui/SaveNotice.h"
+#include "game/ui/SaveWarning.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/ToggleSwitch.h"
 #include "game/ui/UnitPanel.h"
@@ -17,6 +18,7 @@ void RegisterUiComponents() {
   r.Register<GamePlayHand>("GamePlayHand");
   r.Register<LotButtonLayout>("LotButtonLayout");
   r.Register<SaveNotice>("SaveNotice");
+  r.Register<SaveWarning>("SaveWarning");
   r.Register<SettingsPanel>("SettingsPanel");
   r.Register<ToggleSwitch>("ToggleSwitch");
   r.Register<UnitPanel>("UnitPanel");

@@ -1,5 +1,8 @@
 #include "platform/sdl/ClipboardSaveExchange.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL.h>
 
 #include "platform/sdl/Window.h"
@@ -31,6 +34,21 @@ void ClipboardSaveExchange::RefuseImport(const std::string& message) { ShowMessa
 void ClipboardSaveExchange::RequestReload() {
   _reload = true;
   if (onReload) onReload();
+}
+
+engine::SaveSafety ClipboardSaveExchange::Safety() const {
+  engine::SaveSafety safety;
+  safety.known = true;
+  safety.safe = true;
+  // The home folder as "~", and a long path's start left out: the panel has one line for it.
+  std::string folder = saveFolder;
+  const char* home = std::getenv("HOME");
+  const std::string homeText = home != nullptr ? home : "";
+  if (!homeText.empty() && folder.rfind(homeText + "/", 0) == 0) folder = "~" + folder.substr(homeText.size());
+  constexpr std::size_t kLongest = 36;
+  if (folder.size() > kLongest) folder = "..." + folder.substr(folder.size() - (kLongest - 3));
+  safety.where = "Saved in " + folder;
+  return safety;
 }
 
 bool ClipboardSaveExchange::TakeReload() {

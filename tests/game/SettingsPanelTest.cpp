@@ -1,4 +1,6 @@
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include "engine/platform/SaveExchange.h"
 #include "engine/store/MemoryStore.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/Preferences.h"
 #include "game/core/SaveTransfer.h"
@@ -213,32 +216,70 @@ TEST(SettingsPanel, SwitchesAreRememberedAcrossARestartAndDoWhatTheySay) {
   fs::remove_all(dir);
 }
 
-/// A platform that can hand a save code over: it keeps what the game hands it.
+/// A platform that can hand a save code over: it keeps what the game hands it, and says of the
+/// save what a test tells it.
 class StubExchange final : public engine::SaveExchange {
  public:
   void OfferExport(const std::string& code) override { offered = code; }
   void RequestImport(std::function<void(const std::string&)> done) override { asked = static_cast<bool>(done); }
   void RefuseImport(const std::string& message) override { refused = message; }
   void RequestReload() override { ++reloads; }
+  engine::SaveSafety Safety() const override { return safety; }
+  void KeepSave() override { ++keeps; }
+  void OfferExportFile(const std::string& code, bool share) override {
+    fileOffered = code;
+    shared = share;
+  }
+  void RequestImportFile(std::function<void(const std::string&)> done) override { askedFile = static_cast<bool>(done); }
+  void Install() override { ++installs; }
+  engine::SaveSafety safety;
   std::string offered;
   bool asked = false;
   std::string refused;
   int reloads = 0;
+  int keeps = 0;
+  std::string fileOffered;
+  bool shared = false;
+  bool askedFile = false;
+  int installs = 0;
 };
 
-// Export and import where the platform can hand a code over; undo there too while the store
-// keeps a save from before an import. The card fits what it shows and keeps its centre.
+/// The card's shown rows stack from its top with the designer's gap between two and nothing
+/// left empty; the card ends the designer's margin under the last one and keeps its centre.
+void ExpectCardStacked(const TownFixture& town) {
+  const auto& panel = town.Get<game::SettingsPanel>(kSettings);
+  const engine::WorldObject& cardObject = town.Object(std::string(kCard).substr(0, std::string(kCard).size() - 1));
+  const auto& card = *cardObject.GetComponent<engine::RectTransform>();
+  float bottom = std::numeric_limits<float>::quiet_NaN();
+  for (const engine::RectTransform* row : panel.rows) {
+    if (!row->Object().ActiveSelf()) continue;
+    const float top = row->AnchoredPosition().y + 0.5f * row->SizeDelta().y;
+    if (std::isnan(bottom)) {
+      EXPECT_FLOAT_EQ(top, -195.0f) << row->Object().Path() << ": the first row under the title";
+    } else {
+      EXPECT_FLOAT_EQ(top, bottom - panel.rowGap) << row->Object().Path() << ": right under the row above";
+    }
+    bottom = top - row->SizeDelta().y;
+  }
+  EXPECT_FLOAT_EQ(card.SizeDelta().y, 45.0f - bottom) << "the card ends under its last row";
+  // The pivot is the card's top edge: its screen height less half the card's is the centre.
+  const float scale = cardObject.GetTransform().LossyScale().y;
+  const float centre = cardObject.GetTransform().Position().y - 0.5f * card.SizeDelta().y * scale;
+  EXPECT_NEAR(centre, 480.0f + 40.0f * scale, 1.0f) << "centred where the designer put it";
+}
+
+// The code's export and import where the platform can hand a code over; undo there too while
+// the store keeps a save from before an import. The card fits what it shows and keeps its centre.
 TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTheExchange) {
   const engine::MemoryStore::Records beforeImport = {{"GameData", R"({"money":77.0})"}};
   const struct {
     const char* name;
     bool exchange, kept;
-    float cardHeight;
   } cases[] = {
-      {"no exchange", false, false, 800.0f},
-      {"no exchange, a save kept", false, true, 800.0f},
-      {"exchange", true, false, 1140.0f},
-      {"exchange, a save kept", true, true, 1300.0f},
+      {"no exchange", false, false},
+      {"no exchange, a save kept", false, true},
+      {"exchange", true, false},
+      {"exchange, a save kept", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,23 +297,17 @@ TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTh
     town.TapElement(kGear);
     town.driver.RunFor(0.5);
     const std::string card(kCard);
-    EXPECT_EQ(town.Object(card + "Export").ActiveInHierarchy(), c.exchange);
-    EXPECT_EQ(town.Object(card + "Import").ActiveInHierarchy(), c.exchange);
-    EXPECT_EQ(town.Object(card + "Undo").ActiveInHierarchy(), c.exchange && c.kept);
-    const engine::WorldObject& cardObject = town.Object(card.substr(0, card.size() - 1));
-    const auto& rect = *cardObject.GetComponent<engine::RectTransform>();
-    EXPECT_EQ(rect.SizeDelta().y, c.cardHeight);
-    // The pivot is the card's top edge: its screen height less half the card's is the centre.
-    const float scale = cardObject.GetTransform().LossyScale().y;
-    const float centre = cardObject.GetTransform().Position().y - 0.5f * rect.SizeDelta().y * scale;
-    EXPECT_NEAR(centre, 480.0f + 40.0f * scale, 1.0f) << "centred where the designer put it";
+    EXPECT_EQ(town.Object(card + "ExportRow/Export").ActiveInHierarchy(), c.exchange);
+    EXPECT_EQ(town.Object(card + "ImportRow/Import").ActiveInHierarchy(), c.exchange);
+    EXPECT_EQ(town.Object(card + "MoreRow/Undo").ActiveInHierarchy(), c.exchange && c.kept);
+    ExpectCardStacked(town);
     if (!c.exchange) continue;
-    town.TapElement(card + "Export");
+    town.TapElement(card + "ExportRow/Export");
     EXPECT_EQ(stub.offered.rfind("TINYTOWN", 0), 0u) << "the save handed over as a code: " << stub.offered;
-    town.TapElement(card + "Import");
+    town.TapElement(card + "ImportRow/Import");
     EXPECT_TRUE(stub.asked) << "a code asked for";
     if (!c.kept) continue;
-    town.TapElement(card + "Undo");
+    town.TapElement(card + "MoreRow/Undo");
     EXPECT_EQ(stub.reloads, 1) << "the town reloads from the save put back";
     EXPECT_TRUE(stub.refused.empty()) << stub.refused;
     EXPECT_EQ(town.store.Committed().at("GameData"), beforeImport.at("GameData"));
@@ -280,8 +315,193 @@ TEST(SettingsPanel, SaveButtonsShowOnlyWhereThePlatformCanHandACodeOverAndCallTh
   }
 }
 
+// What the panel says of the save and the remedies it offers follow what the platform says,
+// and each remedy reaches the platform.
+TEST(SettingsPanel, TheSaveRowsSayHowSafeTheSaveIsAndOfferTheRemediesThatApply) {
+  engine::SaveSafety browser;
+  browser.known = true;
+  browser.where = "Saved in this browser";
+  browser.files = true;
+  engine::SaveSafety shareable = browser;
+  shareable.shareFiles = true;
+  shareable.canInstall = true;
+  engine::SaveSafety phone = browser;
+  phone.installSteps = true;
+  engine::SaveSafety installed = phone;
+  installed.installed = true;
+  installed.safe = true;
+  installed.where = "Saved in the installed app";
+  engine::SaveSafety folder;
+  folder.known = true;
+  folder.safe = true;
+  folder.where = "Saved in /home/player/.local/share/tiny-town";
+  const struct {
+    const char* name;
+    engine::SaveSafety safety;
+    bool lines, install, steps, files, share;
+  } cases[] = {
+      {"not known yet", engine::SaveSafety{}, false, false, false, false, false},
+      {"a browser that may clear it", browser, true, false, false, true, false},
+      {"one that offers to install and shares files", shareable, true, true, false, true, true},
+      {"a phone that installs through its menu", phone, true, false, true, true, false},
+      {"the same, installed", installed, true, false, false, true, false},
+      {"a save folder", folder, true, false, false, false, false},
+  };
+  const std::string card(kCard);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubExchange stub;
+    stub.safety = c.safety;
+    TownFixture town;
+    town.scene.SetSaveExchange(&stub);
+    town.Begin();
+    town.TapElement(kGear);
+    town.driver.RunFor(0.5);
+    EXPECT_EQ(town.Object(card + "SaveWhere").ActiveInHierarchy(), c.lines);
+    EXPECT_EQ(town.Object(card + "SaveSafety").ActiveInHierarchy(), c.lines);
+    EXPECT_EQ(town.Object(card + "Install").ActiveInHierarchy(), c.install);
+    EXPECT_EQ(town.Object(card + "InstallSteps").ActiveInHierarchy(), c.steps);
+    EXPECT_EQ(town.Object(card + "ExportRow/ExportFile").ActiveInHierarchy(), c.files);
+    EXPECT_EQ(town.Object(card + "MoreRow").ActiveInHierarchy(), c.share) << "nothing to undo, so only to share";
+    EXPECT_EQ(town.Object(card + "MoreRow/ShareFile").ActiveInHierarchy(), c.share);
+    EXPECT_EQ(town.Object(card + "ImportRow/ImportFile").ActiveInHierarchy(), c.files);
+    EXPECT_TRUE(town.Object(card + "ImportRow/Import").ActiveInHierarchy()) << "a pasted code always";
+    ExpectCardStacked(town);
+    const auto& safety = town.Get<engine::Label>(card + "SaveSafety");
+    if (c.lines) {
+      EXPECT_EQ(town.Get<engine::Label>(card + "SaveWhere").Text(), c.safety.where);
+      EXPECT_EQ(safety.Text(), c.safety.safe ? "protected" : "kept by this browser: may be cleared");
+      const auto& panel = town.Get<game::SettingsPanel>(kSettings);
+      EXPECT_EQ(safety.color, c.safety.safe ? panel.safeColor : panel.atRiskColor);
+    }
+    if (c.files) {
+      town.TapElement(card + "ExportRow/ExportFile");
+      EXPECT_EQ(stub.fileOffered.rfind("TINYTOWN", 0), 0u) << stub.fileOffered;
+      EXPECT_FALSE(stub.shared);
+      town.TapElement(card + "ImportRow/ImportFile");
+      EXPECT_TRUE(stub.askedFile);
+    }
+    if (c.share) {
+      town.TapElement(card + "MoreRow/ShareFile");
+      EXPECT_TRUE(stub.shared) << "the share sheet";
+    }
+    if (c.install) {
+      town.TapElement(card + "Install");
+      EXPECT_EQ(stub.installs, 1);
+    }
+  }
+}
+
+// The storage question needs a tap of the player's: the panel opening is one, and so is every
+// purchase; nothing asks before.
+TEST(SettingsPanel, OpeningThePanelAndPurchasesAskThePlatformToKeepTheSave) {
+  StubExchange stub;
+  TownFixture town;
+  town.scene.SetSaveExchange(&stub);
+  town.Begin();
+  town.driver.RunFor(1.0);
+  EXPECT_EQ(stub.keeps, 0) << "not at the start";
+  town.TapElement("Canvas/Bottom/Row/LawnmowerButton/Question");
+  town.driver.RunFor(0.5);
+  EXPECT_EQ(stub.keeps, 1) << "the first purchase";
+  town.TapElement(kGear);
+  town.driver.RunFor(0.5);
+  EXPECT_EQ(stub.keeps, 2) << "the panel opening";
+}
+
+// While the panel is open the platform's answer arrives (the storage question answered): the
+// rows follow within half a second.
+TEST(SettingsPanel, TheSaveRowsFollowAnAnswerThatComesWhileThePanelIsOpen) {
+  StubExchange stub;
+  stub.safety.known = true;
+  stub.safety.where = "Saved in this browser";
+  TownFixture town;
+  town.scene.SetSaveExchange(&stub);
+  town.Begin();
+  town.TapElement(kGear);
+  town.driver.RunFor(0.2);
+  const std::string card(kCard);
+  EXPECT_EQ(town.Get<engine::Label>(card + "SaveSafety").Text(), "kept by this browser: may be cleared");
+  stub.safety.safe = true;
+  town.driver.RunFor(0.6);
+  EXPECT_EQ(town.Get<engine::Label>(card + "SaveSafety").Text(), "protected");
+}
+
+/// A town with `lots` lots built.
+engine::MemoryStore::Records TownWithLots(int lots) {
+  std::string levels;
+  for (int i = 0; i < lots; ++i) levels += i == 0 ? "1" : ",1";
+  return {{"GameData", R"({"money":1000.0,"segmentsLevels":[)" + levels + "]}"}};
+}
+
+// The one warning: shown when the platform knows the save is at risk and the town has eight
+// lots built, once; remembered in the store, so a restart does not show it again.
+TEST(SaveWarning, ShowsOnceToAPlayerWithRealProgressWhoseSaveIsAtRisk) {
+  engine::SaveSafety atRisk;
+  atRisk.known = true;
+  engine::SaveSafety safe = atRisk;
+  safe.safe = true;
+  const struct {
+    const char* name;
+    bool exchange;
+    engine::SaveSafety safety;
+    int lots;
+    bool shown;
+  } cases[] = {
+      {"at risk, eight lots", true, atRisk, 8, true},
+      {"at risk, seven lots", true, atRisk, 7, false},
+      {"protected", true, safe, 8, false},
+      {"not known yet", true, engine::SaveSafety{}, 8, false},
+      {"no exchange (headless)", false, atRisk, 8, false},
+  };
+  const char* kWarning = "Canvas/SaveWarning/Card";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubExchange stub;
+    stub.safety = c.safety;
+    engine::MemoryStore::Records saved;
+    {
+      TownFixture town(TownWithLots(c.lots));
+      if (c.exchange) town.scene.SetSaveExchange(&stub);
+      town.Begin();
+      town.driver.RunFor(2.5);
+      EXPECT_EQ(town.Object(kWarning).ActiveInHierarchy(), c.shown);
+      EXPECT_EQ(town.store.Committed().count("SaveSafetyTold"), c.shown ? 1u : 0u);
+      if (!c.shown) continue;
+      town.driver.RunFor(0.5);  // grown in
+      town.TapElement(std::string(kWarning) + "/Close");
+      town.driver.Step();
+      EXPECT_FALSE(town.Object(kWarning).ActiveInHierarchy()) << "dismissed";
+      EXPECT_FALSE(town.Get<game::SettingsPanel>(kSettings).IsOpen()) << "the cross only dismisses";
+      saved = town.store.Committed();
+    }
+    TownFixture again(saved);
+    again.scene.SetSaveExchange(&stub);
+    again.Begin();
+    again.driver.RunFor(3.0);
+    EXPECT_FALSE(again.Object(kWarning).ActiveInHierarchy()) << "not again after a restart";
+  }
+}
+
+// A tap on the card itself opens the settings panel, where the remedies are, and the card goes.
+TEST(SaveWarning, ATapOnTheCardOpensTheSettingsPanel) {
+  StubExchange stub;
+  stub.safety.known = true;
+  TownFixture town(TownWithLots(8));
+  town.scene.SetSaveExchange(&stub);
+  town.Begin();
+  town.driver.RunFor(2.5);
+  const char* kWarning = "Canvas/SaveWarning/Card";
+  ASSERT_TRUE(town.Object(kWarning).ActiveInHierarchy());
+  town.TapElement(std::string(kWarning) + "/Text");
+  town.driver.Step();
+  EXPECT_TRUE(town.Get<game::SettingsPanel>(kSettings).IsOpen());
+  EXPECT_FALSE(town.Object(kWarning).ActiveInHierarchy());
+}
+
 }  // namespace
 
+// Where the device cannot vibrate the Haptics row goes, and the rows under it move up.
 TEST(SettingsPanel, TheHapticsSwitchShowsOnlyWhereTheDeviceCanVibrate) {
   for (const bool available : {true, false}) {
     TownFixture town;
@@ -292,5 +512,7 @@ TEST(SettingsPanel, TheHapticsSwitchShowsOnlyWhereTheDeviceCanVibrate) {
     ASSERT_TRUE(town.Get<game::SettingsPanel>(kSettings).IsOpen());
     EXPECT_EQ(town.Object(std::string(kCard) + "HapticsRow").ActiveInHierarchy(), available) << available;
     EXPECT_TRUE(town.Object(Switch("Music")).ActiveInHierarchy()) << "the other switches stay";
+    town.driver.RunFor(0.5);  // the card's pop-in
+    ExpectCardStacked(town);  // no empty row where it was
   }
 }

@@ -785,6 +785,14 @@ test('without navigator.vibrate the settings panel offers no Haptics switch', as
     const elements = await page.evaluate(() => townTest.layout().elements);
     assert.equal(card + 'HapticsRow/Switch' in elements, present, `vibrate ${present ? 'there' : 'missing'}`);
     assert.ok(card + 'SoundRow/Switch' in elements);
+    // No empty row where it was: the battery saver's row comes right under the music's.
+    const gap = (upper, lower) => elements[card + upper].rect[1] - (elements[card + lower].rect[1] + elements[card + lower].rect[3]);
+    assert.ok(Math.abs(gap('MusicRow', 'BatterySaverRow') - (present ? gap('MusicRow', 'HapticsRow') * 2 + elements[card + 'HapticsRow'].rect[3] : gap('SoundRow', 'MusicRow'))) < 2,
+      `vibrate ${present ? 'there' : 'missing'}: the rows keep their spacing`);
+    if (!present) {
+      await page.waitForTimeout(400);  // the card's pop-in
+      await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-390x844-settings-no-vibrate.png') });
+    }
     await context.close();
   }
 });
@@ -800,13 +808,21 @@ test('every control is at least 44 CSS px each way on a 360 px phone, the panel\
     localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e7, stars: 50, segmentsLevels: [1, 1, 1, 1, 1, 1, 1, 1] }));
     localStorage.setItem('tiny-town/Lawnmower', JSON.stringify({ position: 0, level: 10 }));
   });
+  // The save at risk (so the one warning shows, with its cross) and an install offered (so the
+  // panel has its Install button too).
+  await watchPersist(context, false);
+  await offerInstall(context);
   const page = await open(context);
+  await page.waitForFunction((w) => { const e = townTest.layout().elements[w]; return e && e.rect[2] > 100; },
+    WARNING, { timeout: 10000 });
+  await page.waitForTimeout(400);  // grown in
   await page.waitForFunction(() => townTest.time() > 3, null, { timeout: 15000 });
   const ratio = await page.evaluate(() => document.getElementById('canvas').width / document.getElementById('canvas').clientWidth);
   const controls = async () => Object.entries(await page.evaluate(() => townTest.layout().elements))
     .filter(([, e]) => e.button && e.rect[2] > 0 && e.rect[3] > 0)  // shown (a button grown away has no size)
     .map(([name, e]) => ({ name, w: e.rect[2] / ratio, h: e.rect[3] / ratio }));
   const hud = await controls();
+  const hudRects = await page.evaluate(() => townTest.layout().elements);
   await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-360x800.png') });
   const gear = await centre(page, 'Canvas/Settings/Gear');
   await page.touchscreen.tap(gear.x, gear.y);
@@ -817,13 +833,19 @@ test('every control is at least 44 CSS px each way on a 360 px phone, the panel\
   await context.close();
   const table = [...hud, ...panel];
   console.log(table.map((c) => `${c.name}: ${c.w.toFixed(1)} x ${c.h.toFixed(1)}`).join('\n'));
+  const card = 'Canvas/Settings/Panel/Card/';
   for (const expected of ['Canvas/Settings/Gear', 'Canvas/LotButtons/Lot0', 'Canvas/LotButtons/Lot8',
-    'Canvas/MonumentButton', 'Canvas/VanButton', 'Canvas/Bottom/Row/LawnmowerButton/Upgrade',
-    'Canvas/Settings/Panel/Card/Close', 'Canvas/Settings/Panel/Card/SoundRow/Switch', 'Canvas/Settings/Panel/Card/Export']) {
+    'Canvas/MonumentButton', 'Canvas/VanButton', 'Canvas/Bottom/Row/LawnmowerButton/Upgrade', WARNING, WARNING + '/Close',
+    card + 'Close', card + 'SoundRow/Switch', card + 'Install', card + 'ExportRow/ExportFile', card + 'ImportRow/ImportFile',
+    card + 'ImportRow/Import', card + 'ExportRow/Export']) {
     assert.ok(table.some((c) => c.name === expected), `${expected} is in the table`);
   }
   const small = table.filter((c) => c.w < 44 || c.h < 44);
   assert.deepEqual(small, [], 'controls under 44 x 44 CSS px');
+  // The gear keeps clear of the stars' panel.
+  const [gx] = hudRects['Canvas/Settings/Gear'].rect;
+  const [sx, , sw] = hudRects['Canvas/Top/StarsPanel'].rect;
+  assert.ok((gx - (sx + sw)) / ratio >= 6, `the gear ${(gx - (sx + sw)) / ratio} CSS px from the stars' panel`);
 });
 
 test('the first star\'s tip stays inside the screen on 360 and 390 px phones', async () => {
@@ -996,5 +1018,216 @@ test('a window with a mouse turned wide plays on in an upright column, every but
   }
   assert.deepEqual((await lotsAndControls(page)).lots.map((l) => [l.name, l.rect.map(Math.round)]),
     upright.lots.map((l) => [l.name, l.rect.map(Math.round)]), 'upright again, the lot buttons are where they were');
+// --- the save's safety -------------------------------------------------------------------------
+// Standard page APIs only (init scripts, localStorage, sessionStorage, the layout), so that every
+// engine can run these; the taps are Playwright's touchscreen, the download and the file chooser
+// Playwright's events (through WebDriver: the page's #import-file input takes the file's path as
+// keys, and the download lands in the browser's download folder). Only the user agent of the
+// iPhone cases is an emulation.
+
+const CARD = 'Canvas/Settings/Panel/Card/';
+const WARNING = 'Canvas/SaveWarning/Card';
+const AT_RISK = 'kept by this browser: may be cleared';
+const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1';
+
+/// Stands in for the browser's storage promise: every `persist()` call is recorded (when, and
+/// whether the page was inside a tap's activation) and answered `granted`; `persisted()` then
+/// answers the same, across reloads, as a browser does.
+function watchPersist(context, granted) {
+  return context.addInitScript((granted) => {
+    window.__persist = JSON.parse(sessionStorage.getItem('test/persist') || '[]');
+    if (!window.StorageManager) return;
+    StorageManager.prototype.persisted = () => Promise.resolve(localStorage.getItem('test/kept') === '1');
+    StorageManager.prototype.persist = function () {
+      window.__persist.push({
+        loaded: document.documentElement.dataset.firstFrame !== undefined,
+        active: navigator.userActivation ? navigator.userActivation.isActive : null,
+      });
+      sessionStorage.setItem('test/persist', JSON.stringify(window.__persist));
+      if (granted) localStorage.setItem('test/kept', '1');
+      return Promise.resolve(granted);
+    };
+  }, granted);
+}
+const persistCalls = (page) => page.evaluate(() => window.__persist);
+
+/// The install offer a browser makes to an installable page (Chromium's `beforeinstallprompt`),
+/// a moment after the load; its `prompt()` is recorded.
+function offerInstall(context) {
+  return context.addInitScript(() => {
+    window.__prompted = 0;
+    window.addEventListener('load', () => setTimeout(() => {
+      const offer = new Event('beforeinstallprompt', { cancelable: true });
+      offer.prompt = () => { window.__prompted += 1; return Promise.resolve({ outcome: 'accepted' }); };
+      window.dispatchEvent(offer);
+    }, 100));
+  });
+}
+
+/// Opens the settings panel with the gear and waits for the card's pop-in; returns the layout.
+async function openPanel(page) {
+  const gear = await centre(page, 'Canvas/Settings/Gear');
+  await page.touchscreen.tap(gear.x, gear.y);
+  await page.waitForFunction((c) => townTest.layout().elements[c] !== undefined, CARD + 'Close', { timeout: 5000 });
+  await page.waitForTimeout(600);  // the pop-in, and the platform's answers read again
+  return page.evaluate(() => townTest.layout().elements);
+}
+async function closePanel(page) {
+  const close = await centre(page, CARD + 'Close');
+  await page.touchscreen.tap(close.x, close.y);
+  await page.waitForFunction((c) => townTest.layout().elements[c] === undefined, CARD + 'Close', { timeout: 5000 });
+}
+const safetyLine = (page) => page.evaluate((c) => (townTest.layout().elements[c] || {}).text, CARD + 'SaveSafety');
+
+test('the browser is asked to keep the save inside a tap (a purchase or the panel), never at load, and once', async () => {
+  for (const { granted, via } of [{ granted: true, via: 'purchase' }, { granted: false, via: 'panel' }]) {
+    const context = await phone();
+    await watchPersist(context, granted);
+    await plantGame(context, PLANTED_MONEY);
+    const page = await open(context);
+    const at = await questionReady(page);
+    await page.waitForTimeout(500);
+    assert.deepEqual(await persistCalls(page), [], `${via}: nothing asked at load`);
+    // A purchase the page did not get from a finger asks nothing either.
+    await syntheticTap(page, at);
+    await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+    assert.deepEqual(await persistCalls(page), [], `${via}: not without a tap`);
+    if (via === 'purchase') {
+      const lot = await page.waitForFunction(() => {
+        const e = townTest.layout().elements['Canvas/LotButtons/Lot0'];
+        return e && e.interactable && e.rect[2] > 40;
+      }, null, { timeout: 15000 });
+      assert.ok(await lot.jsonValue());
+      const l = await centre(page, 'Canvas/LotButtons/Lot0');
+      await page.touchscreen.tap(l.x, l.y);
+      await page.waitForFunction(() => window.__persist.length > 0, null, { timeout: 5000 });
+    }
+    const elements = await openPanel(page);
+    const calls = await persistCalls(page);
+    assert.equal(calls.length, 1, `${via}: asked once (${JSON.stringify(calls)})`);
+    assert.deepEqual(calls[0], { loaded: true, active: true }, `${via}: inside the tap's activation`);
+    assert.equal(elements[CARD + 'SaveWhere'].text, 'Saved in this browser');
+    await page.waitForFunction((want) => (townTest.layout().elements['Canvas/Settings/Panel/Card/SaveSafety'] || {}).text === want,
+      granted ? 'protected' : AT_RISK, { timeout: 3000 });
+    if (!granted) await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-390x844-settings.png') });
+    await closePanel(page);
+    await page.reload();
+    await waitFirstFrame(page);
+    await openPanel(page);
+    assert.equal(await safetyLine(page), granted ? 'protected' : AT_RISK, `${via}: the answer stands after a reload`);
+    assert.equal((await persistCalls(page)).length, 1, `${via}: not asked again`);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town-page/persist')), granted ? 'granted' : 'denied');
+    await context.close();
+  }
+});
+
+test('a save exported to a file restores the game in a fresh profile; a damaged file is refused', async () => {
+  const home = await phone();
+  await plantGame(home, PLANTED_MONEY);
+  const page = await open(home);
+  const at = await questionReady(page);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/Lawnmower') !== null, null, { timeout: 5000 });
+  const [download] = await Promise.all([page.waitForEvent('download'), tapPanelButton(page, 'ExportFile')]);
+  assert.match(download.suggestedFilename(), /^tiny-town-save-\d{4}-\d\d-\d\d\.txt$/);
+  const file = path.join(work, download.suggestedFilename());
+  await download.saveAs(file);
+  const code = fs.readFileSync(file, 'utf8');
+  assert.match(code, /^TINYTOWN1-\S+\n$/);
+  const exported = await state(page);
+  await home.close();
+
+  const fresh = await phone();
+  const other = await open(fresh);
+  const freshGame = await record(other, 'GameData');
+  const damaged = path.join(work, 'damaged.txt');
+  fs.writeFileSync(damaged, code.slice(0, 20) + (code[20] === 'A' ? 'B' : 'A') + code.slice(21));
+  const chooseFile = async (name) => {
+    await Promise.all([other.waitForEvent('filechooser'), tapPanelButton(other, 'ImportFile')]);
+    await other.setInputFiles('#import-file', name);
+  };
+  await chooseFile(damaged);
+  await other.waitForFunction(() => document.querySelector('#exchange .error').textContent !== '', null, { timeout: 3000 });
+  assert.match(await other.textContent('#exchange .error'), /This save code is damaged/);
+  assert.equal(await record(other, 'GameData'), freshGame, 'a refused file changes nothing');
+  await other.click('#exchange [data-act=close]');
+  await closePanel(other);
+
+  await Promise.all([other.waitForNavigation(), chooseFile(file)]);
+  await waitFirstFrame(other);
+  const imported = await state(other);
+  assert.equal(imported.summary.unitLevels.Lawnmower, 1);
+  const exportedMoney = JSON.parse(exported.records.GameData).money;
+  assert.ok(imported.summary.money >= exportedMoney, `the exported money (${exportedMoney}), not a fresh start's (${imported.summary.money})`);
+  assert.match(await record(other, 'SaveBeforeImport'), /^#\d+-[0-9a-f]{8} TINYTOWN1-/, 'the fresh save is kept aside');
+  await fresh.close();
+});
+
+test('the install remedies: Android\'s offer as a button, an iPhone\'s steps only outside the installed app', async () => {
+  const cases = [
+    { name: 'Chromium offering to install', offer: true, button: true, steps: false, where: 'Saved in this browser', line: AT_RISK },
+    { name: 'the installed app on Android (standalone)', offer: true, displayMode: 'standalone', button: false, steps: false, where: 'Saved in the installed app', line: AT_RISK },
+    { name: 'an iPhone\'s Safari', ios: true, standalone: false, button: false, steps: true, where: 'Saved in this browser', line: AT_RISK },
+    { name: 'the iPhone\'s home-screen app', ios: true, standalone: true, button: false, steps: false, where: 'Saved in the installed app', line: 'protected' },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ viewport: PHONE, hasTouch: true, isMobile: true, ...(c.ios ? { userAgent: IPHONE } : {}) });
+    await watchPersist(context, false);
+    if (c.offer) await offerInstall(context);
+    if (c.displayMode) {
+      await context.addInitScript((mode) => {
+        const real = window.matchMedia.bind(window);
+        window.matchMedia = (q) => (q === `(display-mode: ${mode})` ? { matches: true, media: q, addEventListener() {}, removeEventListener() {} } : real(q));
+      }, c.displayMode);
+    }
+    if (c.ios) {
+      await context.addInitScript((standalone) => {
+        Object.defineProperty(Navigator.prototype, 'standalone', { get: () => standalone, configurable: true });
+      }, c.standalone);
+    }
+    const page = await open(context);
+    await page.waitForTimeout(300);
+    const elements = await openPanel(page);
+    assert.equal(CARD + 'Install' in elements, c.button, `${c.name}: the install button`);
+    assert.equal(CARD + 'InstallSteps' in elements, c.steps, `${c.name}: the steps`);
+    if (c.steps) assert.match(elements[CARD + 'InstallSteps'].text, /tap Share,\nthen Add to Home Screen/);
+    assert.equal(elements[CARD + 'SaveWhere'].text, c.where, c.name);
+    assert.equal(elements[CARD + 'SaveSafety'].text, c.line, c.name);
+    if (c.steps) await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-390x844-settings-iphone.png') });
+    if (c.button) {
+      const at = await centre(page, CARD + 'Install');
+      await page.touchscreen.tap(at.x, at.y);
+      await page.waitForFunction(() => window.__prompted === 1, null, { timeout: 3000 });
+      // The offer is spent: the button goes.
+      await page.waitForFunction((b) => townTest.layout().elements[b] === undefined, CARD + 'Install', { timeout: 3000 });
+    }
+    await context.close();
+  }
+});
+
+test('a player with real progress whose save may be cleared is told once, gently, and not again', async () => {
+  const context = await phone();
+  await watchPersist(context, false);
+  await context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e4, segmentsLevels: [1, 1, 1, 1, 1, 1, 1, 1] }));
+  });
+  const page = await open(context);
+  await page.waitForFunction((w) => { const e = townTest.layout().elements[w]; return e && e.rect[2] > 100; }, WARNING, { timeout: 10000 });
+  await page.waitForTimeout(400);
+  await page.screenshot({ path: path.join(process.env.TOWN_WEB_SHOTS || work, 'phone-390x844-save-warning.png') });
+  // Not over play: a band under the HUD, the town below it open to the finger.
+  const [, , w, h] = (await page.evaluate((c) => townTest.layout().elements[c], WARNING)).rect;
+  const height = await page.evaluate(() => document.getElementById('canvas').height);
+  assert.ok(h < height * 0.12 && w > 0, `a small card (${h} of ${height} px high)`);
+  const close = await centre(page, WARNING + '/Close');
+  await page.touchscreen.tap(close.x, close.y);
+  await page.waitForFunction((w) => townTest.layout().elements[w] === undefined, WARNING, { timeout: 3000 });
+  assert.match(await record(page, 'SaveSafetyTold'), /^#\d+-[0-9a-f]{8} 1$/, 'remembered with the save');
+  await page.reload();
+  await waitFirstFrame(page);
+  await page.waitForFunction(() => townTest.time() > 3, null, { timeout: 10000 });
+  assert.equal(await page.evaluate((w) => townTest.layout().elements[w], WARNING), undefined, 'not again');
   await context.close();
 });

@@ -1,5 +1,6 @@
-// The page around the game: loading bar, messages, the save's lock, the save-code overlay,
-// Web Audio, and the arguments tests pass in the address (?args=...&input=URL).
+// The page around the game: loading bar, messages, the save's lock, the save-code overlay, the
+// save's safety (persistent storage, install, files), Web Audio, and the arguments tests pass in
+// the address (?args=...&input=URL).
 'use strict';
 
 (function () {
@@ -79,6 +80,8 @@
     }
   }
   let storeNoteShown = false;
+  // When the player's last real gesture ended (the events browsers count as one).
+  let lastGesture = -Infinity;
 
   function showMessage(text) {
     const m = $('message');
@@ -123,6 +126,106 @@
     } else if (overlayMode === 'import') {
       Module.ccall('town_import_code', null, ['string'], [box.value]);
     }
+  });
+
+  // --- the save's safety -------------------------------------------------------------------
+  // Browsers may clear a site's storage (WebKit after a week of use without a visit, the others
+  // under pressure) unless they promised to keep it. The promise is asked for once, inside a tap
+  // of the player's: the game calls keepSave right after a purchase or the settings panel
+  // opening, within the tap's activation (so Firefox asks then, never over the first frame), and
+  // the answer is remembered here. WebKitGTK has no navigator.storage: its save stays at risk.
+  const PERSIST_KEY = 'tiny-town-page/persist';
+  const remembered = () => { try { return localStorage.getItem(PERSIST_KEY); } catch (e) { return null; } };
+  const remember = (answer) => { try { localStorage.setItem(PERSIST_KEY, answer); } catch (e) { /* private mode */ } };
+  const storage = navigator.storage && navigator.storage.persist ? navigator.storage : null;
+  // true or false once known; null while the browser has not answered yet.
+  let persisted = storage === null ? false : remembered() === 'granted' ? true : null;
+  if (storage !== null && storage.persisted) {
+    storage.persisted().then((p) => { persisted = p; }, () => { if (persisted === null) persisted = false; });
+  } else if (persisted === null) {
+    persisted = false;
+  }
+  // An iPhone or iPad (iPadOS says it is a Mac with a touch screen): installing is the Share
+  // menu's Add to Home Screen, and a home-screen app's storage is not cleared.
+  const ios = /iPhone|iPad|iPod/.test(navigator.userAgent) || (/Macintosh/.test(navigator.userAgent) && navigator.maxTouchPoints > 1);
+  const installed = () => navigator.standalone === true ||
+    ['standalone', 'fullscreen'].some((m) => window.matchMedia !== undefined && matchMedia(`(display-mode: ${m})`).matches);
+  let installPrompt = null;
+  window.addEventListener('beforeinstallprompt', (e) => { e.preventDefault(); installPrompt = e; });
+  window.addEventListener('appinstalled', () => { installPrompt = null; });
+
+  function keepSave() {
+    if (storage === null || persisted === true || remembered() !== null) return;
+    // Only right after a tap of the player's, inside its activation: a purchase no finger made
+    // (a script's) waits for the next.
+    if (performance.now() - lastGesture > 1000) return;
+    if (navigator.userActivation && !navigator.userActivation.isActive) return;
+    remember('asked');
+    storage.persist().then((granted) => {
+      persisted = granted;
+      remember(granted ? 'granted' : 'denied');
+    }, () => remember('denied'));
+  }
+
+  function saveFile(code) {
+    const d = new Date();
+    const day = [d.getFullYear(), d.getMonth() + 1, d.getDate()].map((n) => String(n).padStart(2, '0')).join('-');
+    return new File([code + '\n'], `tiny-town-save-${day}.txt`, { type: 'text/plain' });
+  }
+  let shareFiles = null;
+  function canShareFiles() {
+    if (shareFiles === null) {
+      try {
+        shareFiles = Boolean(navigator.share && navigator.canShare && navigator.canShare({ files: [saveFile('')] }));
+      } catch (e) {
+        shareFiles = false;
+      }
+    }
+    return shareFiles;
+  }
+
+  // One bit each, as platform/web's WebSaveExchange reads them.
+  function saveSafety() {
+    const standalone = installed();
+    let bits = 32;  // files: a download and the file input, wherever the game runs
+    if (persisted !== null || (ios && standalone)) bits |= 1;
+    if (persisted === true || (ios && standalone)) bits |= 2;
+    if (standalone) bits |= 4;
+    if (installPrompt !== null && !standalone) bits |= 8;
+    if (ios && !standalone) bits |= 16;
+    if (canShareFiles()) bits |= 64;
+    return bits;
+  }
+
+  function download(file) {
+    const url = URL.createObjectURL(file);
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = file.name;
+    a.style.display = 'none';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+  function exportFile(code, share) {
+    const file = saveFile(code);
+    if (!share || !canShareFiles()) return download(file);
+    // The share sheet; where the browser refuses it (no activation left), a download instead.
+    navigator.share({ files: [file], title: 'Tiny Town save' }).catch((e) => { if (!e || e.name !== 'AbortError') download(file); });
+  }
+
+  // A file's text goes to the game as a pasted code does; a refusal opens the code box.
+  const fileInput = $('import-file');
+  fileInput.addEventListener('change', () => {
+    const file = fileInput.files && fileInput.files[0];
+    if (!file) return;
+    const refuse = (message) => { window.TownPage.refuseImport(message); };
+    // The same file chosen again is a change again.
+    const read = file.size > (64 << 20) ? Promise.reject(new Error('too large')) : file.text();
+    fileInput.value = '';
+    read.then((text) => Module.ccall('town_import_code', null, ['string'], [text.trim()]),
+      (e) => refuse(file.size > (64 << 20) ? 'This file is far too large to be a save.' : 'This file could not be read.'));
   });
 
   // --- what the game calls ------------------------------------------------------------------
@@ -191,7 +294,21 @@
     },
     offerExport(code) { openOverlay('export', code); },
     requestImport() { openOverlay('import', ''); },
-    refuseImport(message) { error.textContent = message; },
+    // A refused code: said in the code box (opened for a file's, so a code can be pasted instead).
+    refuseImport(message) {
+      if (overlayMode !== 'import') openOverlay('import', '');
+      error.textContent = message;
+    },
+    saveSafety,
+    keepSave,
+    exportFile,
+    requestImportFile() { fileInput.click(); },
+    install() {
+      if (installPrompt === null) return;
+      const offer = installPrompt;
+      installPrompt = null;  // an offer is good for one prompt
+      Promise.resolve(offer.prompt()).catch(() => {});
+    },
     audioRate() {
       const AC = window.AudioContext || window.webkitAudioContext;
       if (!AC) return 0;
@@ -234,7 +351,11 @@
   for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
   // The game's haptics wait for the player's first real gesture: the events browsers count as
   // one (a touch's end, not its start), never one a script dispatched.
-  const gesture = (e) => { if (e.isTrusted) window.townTouched = true; };
+  const gesture = (e) => {
+    if (!e.isTrusted) return;
+    window.townTouched = true;
+    lastGesture = performance.now();
+  };
   for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown']) window.addEventListener(type, gesture, { capture: true, passive: true });
   // No context menu, no double-tap zoom, no scrolling of the page.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -286,7 +407,6 @@
     fetch(input).then((r) => r.text()).then(start, () => showMessage('cannot read ' + input));
   }
 
-  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   if ('serviceWorker' in navigator && !params.has('args') && location.protocol !== 'file:') {
     navigator.serviceWorker.register('sw.js').catch(() => {});
   }
