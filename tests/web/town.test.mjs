@@ -1018,6 +1018,9 @@ test('a window with a mouse turned wide plays on in an upright column, every but
   }
   assert.deepEqual((await lotsAndControls(page)).lots.map((l) => [l.name, l.rect.map(Math.round)]),
     upright.lots.map((l) => [l.name, l.rect.map(Math.round)]), 'upright again, the lot buttons are where they were');
+  await context.close();
+});
+
 // --- the save's safety -------------------------------------------------------------------------
 // Standard page APIs only (init scripts, localStorage, sessionStorage, the layout), so that every
 // engine can run these; the taps are Playwright's touchscreen, the download and the file chooser
