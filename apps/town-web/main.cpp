@@ -34,6 +34,7 @@
 #include "platform/web/FrameLoop.h"
 #include "platform/web/Page.h"
 #include "platform/web/WebAudio.h"
+#include "platform/web/WebClock.h"
 #include "platform/web/WebHaptics.h"
 #include "platform/web/WebSaveExchange.h"
 #include "platform/web/WebStore.h"
@@ -54,6 +55,8 @@ struct Options {
 
 /// Everything of the running game; it lives as long as the page.
 struct Game {
+  /// `Date.now`: what a test sets through the page's clock.
+  platform::web::WebClock clock;
   std::unique_ptr<platform::web::Canvas> canvas;
   std::unique_ptr<platform::web::WebHaptics> haptics;
   std::unique_ptr<platform::web::WebAudio> audio;
@@ -141,6 +144,7 @@ bool StartGame(Game& g, int argc, char** argv, double startMs) {
   start.session.screen = g.canvas->Screen();
   start.session.haptics = g.haptics.get();
   start.session.audio = g.audio.get();
+  start.session.clock = &g.clock;
   try {
     g.session = std::make_unique<app::Session>(start.session, std::move(store));
   } catch (const engine::DataError& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,10 @@ class AwayController : public engine::Component, public Singleton<AwayController
   void CameBackOrLeft(bool paused);
   /// Raised when what waits changes (something to collect, more of it, or collected).
   engine::Event<> OnOwedChanged;
+
+  /// What prices the time away: `UnattendedEarnings` unless a test or tool gives the scene
+  /// another (money for `seconds` left alone); null puts the model back.
+  static void UsePricing(engine::Scene& scene, std::function<double(const engine::Scene&, double seconds)> pricing);
 
   /// The time away as the panel shows it: "45 s", "12 min", "2 h 15 min", "8 h", "3 d 4 h".
   static std::string DurationText(double seconds);
