@@ -826,11 +826,11 @@ def make_away_panel():
     top = (0.5, 1)
     card = ui("Card", [rect(pos=(0, 40), size=(820, 860)), image("panel", "#FFF6E4")], [
         ui("Title", [rect(anchor_min=top, pos=(0, -110), size=(740, 110)), label("While you were away", 66, ink, outline=0)]),
-        ui("Time", [rect(anchor_min=top, pos=(0, -230), size=(700, 80)), label("8 h", 52, "#6B5A86", outline=0)]),
-        ui("Earned", [rect(anchor_min=top, pos=(0, -340), size=(700, 70)), label("your town earned", 46, ink, outline=0)]),
+        ui("Time", [rect(anchor_min=top, pos=(0, -230), size=(700, 80)), label("8 h", 64, ink, outline=0)]),
+        ui("Earned", [rect(anchor_min=top, pos=(0, -340), size=(700, 70)), label("your town earned", 46, "#6B5A86", outline=0)]),
         ui("Money", [rect(anchor_min=top, pos=(0, -470), size=(740, 150)), image("panel", "#FFE9A8", hit=False)], [
             ui("Coin", [rect(pos=(-250, 0), size=(110, 110)), image("coin", hit=False)]),
-            ui("Text", [rect(pos=(60, 0), size=(480, 130)), label("0", 96, "#FFF3B0")]),
+            ui("Text", [rect(pos=(60, 0), size=(480, 130)), label("0", 96, "#8A5A00", outline=0)]),
         ]),
         ui("Collect", [rect(anchor_min=top, pos=(0, -700), size=(560, 150)), image("buttonGreen"), {"type": "Button"}], [
             ui("Text", [rect(pos=(0, 4), size=(520, 110)), label("Collect", 64)]),
