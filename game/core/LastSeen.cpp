@@ -1,6 +1,8 @@
 #include "game/core/LastSeen.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +18,7 @@ std::string LastSeen::Text() const {
   engine::AppendStoredDouble(text, owed);
   text += ",\"owedFor\":";
   engine::AppendStoredDouble(text, owedFor);
-  text += "}";
+  text += ",\"owedStars\":" + std::to_string(owedStars) + "}";
   return text;
 }
 
@@ -37,7 +39,14 @@ std::optional<LastSeen> LastSeen::Parse(std::string_view text) {
   if (*seen < kEarliest || *seen > kLatest) return std::nullopt;
   if (*owed < 0.0 || *owed > kMostOwed) return std::nullopt;
   if (*owedFor < 0.0 || *owedFor > kLatest - kEarliest) return std::nullopt;
-  return LastSeen{*seen, *owed, *owedFor};
+  std::int32_t stars = 0;
+  if (const auto it = doc.find("owedStars"); it != doc.end()) {
+    if (!it->is_number_integer()) return std::nullopt;
+    const std::int64_t n = it->get<std::int64_t>();
+    if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    stars = static_cast<std::int32_t>(n);
+  }
+  return LastSeen{*seen, *owed, *owedFor, stars};
 }
 
 std::optional<LastSeen> LastSeen::Read(const engine::KeyValueStore& store) {
