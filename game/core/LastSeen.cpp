@@ -1,5 +1,6 @@
 #include "game/core/LastSeen.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,14 +13,23 @@
 namespace game {
 
 std::string LastSeen::Text() const {
-  std::string text = "{\"seen\":";
-  engine::AppendStoredDouble(text, seen);
-  text += ",\"owed\":";
-  engine::AppendStoredDouble(text, owed);
-  text += ",\"owedFor\":";
-  engine::AppendStoredDouble(text, owedFor);
-  text += ",\"owedStars\":" + std::to_string(owedStars) + "}";
+  std::string text;
+  AppendText(text);
   return text;
+}
+
+void LastSeen::AppendText(std::string& out) const {
+  out += "{\"seen\":";
+  engine::AppendStoredDouble(out, seen);
+  out += ",\"owed\":";
+  engine::AppendStoredDouble(out, owed);
+  out += ",\"owedFor\":";
+  engine::AppendStoredDouble(out, owedFor);
+  out += ",\"owedStars\":";
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, owedStars).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+  out += "}";
 }
 
 std::optional<LastSeen> LastSeen::Parse(std::string_view text) {
@@ -55,8 +65,10 @@ std::optional<LastSeen> LastSeen::Read(const engine::KeyValueStore& store) {
   return Parse(*text);
 }
 
-void LastSeen::Write(engine::KeyValueStore& store) const {
-  store.SetString(kKey, Text());
+void LastSeen::Write(engine::KeyValueStore& store, std::string& buffer) const {
+  buffer.clear();
+  AppendText(buffer);
+  store.SetString(kKey, buffer);
   store.Save();
 }
 

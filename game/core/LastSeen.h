@@ -36,6 +36,8 @@ struct LastSeen {
 
   /// The record's text.
   std::string Text() const;
+  /// The same appended to `out` (no allocation while `out` has room).
+  void AppendText(std::string& out) const;
   /// A record read back: nothing for text that is not one, or holds a number out of its range
   /// (not a number, an infinity, a `seen` outside [kEarliest, kLatest], an owed amount, time or
   /// star count below zero or past its top).
@@ -43,8 +45,9 @@ struct LastSeen {
   /// The store's record, or nothing (no record: a save from before the record; or one that
   /// cannot be read).
   static std::optional<LastSeen> Read(const engine::KeyValueStore& store);
-  /// Sets the record and marks it for the frame's commit.
-  void Write(engine::KeyValueStore& store) const;
+  /// Sets the record and marks it for the frame's commit, its text made in `buffer` (kept by the
+  /// caller, so a steady frame that writes it allocates nothing).
+  void Write(engine::KeyValueStore& store, std::string& buffer) const;
 };
 
 }  // namespace game

@@ -137,7 +137,7 @@ void AwayController::WriteSeen(double now) {
   // A clock that reads outside a record's range leaves the record as it is.
   if (!(now >= LastSeen::kEarliest && now <= LastSeen::kLatest)) return;
   _record.seen = now;
-  _record.Write(*store);
+  _record.Write(*store, _text);
   _lastWrite = now;
 }
 

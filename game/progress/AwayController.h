@@ -83,6 +83,8 @@ class AwayController : public engine::Component, public Singleton<AwayController
 
   bool _checked = false;
   LastSeen _record;
+  /// The record's text, kept so that writing it allocates nothing once it has its room.
+  std::string _text;
   double _lastWrite = 0.0;
 };
 
