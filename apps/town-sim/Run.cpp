@@ -207,12 +207,17 @@ RunResult Simulate(const RunConfig& config, const std::function<void(double)>& p
   options.balanceFile = config.balanceFile;
   options.seed = config.seed;
   options.screen = {540.0f, 960.0f};
+  // The wall clock is the simulator's: it stands at `SetClock::kDefaultNow` and moves with the
+  // frames (and with `FrameDriver::Away`), never with the real time.
+  platform::SetClock clock;
+  options.clock = &clock;
   // Loading touches the process's asset root: one town loads at a time, then all play at once.
   static std::mutex loading;
   std::unique_lock<std::mutex> lock(loading);
   app::Session session(options, std::make_unique<engine::MemoryStore>());
   lock.unlock();
   platform::FrameDriver driver(session.GetScene(), config.dt);
+  driver.FollowClock(&clock);
   driver.Step();  // the start-up frame: the game loads
   Town town(session.GetScene());
   Player player(town, driver, config);

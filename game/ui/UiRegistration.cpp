@@ -4,6 +4,7 @@
 #include "game/ui/GamePlayHand.h"
 #include "game/ui/LotButtonLayout.h"
 #include "game/ui/SaveNotice.h"
+#include "game/ui/AwayPanel.h"
 #include "game/ui/SaveWarning.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/ToggleSwitch.h"
@@ -20,6 +21,7 @@ void RegisterUiComponents() {
   r.Register<SaveNotice>("SaveNotice");
   r.Register<SaveWarning>("SaveWarning");
   r.Register<SettingsPanel>("SettingsPanel");
+  r.Register<AwayPanel>("AwayPanel");
   r.Register<ToggleSwitch>("ToggleSwitch");
   r.Register<UnitPanel>("UnitPanel");
   r.Register<UpgradeButton>("UpgradeButton");

@@ -124,10 +124,13 @@ void FrameLoop::Hold(bool& reason, bool held) {
   if (Paused() == was) return;
   if (Paused()) {
     _pointer.Release();
+    // Before the commit: what the game saves on going away (the time it was last seen) goes with it.
+    _scene.SetPaused(true);
     CommitNow();
   } else {
     // The time away, or turned sideways, is not game time.
     _lastMs = emscripten_get_now();
+    _scene.SetPaused(false);
   }
   if (pauseChanged) pauseChanged(Paused());
 }
