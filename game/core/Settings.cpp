@@ -107,6 +107,7 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(centerObjectPrices);
   TOWN_FIELD(centerObjectPercents);
   TOWN_FIELD(baseIncomeVan);
+  TOWN_FIELD(townBonusPercent);
 #undef TOWN_FIELD
   // Prices and modifiers below or at zero would make purchases free or pay the player, and
   // incomes shrink or flip sign as levels rise.
@@ -136,6 +137,19 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   positiveEntries("housesUpgradePrices", s.housesUpgradePrices, s.housesUpgradePrices.size());
   // Entry `kLastMonumentLevel` and after: the price shown on a full monument, never paid.
   positiveEntries("centerObjectPrices", s.centerObjectPrices, static_cast<std::size_t>(kLastMonumentLevel));
+  // The first town is the game as it always was; a later town never earns less than the one
+  // before it, or founding would be a loss.
+  if (s.townBonusPercent.empty()) r.Fail("townBonusPercent", "expected one entry per town, from the first");
+  if (s.townBonusPercent[0] != 0) {
+    r.Fail("townBonusPercent[0]", "the first town has no bonus: expected 0, found " + std::to_string(s.townBonusPercent[0]));
+  }
+  for (std::size_t i = 1; i < s.townBonusPercent.size(); ++i) {
+    if (s.townBonusPercent[i] < s.townBonusPercent[i - 1]) {
+      r.Fail("townBonusPercent[" + std::to_string(i) + "]",
+             "expected no less than the town's before it (" + std::to_string(s.townBonusPercent[i - 1]) + "), found " +
+                 std::to_string(s.townBonusPercent[i]));
+    }
+  }
   return s;
 }
 
@@ -154,6 +168,15 @@ const Settings& Settings::Of(engine::Scene& scene) {
 
 void Settings::Use(engine::Scene& scene, std::unique_ptr<Settings> settings) {
   GameContext::Of(scene).settings = std::move(settings);
+}
+
+double Settings::TownBonusPercent(std::int32_t town) const {
+  if (townBonusPercent.empty() || town <= 1) return 0.0;
+  const auto size = static_cast<std::int32_t>(townBonusPercent.size());
+  const double last = townBonusPercent.back();
+  if (town <= size) return townBonusPercent[static_cast<std::size_t>(town - 1)];
+  const double step = size > 1 ? last - townBonusPercent[townBonusPercent.size() - 2] : 0.0;
+  return last + step * static_cast<double>(town - size);
 }
 
 double Settings::Mod(float i, std::int32_t level) {
