@@ -1,0 +1,14 @@
+#include "game/progress/ProgressRegistration.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "game/progress/TownLook.h"
+
+namespace game {
+
+void RegisterProgressComponents() {
+  engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
+  r.Register<TownLook>("TownLook");
+  r.Register<TownLooks>("TownLooks");
+}
+
+}  // namespace game
