@@ -27,11 +27,13 @@
 namespace app {
 
 namespace {
-/// The records a state dump shows: the game's, each unit's, then the player's preferences.
+/// The records a state dump shows: the game's, each unit's, the player's preferences, then which
+/// town it is (a first town from before towns has no such record).
 std::vector<std::string_view> RecordKeys() {
   std::vector<std::string_view> keys{game::SaveManager::kGameDataKey};
   for (std::string_view unit : game::UnitRecordKeys()) keys.push_back(unit);
   keys.push_back(game::Preferences::kKey);
+  keys.push_back(game::SaveManager::kTownKey);
   return keys;
 }
 }
