@@ -109,6 +109,7 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(baseIncomeVan);
   TOWN_FIELD(awayCapHours);
   TOWN_FIELD(awayShare);
+  TOWN_FIELD(townBonusPercent);
 #undef TOWN_FIELD
   // Prices and modifiers below or at zero would make purchases free or pay the player, and
   // incomes shrink or flip sign as levels rise.
@@ -145,6 +146,19 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   if (!(s.awayShare >= 0.0 && s.awayShare <= 1.0)) {
     r.Fail("awayShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayShare));
   }
+  // The first town is the game as it always was; a later town never earns less than the one
+  // before it, or founding would be a loss.
+  if (s.townBonusPercent.empty()) r.Fail("townBonusPercent", "expected one entry per town, from the first");
+  if (s.townBonusPercent[0] != 0) {
+    r.Fail("townBonusPercent[0]", "the first town has no bonus: expected 0, found " + std::to_string(s.townBonusPercent[0]));
+  }
+  for (std::size_t i = 1; i < s.townBonusPercent.size(); ++i) {
+    if (s.townBonusPercent[i] < s.townBonusPercent[i - 1]) {
+      r.Fail("townBonusPercent[" + std::to_string(i) + "]",
+             "expected no less than the town's before it (" + std::to_string(s.townBonusPercent[i - 1]) + "), found " +
+                 std::to_string(s.townBonusPercent[i]));
+    }
+  }
   return s;
 }
 
@@ -165,6 +179,15 @@ void Settings::Use(engine::Scene& scene, std::unique_ptr<Settings> settings) {
   GameContext::Of(scene).settings = std::move(settings);
 }
 
+double Settings::TownBonusPercent(std::int32_t town) const {
+  if (townBonusPercent.empty() || town <= 1) return 0.0;
+  const auto size = static_cast<std::int32_t>(townBonusPercent.size());
+  const double last = townBonusPercent.back();
+  if (town <= size) return townBonusPercent[static_cast<std::size_t>(town - 1)];
+  const double step = size > 1 ? last - townBonusPercent[townBonusPercent.size() - 2] : 0.0;
+  return last + step * static_cast<double>(town - size);
+}
+
 double Settings::Mod(float i, std::int32_t level) {
   const float factor = i * static_cast<float>(level) + 1.0f;
   return static_cast<double>(factor);
@@ -177,8 +200,14 @@ double Settings::Income(float base, float i, std::int32_t level) {
 
 double Settings::Price(double base, float m, std::int32_t level) {
   // The exponent in double: level + 1 in int32 overflows at the top of the range.
-  const float power = std::pow(m, static_cast<float>(static_cast<double>(level) + 1.0));
-  return base * static_cast<double>(power);
+  const double exponent = static_cast<double>(level) + 1.0;
+  const float power = std::pow(m, static_cast<float>(exponent));
+  double price = base * static_cast<double>(power);
+  // Hundreds of levels on, the single-precision power passes what a float holds; the price goes
+  // on in double from there, and one past every double reads as the largest, never as infinity
+  // (no money reaches it: money stops at kMaxMoney).
+  if (!std::isfinite(power)) price = base * std::pow(static_cast<double>(m), exponent);
+  return std::isfinite(price) ? price : std::numeric_limits<double>::max();
 }
 
 }  // namespace game

@@ -50,6 +50,9 @@ class Settings {
   double awayCapHours = 0.0;
   /// The share of what the town earns left alone that the player collects on coming back (0..1).
   double awayShare = 0.0;
+  /// The lasting bonus in percent on every income of town n (entry n - 1), which multiplies the
+  /// monument's: the first town's is 0, and none is below the town's before it.
+  std::vector<std::int32_t> townBonusPercent;
 
   /// The monument's last level: its tables are read up to here.
   static constexpr std::int32_t kLastMonumentLevel = 8;
@@ -77,7 +80,8 @@ class Settings {
   double GetUnitIncome(std::size_t unit, std::int32_t level) const {
     return Income(Unit(unit).baseIncome, Unit(unit).incomeModifier, level);
   }
-  /// P × m^(L + 1): the power in single precision, the product in double.
+  /// P × m^(L + 1): the power in single precision, the product in double; where the power passes
+  /// what a float holds, in double; past every double, the largest.
   double GetUnitPrice(std::size_t unit, std::int32_t level) const {
     return Price(Unit(unit).basePrice, Unit(unit).modifier, level);
   }
@@ -90,6 +94,10 @@ class Settings {
   double HouseUpgradePrice(std::int32_t index) const { return At(housesUpgradePrices, index); }
   std::int32_t CenterObjectPrice(std::int32_t level) const { return At(centerObjectPrices, level); }
   std::int32_t CenterObjectPercent(std::int32_t level) const { return At(centerObjectPercents, level); }
+  /// Town `town`'s bonus (from 1): its entry in `townBonusPercent`; past the table's end it goes
+  /// on growing by the table's last step (the last entry less the one before) per town, so every
+  /// town founded earns more than the one before it did whenever the table's end does.
+  double TownBonusPercent(std::int32_t town) const;
 
  private:
   static constexpr UnitBalance kNoUnit{};

@@ -57,7 +57,7 @@ class Unit : public engine::Component {
   /// save record is stored and its balance block is named.
   virtual std::string_view KindName() const = 0;
 
-  float Price() const { return _price; }
+  double Price() const { return _price; }
   float Income() const { return _income; }
   std::int32_t Level() const { return _level; }
   engine::Transform* Body() const { return body; }
@@ -81,7 +81,8 @@ class Unit : public engine::Component {
   /// Buys or upgrades by one level: raises `OnBuyUpgrade`, levels up, saves. The caller has
   /// already taken the price.
   void Upgrade();
-  /// `income` plus the monument's percentage of it, in single precision.
+  /// `income` plus the monument's percentage of it, in single precision, times the town's lasting
+  /// bonus (`GameContext::WithTownBonus`, nothing in the first town).
   float GetIncomeWithPercent(float income) const;
   /// The amount for an earning at a lot of `lotLevel`: the house factor above level 1, then the
   /// monument's percentage.
@@ -110,7 +111,7 @@ class Unit : public engine::Component {
   engine::Transform* _transform = nullptr;
   std::int32_t _level = 0;
   float _speed = 0.0f;
-  float _price = 0.0f;
+  double _price = 0.0;
   float _income = 0.0f;
   bool _isForced = false;
 
