@@ -75,6 +75,10 @@ int Town::VanLevel() const { return _van != nullptr ? _van->Level() : 0; }
 bool Town::VanActive() const { return _van != nullptr && _van->Object().ActiveInHierarchy(); }
 int Town::BoughtLots() const { return _map != nullptr ? _map->BoughtCount() : 0; }
 int Town::UpgradedLots() const { return _map != nullptr ? _map->UpgradedCount() : 0; }
+int Town::LotCount() const { return _map != nullptr ? static_cast<int>(_map->segments.size()) : 0; }
+bool Town::Complete() const {
+  return MonumentLevel() >= game::CentralObject::kLastLevel && LotCount() > 0 && UpgradedLots() >= LotCount();
+}
 int Town::UnitLevel(int i) const {
   const game::Unit* u = _units[static_cast<std::size_t>(i)];
   return u != nullptr ? u->Level() : 0;

@@ -32,7 +32,8 @@ namespace sim {
 
 /// Something the player can tap: its button, where it sits on the screen, and what it costs.
 struct Offer {
-  enum class Kind { Unit, Lot, Monument, Van };
+  /// Collect: the pay for the time away; Found: the founding of the next town.
+  enum class Kind { Unit, Lot, Monument, Van, Collect, Found };
   Kind kind = Kind::Unit;
   /// Unit: 0 lawnmower .. 3 taxi; Lot: the lot's index.
   int index = 0;
@@ -61,6 +62,9 @@ class Town {
   bool VanActive() const;
   int BoughtLots() const;
   int UpgradedLots() const;
+  int LotCount() const;
+  /// The monument is full and every lot upgraded: the next town may be founded.
+  bool Complete() const;
   /// Unit 0..3 (lawnmower, postman, biker, taxi).
   const game::Unit* UnitAt(int i) const { return _units[static_cast<std::size_t>(i)]; }
   int UnitLevel(int i) const;
