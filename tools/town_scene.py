@@ -879,6 +879,12 @@ def make_force_fx():
                position=[0, 20, 40], rotation=[-128, 0, 0])
 
 
+def make_away():
+    """The idle loop's controller: what the town earned while away, waiting to be collected. Last
+    in the scene, so its first frame tick comes after every start hook of the town's load."""
+    return obj("Away", [{"type": "AwayController"}])
+
+
 def make_library():
     return {"materials": make_materials(), "meshes": make_meshes()}
 
@@ -888,7 +894,8 @@ def make_scene():
         "libraries": [LIBRARY_FILE],
         "prefabs": make_prefabs(),
         "objects": make_controllers() + make_cameras() +
-                   [make_backdrop(), make_force_fx(), make_templates(), make_town(), make_clouds(), make_canvas()],
+                   [make_backdrop(), make_force_fx(), make_templates(), make_town(), make_clouds(), make_canvas(),
+                    make_away()],
     }
 
 

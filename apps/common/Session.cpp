@@ -94,6 +94,7 @@ Session::Session(const SessionOptions& options, std::unique_ptr<engine::KeyValue
   _scene->GetScreen() = options.screen;
   if (options.haptics != nullptr) _scene->SetHaptics(options.haptics);
   _scene->SetAudio(options.audio);
+  _scene->SetClock(options.clock);
   engine::SceneLoader::LoadFile(*_scene, options.sceneFile);
   engine::LoadAnimatorControllers(*_scene);
   game::RequirePlayableScene(*_scene, game::Settings::Of(*_scene), options.sceneFile,

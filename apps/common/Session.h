@@ -12,6 +12,7 @@
 #include "engine/core/Screen.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Haptics.h"
+#include "engine/platform/WallClock.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace app {
@@ -30,6 +31,10 @@ struct SessionOptions {
   /// outlive the session.
   engine::Haptics* haptics = nullptr;
   engine::AudioOut* audio = nullptr;
+  /// The platform's wall clock (UTC), set before the scene wakes; null for none (nothing is then
+  /// paid for time away, and the save's last-seen time is left as it is). It must outlive the
+  /// session.
+  engine::WallClock* clock = nullptr;
 };
 
 class Session {

@@ -220,6 +220,11 @@ void Player::Act() {
     return;
   }
   _town->Offers(_offers);
+  // Back from time away, the player collects what the town earned first.
+  if (_present && _town->AwayOwed()) {
+    _collected += _town->CollectAway();
+    return;
+  }
   // A unit's purchase takes its price 0.3 s after the tap: nothing else until it has.
   if (_town->UnitPurchasePending()) return;
 

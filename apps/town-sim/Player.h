@@ -27,6 +27,8 @@ class Player {
   /// The visiting player comes (and stays until `EndVisit`).
   void BeginVisit();
   void EndVisit();
+  /// All the money collected for time away so far.
+  double Collected() const { return _collected; }
   /// Whether the player founds the next town when the game offers it.
   void SetMayFound(bool may) { _mayFound = may; }
 
@@ -82,6 +84,7 @@ class Player {
   /// The time of the last tap of the casual player's visit; below 0 before the first.
   double _visitIdleSince = -1.0;
   bool _mayFound = false;
+  double _collected = 0.0;
 };
 
 }  // namespace sim

@@ -18,20 +18,7 @@
 #include "game/core/Settings.h"
 #include "game/core/UnitKinds.h"
 #include "platform/headless/FrameDriver.h"
-#include "game/progress/AwayEarnings.h"
-
-// Until the headless wall clock lands.
-namespace platform {
-class SetClock {
- public:
-  static constexpr double kDefaultNow = 1798761600.0;
-  void Set(double now) { _now = now; }
-  double NowUtc() const { return _now; }
-
- private:
-  double _now = kDefaultNow;
-};
-}  // namespace platform
+#include "platform/headless/SetClock.h"
 
 namespace sim {
 
@@ -264,6 +251,9 @@ class Game {
     _options.balanceFile = config.balanceFile;
     _options.seed = config.seed;
     _options.screen = {540.0f, 960.0f};
+    // The wall clock is the simulator's: it moves with the frames and jumps over the time away,
+    // never with the real time.
+    _options.clock = &clock;
     Open(std::make_unique<engine::MemoryStore>());
     _player = std::make_unique<Player>(*_town, *_driver, config);
   }
@@ -286,18 +276,14 @@ class Game {
     _player->Rebind(*_town, *_driver);
   }
 
-  /// The game goes away (hidden, as a phone puts it away): the pause's commit, as every
-  /// driver makes it; and it comes back.
-  void Hide() {
-    _session->Store().CommitAndSync();
-  }
-  void Show(double away) {
-    // Until the game pays for the time away itself.
-    const double paid = std::min(away, 8 * 3600.0);
-    GetTown().Game().AddMoney(game::UnattendedEarnings(Scene(), paid));
-  }
+  /// The game is hidden (a phone put away) until the wall clock reads `until`, and comes back:
+  /// the pause with its commit, the clock moved on, the return, which prices the time away.
+  void AwayUntil(double until) { _driver->Away(until - _clock.NowUtc()); }
 
   void Shutdown() { _session->Shutdown(); }
+
+  /// The town founded the next one and asks to be loaded again.
+  bool FoundingDone() const { return false; }
 
  private:
   void Open(std::unique_ptr<engine::KeyValueStore> store) {
@@ -308,6 +294,7 @@ class Game {
       _session = std::make_unique<app::Session>(_options, std::move(store));
     }
     _driver = std::make_unique<platform::FrameDriver>(_session->GetScene(), _config.dt);
+    _driver->FollowClock(&_clock);
     _driver->Step();  // the start-up frame: the game loads
     _town = std::make_unique<Town>(_session->GetScene());
   }
@@ -325,17 +312,21 @@ class Game {
 /// config's last and ending when that one is complete.
 void PlayActive(const RunConfig& config, Game& game, Recorder& recorder, RunResult& result,
                 const std::function<void(double)>& progress) {
-  Player& player = game.GetPlayer();
-  player.SetMayFound(config.towns > 1);
-  recorder.Watch(game.GetTown(), player, 0.0);
+  game.GetPlayer().SetMayFound(config.towns > 1);
+  recorder.Watch(game.GetTown(), game.GetPlayer(), 0.0);
   double nextProgress = 60.0;
   // The run's time: the scene's, plus that of the towns before it (a founding starts a session).
   double before = 0.0;
   auto now = [&] { return before + game.Scene().Time(); };
   while (now() + config.dt * 0.5 < config.seconds) {
-    player.Act();
+    game.GetPlayer().Act();
     game.Driver().Step();
     recorder.AfterFrame(now());
+    if (game.FoundingDone()) {
+      before = now();
+      game.Reload();
+      recorder.Watch(game.GetTown(), game.GetPlayer(), before);
+    }
     if (progress && now() >= nextProgress) {
       progress(now());
       nextProgress += 60.0;
@@ -349,9 +340,8 @@ void PlayActive(const RunConfig& config, Game& game, Recorder& recorder, RunResu
 
 /// The visiting player: frames only during its visits; between them the game is hidden and
 /// the wall clock jumps to the next visit.
-void PlayVisits(const RunConfig& config, Game& game, platform::SetClock& clock, Recorder& recorder, RunResult& result,
-                const std::function<void(double)>& progress) {
-  const std::vector<std::pair<double, double>> times = VisitTimes(config.schedule, config.seconds / kDay, config.seed);
+void PlayVisits(const RunConfig& config, const std::vector<std::pair<double, double>>& times, Game& game,
+                Recorder& recorder, RunResult& result, const std::function<void(double)>& progress) {
   Player& player = game.GetPlayer();
   player.SetMayFound(config.towns > 1);
   double now = times.empty() ? 0.0 : times.front().first;
@@ -363,23 +353,24 @@ void PlayVisits(const RunConfig& config, Game& game, platform::SetClock& clock, 
     visit.length = times[v].second;
     visit.away = v == 0 ? 0.0 : visit.start - now;
     now = visit.start;
-    clock.Set(platform::SetClock::kDefaultNow + now);
-    const double moneyBefore = game.GetTown().Money();
+    if (v > 0) game.AwayUntil(platform::SetClock::kDefaultNow + now);
     const std::size_t purchasesBefore = result.purchases.size();
-    if (v > 0) game.Show(visit.away);
+    const double collectedBefore = player.Collected();
     player.BeginVisit();
     const long frames = std::lround(visit.length / config.dt);
     for (long f = 0; f < frames; ++f) {
       player.Act();
-      clock.Set(platform::SetClock::kDefaultNow + now);
       game.Driver().Step();
       now = visit.start + static_cast<double>(f + 1) * config.dt;
       recorder.AfterFrame(now);
-      if (f == 0) visit.collected = std::max(game.GetTown().Money() - moneyBefore, 0.0);
+      if (game.FoundingDone()) {
+        game.Reload();
+        recorder.Watch(game.GetTown(), game.GetPlayer(), now);
+      }
     }
     player.EndVisit();
     game.Driver().Step();  // the frame that lifts the finger
-    game.Hide();
+    visit.collected = player.Collected() - collectedBefore;
     visit.purchases = static_cast<int>(result.purchases.size() - purchasesBefore);
     visit.town = static_cast<int>(result.towns.size());
     result.visits.push_back(visit);
@@ -394,12 +385,17 @@ RunResult Simulate(const RunConfig& config, const std::function<void(double)>& p
   const auto wallStart = std::chrono::steady_clock::now();
   RunResult result;
   result.config = config;
-  platform::SetClock clock;
+  std::vector<std::pair<double, double>> visits;
+  if (config.strategy == Strategy::Visiting) {
+    visits = VisitTimes(config.schedule, config.seconds / kDay, config.seed);
+  }
+  // The visiting player first opens the game at its first visit.
+  platform::SetClock clock(platform::SetClock::kDefaultNow + (visits.empty() ? 0.0 : visits.front().first));
   Game game(config, clock);
   {
     Recorder recorder(result);
     if (config.strategy == Strategy::Visiting) {
-      PlayVisits(config, game, clock, recorder, result, progress);
+      PlayVisits(config, visits, game, recorder, result, progress);
     } else {
       PlayActive(config, game, recorder, result, progress);
     }

@@ -55,6 +55,7 @@ void Town::Find() {
   _map = FindComponent<game::MapController>(_scene);
   _monument = FindComponent<game::CentralObject>(_scene);
   _monumentButton = FindComponent<game::CentralObjectButton>(_scene);
+  _away = FindComponent<game::AwayController>(_scene);
   if (_unitController != nullptr) {
     const game::UnitController& c = *_unitController;
     for (std::size_t i = 0; i < _units.size(); ++i) _units[i] = c.ChainUnit(i);
@@ -65,6 +66,12 @@ void Town::Find() {
     _vanButton = panel->vanButton;
   }
 }
+
+std::optional<game::AwayController::Waiting> Town::AwayOwed() const {
+  return _away != nullptr ? _away->Owed() : std::nullopt;
+}
+
+double Town::CollectAway() { return _away != nullptr ? _away->Collect() : 0.0; }
 
 const game::Settings& Town::Balance() const { return game::Settings::Of(_scene); }
 game::GameManager& Town::Game() const { return *_game; }

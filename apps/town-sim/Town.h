@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "engine/core/Scene.h"
 #include "game/core/UnitKinds.h"
+#include "game/progress/AwayController.h"
 
 namespace engine {
 class Button;
@@ -72,6 +74,16 @@ class Town {
   /// A unit's question face was tapped and its zoom has not yet taken the price.
   bool UnitPurchasePending() const;
 
+  /// Earnings while away. The player leaves through the driver (`platform::FrameDriver::Away`:
+  /// the pause, the headless clock moved on, the return, which prices the time); what waits is
+  /// here, and collecting it is the panel's "Collect" (money and record in one commit).
+  game::AwayController* Away() const { return _away; }
+  /// What waits to be collected: the money and the time away it stands for; nothing when
+  /// nothing waits (or the town has no controller).
+  std::optional<game::AwayController::Waiting> AwayOwed() const;
+  /// Collects what waits; returns the money paid (0 when nothing waited).
+  double CollectAway();
+
   /// Every money purchase the town offers now (unit buttons and lot buttons showing), clickable
   /// or not; the monument and the van when their buttons show.
   void Offers(std::vector<Offer>& out) const;
@@ -99,6 +111,7 @@ class Town {
   std::array<game::UpgradeButton*, game::kChainUnits.size()> _unitButtons{};
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
+  game::AwayController* _away = nullptr;
   /// The stars of the last scan by object serial (a new star may take a gone one's address),
   /// with the time each was first seen.
   std::vector<std::pair<std::uint64_t, double>> _starsSeen;

@@ -112,6 +112,12 @@ void Scene::RunFixedSteps() {
   if (steps == kMaxFixedSteps && _fixedAccumulator >= static_cast<double>(kFixedStep)) _fixedAccumulator = 0.0;
 }
 
+void Scene::SetPaused(bool paused) {
+  if (paused == _paused) return;
+  _paused = paused;
+  _pauseChanged.Raise(paused);
+}
+
 void Scene::Step(float realDeltaTime) {
   if (!_begun) Begin();
   ++_frame;

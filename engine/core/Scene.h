@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Delegate.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneState.h"
 #include "engine/core/SceneSystem.h"
@@ -26,6 +27,7 @@ namespace engine {
 class AudioOut;
 class KeyValueStore;
 class SaveExchange;
+class WallClock;
 
 /// Owns every world object of one running scene and runs the frame.
 ///
@@ -118,6 +120,18 @@ class Scene {
   SaveExchange* GetSaveExchange() const { return _saveExchange; }
   void SetSaveExchange(SaveExchange* exchange) { _saveExchange = exchange; }
 
+  /// The platform's wall clock (UTC); null where the run has none (then nothing of the game
+  /// depends on the time of day). It must outlive the scene.
+  WallClock* Clock() const { return _clock; }
+  void SetClock(WallClock* clock) { _clock = clock; }
+  /// The drivers say here that the app went away (true: the window minimised, the page hidden)
+  /// and came back (false). Going away is told before the pause's commit, so what listeners
+  /// save then goes with it; coming back is told before the next frame.
+  void SetPaused(bool paused);
+  bool Paused() const { return _paused; }
+  /// Raised by `SetPaused` when the state changes, with the new state.
+  Event<bool>& PauseChanged() { return _pauseChanged; }
+
   /// The engine module of type T, created on first use.
   template <class T>
   T& System() {
@@ -207,6 +221,9 @@ class Scene {
   bool _hapticsOn = true;
   bool _batterySaver = false;
   SaveExchange* _saveExchange = nullptr;
+  WallClock* _clock = nullptr;
+  bool _paused = false;
+  Event<bool> _pauseChanged;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/platform/SaveExchange.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/core/Data.h"
+#include "game/core/LastSeen.h"
 #include "game/core/SaveManager.h"
 #include "game/core/UnitKinds.h"
 
@@ -251,6 +252,8 @@ bool IsKeptAside(std::string_view key) {
   // A key that is not UTF-8 cannot be named in a code's JSON; the game never makes one, so such a
   // record is left where it is.
   if (IsNumberedCopy(key, kSaveBeforeImportKey) || !IsUtf8(key)) return true;
+  // When the device last saw a town: what an imported town is paid for time away starts there.
+  if (key == LastSeen::kKey) return true;
   const std::size_t at = key.rfind(kUnreadableSuffix);
   return at != std::string_view::npos && at > 0 && IsNumberedCopy(key.substr(at), kUnreadableSuffix);
 }

@@ -26,7 +26,8 @@ namespace game {
 /// Kept aside and never part of a code (a code carries the town, not its history): the saves
 /// that imports replaced, newest first under "SaveBeforeImport", then "SaveBeforeImport.2",
 /// ".3" (each the code of that save, so a wrong import can be undone), and the
-/// "<key>.unreadable", "<key>.unreadable.2", ... copies of records that could not be read, and
+/// "<key>.unreadable", "<key>.unreadable.2", ... copies of records that could not be read, the
+/// device's "LastSeen" (when it last showed a town: see `LastSeen`), and
 /// records whose key is not UTF-8 (the game names none so; an import leaves them in place). A
 /// code that holds such records (older builds wrote the numbered unreadable copies into codes)
 /// has them dropped at import: this store's own copies stay as they are.

@@ -107,6 +107,8 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(centerObjectPrices);
   TOWN_FIELD(centerObjectPercents);
   TOWN_FIELD(baseIncomeVan);
+  TOWN_FIELD(awayCapHours);
+  TOWN_FIELD(awayShare);
 #undef TOWN_FIELD
   // Prices and modifiers below or at zero would make purchases free or pay the player, and
   // incomes shrink or flip sign as levels rise.
@@ -136,6 +138,13 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   positiveEntries("housesUpgradePrices", s.housesUpgradePrices, s.housesUpgradePrices.size());
   // Entry `kLastMonumentLevel` and after: the price shown on a full monument, never paid.
   positiveEntries("centerObjectPrices", s.centerObjectPrices, static_cast<std::size_t>(kLastMonumentLevel));
+  // Up to a year away: past it the time away is no longer a session's gap.
+  if (!(s.awayCapHours > 0.0 && s.awayCapHours <= 8760.0)) {
+    r.Fail("awayCapHours", "expected hours in (0, 8760], found " + engine::FormatGeneral(s.awayCapHours));
+  }
+  if (!(s.awayShare >= 0.0 && s.awayShare <= 1.0)) {
+    r.Fail("awayShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayShare));
+  }
   return s;
 }
 

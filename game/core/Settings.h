@@ -46,6 +46,10 @@ class Settings {
   std::vector<std::int32_t> centerObjectPrices;
   std::vector<std::int32_t> centerObjectPercents;
   std::vector<float> baseIncomeVan;
+  /// The longest time away paid for, in hours (a longer absence pays this much).
+  double awayCapHours = 0.0;
+  /// The share of what the town earns left alone that the player collects on coming back (0..1).
+  double awayShare = 0.0;
 
   /// The monument's last level: its tables are read up to here.
   static constexpr std::int32_t kLastMonumentLevel = 8;

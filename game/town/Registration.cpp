@@ -7,6 +7,7 @@
 #include "game/core/CoreRegistration.h"
 #include "game/monument/MonumentRegistration.h"
 #include "game/neighbourhood/NeighbourhoodRegistration.h"
+#include "game/progress/ProgressRegistration.h"
 #include "game/stars/StarsRegistration.h"
 #include "game/tips/TipsRegistration.h"
 #include "game/town/TownSave.h"
@@ -27,6 +28,7 @@ void RegisterOnce() {
   RegisterNeighbourhoodComponents();
   RegisterUnitComponents();
   RegisterMonumentComponents();
+  RegisterProgressComponents();
   RegisterUiComponents();
   UseTownSaveOrder();
 }

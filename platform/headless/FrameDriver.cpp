@@ -1,6 +1,7 @@
 #include "platform/headless/FrameDriver.h"
 
 #include "engine/core/RunFrame.h"
+#include "engine/store/KeyValueStore.h"
 
 namespace platform {
 
@@ -16,7 +17,20 @@ void FrameDriver::Step(int frames) {
     input.dt = _dt;
     input.pointer.swap(_queued);
     engine::RunFrame(_scene, std::move(input));
+    if (_clock != nullptr) _clock->Advance(_dt);
   }
+}
+
+void FrameDriver::FollowClock(SetClock* clock) {
+  _clock = clock;
+  if (clock != nullptr) _scene.SetClock(clock);
+}
+
+void FrameDriver::Away(double seconds) {
+  _scene.SetPaused(true);
+  if (_scene.Store() != nullptr) _scene.Store()->CommitAndSync();
+  if (_clock != nullptr) _clock->Advance(seconds);
+  _scene.SetPaused(false);
 }
 
 void FrameDriver::RunFor(double seconds) {

@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "platform/headless/CountingAudio.h"
 #include "platform/headless/CountingHaptics.h"
+#include "platform/headless/SetClock.h"
 
 namespace platform {
 
@@ -24,6 +25,17 @@ class FrameDriver {
   CountingAudio& Audio() { return _audio; }
   void SetDeltaTime(float dt) { _dt = dt; }
   float DeltaTime() const { return _dt; }
+
+  /// A wall clock that moves on by each frame's time, as the real one would while the app is
+  /// shown; the driver makes it the scene's clock. Null (the default) leaves the scene's clock
+  /// as it is. It must outlive the driver.
+  void FollowClock(SetClock* clock);
+  SetClock* Clock() const { return _clock; }
+  /// The app hidden for `seconds` of wall-clock time and shown again, as a window minimised or a
+  /// page sent to the background: the scene hears of the pause (and commits, as every driver
+  /// does), the clock moves on with no frame stepped, and the scene hears of the return. Needs a
+  /// clock to follow.
+  void Away(double seconds);
 
   /// Runs `frames` frames.
   void Step(int frames = 1);
@@ -48,6 +60,7 @@ class FrameDriver {
   CountingHaptics _haptics;
   std::vector<engine::PointerEvent> _queued;
   CountingAudio _audio;
+  SetClock* _clock = nullptr;
 };
 
 }  // namespace platform

@@ -28,6 +28,8 @@ void FrameLoop::Pause() {
   if (_paused) return;
   _paused = true;
   if (auto up = _pointer.Release()) _events.push_back(*up);
+  // Before the commit: what the game saves on going away (the time it was last seen) goes with it.
+  _scene.SetPaused(true);
   if (_store != nullptr) _store->CommitAndSync();
   if (pauseChanged) pauseChanged(true);
 }
@@ -36,6 +38,7 @@ void FrameLoop::Resume() {
   if (!_paused) return;
   _paused = false;
   _lastCounter = SDL_GetPerformanceCounter();
+  _scene.SetPaused(false);
   if (pauseChanged) pauseChanged(false);
 }
 

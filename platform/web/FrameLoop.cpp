@@ -110,12 +110,15 @@ void FrameLoop::VisibilityChanged(bool hidden) {
     const bool pausing = !_hidden;
     _hidden = true;
     _pointer.Release();
+    // Before the commit: what the game saves on going away (the time it was last seen) goes with it.
+    _scene.SetPaused(true);
     CommitNow();
     if (pausing && pauseChanged) pauseChanged(true);
   } else if (_hidden) {
     _hidden = false;
     // The time away is not game time.
     _lastMs = emscripten_get_now();
+    _scene.SetPaused(false);
     if (pauseChanged) pauseChanged(false);
   }
 }

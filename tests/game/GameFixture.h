@@ -39,6 +39,8 @@ inline std::unique_ptr<game::Settings> TestSettings() {
   s->centerObjectPrices = {1, 2, 3};
   s->centerObjectPercents = {0, 10, 20, 30};
   s->baseIncomeVan = {5, 6, 7};
+  s->awayCapHours = 8.0;
+  s->awayShare = 1.0;
   return s;
 }
 

@@ -138,6 +138,11 @@ TEST(Settings, BadAssetNamesFileAndField) {
       {[](json& j) { j["baseIncomeVan"][0] = nullptr; }, "field \"baseIncomeVan[0]\": expected a number"},
       {[](json& j) { j["centerObjectPrices"][0] = 3.5; }, "field \"centerObjectPrices[0]\": expected an integer"},
       {[](json& j) { j["housesBuyPrices"] = json::object({{"a", 1}}); }, "field \"housesBuyPrices\": expected an array"},
+      {[](json& j) { j.erase("awayCapHours"); }, "field \"awayCapHours\": missing"},
+      {[](json& j) { j["awayCapHours"] = 0; }, "field \"awayCapHours\": expected hours in (0, 8760]"},
+      {[](json& j) { j["awayCapHours"] = 9000; }, "field \"awayCapHours\": expected hours in (0, 8760]"},
+      {[](json& j) { j["awayShare"] = -0.1; }, "field \"awayShare\": expected a share in [0, 1]"},
+      {[](json& j) { j["awayShare"] = 1.5; }, "field \"awayShare\": expected a share in [0, 1]"},
   };
   for (const Case& c : cases) {
     json doc = json::parse(ShippedAssetText());

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the components of `game/progress` under their scene names.
+void RegisterProgressComponents();
+
+}  // namespace game
