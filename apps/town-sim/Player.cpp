@@ -222,6 +222,7 @@ void Player::Act() {
   _town->Offers(_offers);
   // Back from time away, the player collects what the town earned first.
   if (_present && _town->AwayOwed()) {
+    _collectedStars += _town->AwayOwed()->stars;
     _collected += _town->CollectAway();
     return;
   }

@@ -29,6 +29,7 @@ class Player {
   void EndVisit();
   /// All the money collected for time away so far.
   double Collected() const { return _collected; }
+  int CollectedStars() const { return _collectedStars; }
   /// Whether the player founds the next town when the game offers it.
   void SetMayFound(bool may) { _mayFound = may; }
 
@@ -85,6 +86,7 @@ class Player {
   double _visitIdleSince = -1.0;
   bool _mayFound = false;
   double _collected = 0.0;
+  int _collectedStars = 0;
 };
 
 }  // namespace sim

@@ -574,23 +574,29 @@ std::string DaysReport(const std::vector<RunResult>& runs) {
       previous = time;
     }
     if (!visiting) continue;
-    md << "\n| day | town | purchases per visit | paid for the time away | money at the end of the day |\n|---|---|---|---|---|\n";
+    md << "\n| day | town | purchases per visit | paid for the time away | at the end of the day: money, stars, monument |\n"
+          "|---|---|---|---|---|\n";
     std::size_t v = 0;
     while (v < r->visits.size()) {
       const int day = DayOf(r->visits[v].start);
       std::string purchases, paid;
       double money = 0.0;
-      int town = 1;
+      int town = 1, stars = 0, monument = 0;
       for (; v < r->visits.size() && DayOf(r->visits[v].start) == day; ++v) {
         const Visit& visit = r->visits[v];
         purchases += (purchases.empty() ? "" : ", ") + std::to_string(visit.purchases);
-        paid += (paid.empty() ? "" : ", ") + (visit.away > 0.0 ? Number(visit.collected) : std::string("—"));
+        paid += (paid.empty() ? "" : ", ") +
+                (visit.away > 0.0 ? Number(visit.collected) + " + " + std::to_string(visit.collectedStars) + "★"
+                                  : std::string("—"));
         town = visit.town;
+        stars = visit.stars;
+        monument = visit.monument;
         for (const Sample& s : r->samples) {
           if (s.time <= visit.start + visit.length + 1e-6) money = s.money;
         }
       }
-      md << "| " << day << " | " << town << " | " << purchases << " | " << paid << " | " << Number(money) << " |\n";
+      md << "| " << day << " | " << town << " | " << purchases << " | " << paid << " | " << Number(money) << ", "
+         << stars << "★, " << monument << " |\n";
     }
     std::vector<int> counts;
     for (const Visit& visit : r->visits) counts.push_back(visit.purchases);

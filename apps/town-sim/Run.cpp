@@ -356,6 +356,7 @@ void PlayVisits(const RunConfig& config, const std::vector<std::pair<double, dou
     if (v > 0) game.AwayUntil(platform::SetClock::kDefaultNow + now);
     const std::size_t purchasesBefore = result.purchases.size();
     const double collectedBefore = player.Collected();
+    const int starsBefore = player.CollectedStars();
     player.BeginVisit();
     const long frames = std::lround(visit.length / config.dt);
     for (long f = 0; f < frames; ++f) {
@@ -371,6 +372,9 @@ void PlayVisits(const RunConfig& config, const std::vector<std::pair<double, dou
     player.EndVisit();
     game.Driver().Step();  // the frame that lifts the finger
     visit.collected = player.Collected() - collectedBefore;
+    visit.collectedStars = player.CollectedStars() - starsBefore;
+    visit.monument = game.GetTown().MonumentLevel();
+    visit.stars = game.GetTown().Stars();
     visit.purchases = static_cast<int>(result.purchases.size() - purchasesBefore);
     visit.town = static_cast<int>(result.towns.size());
     result.visits.push_back(visit);
@@ -431,7 +435,9 @@ nlohmann::json ToJson(const RunResult& r) {
     j["config"]["towns"] = c.towns;
     for (const TownRecord& t : r.towns) j["towns"].push_back({t.number, t.founded, t.complete});
     j["visits"] = nlohmann::json::array();
-    for (const Visit& v : r.visits) j["visits"].push_back({v.start, v.length, v.away, v.collected, v.purchases, v.town});
+    for (const Visit& v : r.visits) {
+      j["visits"].push_back({v.start, v.length, v.away, v.collected, v.collectedStars, v.purchases, v.town, v.monument, v.stars});
+    }
   }
   return j;
 }
@@ -459,7 +465,9 @@ RunResult FromJson(const nlohmann::json& j) {
   r.error = j.at("error");
   r.config.towns = c.value("towns", 1);
   for (const auto& t : j.value("towns", nlohmann::json::array())) r.towns.push_back({t[0], t[1], t[2]});
-  for (const auto& v : j.value("visits", nlohmann::json::array())) r.visits.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
+  for (const auto& v : j.value("visits", nlohmann::json::array())) {
+    r.visits.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+  }
   return r;
 }
 

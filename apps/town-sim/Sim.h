@@ -113,10 +113,13 @@ struct Visit {
   /// The time the game was hidden before this visit (0 for the first), and what it paid for it.
   double away = 0.0;
   double collected = 0.0;
+  int collectedStars = 0;
   /// What was bought during the visit: units, lots, upgrades and monument levels.
   int purchases = 0;
-  /// The town played at the visit's end.
+  /// The town played at the visit's end, its monument's level and the stars in hand then.
   int town = 1;
+  int monument = 0;
+  int stars = 0;
 };
 
 /// A town of the run: when it was founded (0 for the first) and when it was complete (its

@@ -109,6 +109,7 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(baseIncomeVan);
   TOWN_FIELD(awayCapHours);
   TOWN_FIELD(awayShare);
+  TOWN_FIELD(awayStarsPerHour);
 #undef TOWN_FIELD
   // Prices and modifiers below or at zero would make purchases free or pay the player, and
   // incomes shrink or flip sign as levels rise.
@@ -144,6 +145,11 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   }
   if (!(s.awayShare >= 0.0 && s.awayShare <= 1.0)) {
     r.Fail("awayShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayShare));
+  }
+  // More than the sky throws while the town is shown (one star every 20 s) would make leaving
+  // the game the way to play.
+  if (!(s.awayStarsPerHour >= 0.0 && s.awayStarsPerHour <= 180.0)) {
+    r.Fail("awayStarsPerHour", "expected stars in [0, 180], found " + engine::FormatGeneral(s.awayStarsPerHour));
   }
   return s;
 }

@@ -50,6 +50,9 @@ class Settings {
   double awayCapHours = 0.0;
   /// The share of what the town earns left alone that the player collects on coming back (0..1).
   double awayShare = 0.0;
+  /// The stars the player collects for each hour away (of the time paid for, so at most the
+  /// cap's): the monument's stars otherwise come only while the town is on screen.
+  double awayStarsPerHour = 0.0;
 
   /// The monument's last level: its tables are read up to here.
   static constexpr std::int32_t kLastMonumentLevel = 8;

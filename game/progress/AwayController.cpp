@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/WallClock.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/Data.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/progress/AwayEarnings.h"
@@ -95,7 +96,13 @@ void AwayController::CameBack() {
 
 std::optional<AwayController::Waiting> AwayController::Owed() const {
   if (!_checked || !(_record.owed > 0.0)) return std::nullopt;
-  return Waiting{_record.owed, _record.owedFor};
+  return Waiting{_record.owed, _record.owedFor, StarsFor(_record.owedFor, Settings::Of(GetScene()).awayStarsPerHour)};
+}
+
+std::int32_t AwayController::StarsFor(double seconds, double perHour) {
+  const double stars = std::floor(seconds / 3600.0 * perHour);
+  if (!(stars > 0.0)) return 0;
+  return static_cast<std::int32_t>(std::min(stars, static_cast<double>(kMaxStars)));
 }
 
 double AwayController::Collect() {
@@ -105,7 +112,9 @@ double AwayController::Collect() {
     return 0.0;
   }
   const double paid = _record.owed;
-  // Both in this frame: the store commits the money and the cleared record together.
+  const std::int32_t stars = StarsFor(_record.owedFor, Settings::Of(scene).awayStarsPerHour);
+  // All in this frame: the store commits the money, the stars and the cleared record together.
+  if (stars > 0) gm->AddStars(stars);
   gm->AddMoney(paid);
   _record.owed = 0.0;
   _record.owedFor = 0.0;

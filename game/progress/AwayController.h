@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,8 @@ class AwayController : public engine::Component, public Singleton<AwayController
   struct Waiting {
     double money = 0.0;
     double seconds = 0.0;
+    /// The stars that come with it: `Settings::awayStarsPerHour` for each hour of `seconds`.
+    std::int32_t stars = 0;
   };
   /// What waits to be collected; nothing when nothing does (the panel is then closed).
   std::optional<Waiting> Owed() const;
@@ -54,6 +57,9 @@ class AwayController : public engine::Component, public Singleton<AwayController
   void CameBackOrLeft(bool paused);
   /// Raised when what waits changes (something to collect, more of it, or collected).
   engine::Event<> OnOwedChanged;
+
+  /// The whole stars `perHour` a time away of `seconds` brings, 0 for none or a bad number.
+  static std::int32_t StarsFor(double seconds, double perHour);
 
   /// The time away as the panel shows it: "45 s", "12 min", "2 h 15 min", "8 h", "3 d 4 h".
   static std::string DurationText(double seconds);

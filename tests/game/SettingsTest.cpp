@@ -143,6 +143,9 @@ TEST(Settings, BadAssetNamesFileAndField) {
       {[](json& j) { j["awayCapHours"] = 9000; }, "field \"awayCapHours\": expected hours in (0, 8760]"},
       {[](json& j) { j["awayShare"] = -0.1; }, "field \"awayShare\": expected a share in [0, 1]"},
       {[](json& j) { j["awayShare"] = 1.5; }, "field \"awayShare\": expected a share in [0, 1]"},
+      {[](json& j) { j.erase("awayStarsPerHour"); }, "field \"awayStarsPerHour\": missing"},
+      {[](json& j) { j["awayStarsPerHour"] = -1; }, "field \"awayStarsPerHour\": expected stars in [0, 180]"},
+      {[](json& j) { j["awayStarsPerHour"] = 200; }, "field \"awayStarsPerHour\": expected stars in [0, 180]"},
   };
   for (const Case& c : cases) {
     json doc = json::parse(ShippedAssetText());
