@@ -818,10 +818,39 @@ def make_settings():
                             "importButton": card_path + "Import", "undoButton": card_path + "Undo"}], [gear, panel])
 
 
+def make_away_panel():
+    """The "While you were away" panel, over the town (and the settings panel) while money from
+    time away waits: the time away, the money, and "Collect", the only way out. The shade covers
+    the whole canvas, so the town below sees no pointer while it is open."""
+    ink = "#3A2A55"
+    top = (0.5, 1)
+    card = ui("Card", [rect(pos=(0, 40), size=(820, 860)), image("panel", "#FFF6E4")], [
+        ui("Title", [rect(anchor_min=top, pos=(0, -110), size=(740, 110)), label("While you were away", 66, ink, outline=0)]),
+        ui("Time", [rect(anchor_min=top, pos=(0, -230), size=(700, 80)), label("8 h", 64, ink, outline=0)]),
+        ui("Earned", [rect(anchor_min=top, pos=(0, -340), size=(700, 70)), label("your town earned", 46, "#6B5A86", outline=0)]),
+        ui("Money", [rect(anchor_min=top, pos=(0, -470), size=(740, 150)), image("panel", "#FFE9A8", hit=False)], [
+            ui("Coin", [rect(pos=(-250, 0), size=(110, 110)), image("coin", hit=False)]),
+            ui("Text", [rect(pos=(60, 0), size=(480, 130)), label("0", 96, "#8A5A00", outline=0)]),
+        ]),
+        ui("Collect", [rect(anchor_min=top, pos=(0, -700), size=(560, 150)), image("buttonGreen"), {"type": "Button"}], [
+            ui("Text", [rect(pos=(0, 4), size=(520, 110)), label("Collect", 64)]),
+        ]),
+    ])
+    panel = ui("Panel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
+        ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0")]),
+        card,
+    ], active=False)
+    return ui("AwayPanel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                            {"type": "AwayPanel", "panel": "Panel", "card": "Panel/Card", "timeText": "Panel/Card/Time",
+                             "moneyText": "Panel/Card/Money/Text", "collectButton": "Panel/Card/Collect",
+                             "settings": "/Canvas/Settings"}], [panel])
+
+
 def make_canvas():
     """The interface; children later in the list draw over earlier ones."""
     children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
-                make_button_row() + [make_tips(), make_overlay(), make_settings(), make_hand(), make_save_notice()])
+                make_button_row() + [make_tips(), make_overlay(), make_settings(), make_away_panel(), make_hand(),
+                                     make_save_notice()])
     return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
                                                        "matchWidthOrHeight": 0.5},
                           {"type": "UIManager", "moneyCounter": "Top/MoneyPanel/Money", "starsCounter": "Top/StarsPanel/Stars",

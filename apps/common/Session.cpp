@@ -13,6 +13,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/core/GameManager.h"
+#include "game/core/LastSeen.h"
+#include "game/progress/AwayController.h"
 #include "game/town/Registration.h"
 #include "game/town/SceneCheck.h"
 #include "game/core/Preferences.h"
@@ -27,11 +29,13 @@
 namespace app {
 
 namespace {
-/// The records a state dump shows: the game's, each unit's, then the player's preferences.
+/// The records a state dump shows: the game's, each unit's, the player's preferences, then the
+/// device's last-seen time.
 std::vector<std::string_view> RecordKeys() {
   std::vector<std::string_view> keys{game::SaveManager::kGameDataKey};
   for (std::string_view unit : game::UnitRecordKeys()) keys.push_back(unit);
   keys.push_back(game::Preferences::kKey);
+  keys.push_back(game::LastSeen::kKey);
   return keys;
 }
 }
@@ -135,6 +139,12 @@ nlohmann::json Session::Summary() const {
     for (const game::Unit* unit : units->chain) add(unit);
     add(units->GetVan());
     summary["unitLevels"] = levels;
+  }
+  // Only where the run has a wall clock: without one nothing is ever owed.
+  if (const game::AwayController* away = game::AwayController::Instance(*_scene); away != nullptr && _scene->Clock() != nullptr) {
+    const std::optional<game::AwayController::Waiting> owed = away->Owed();
+    summary["awayOwed"] = owed ? owed->money : 0.0;
+    summary["awayOwedSeconds"] = owed ? owed->seconds : 0.0;
   }
   return summary;
 }

@@ -34,6 +34,8 @@
 #include "platform/web/FrameLoop.h"
 #include "platform/web/Page.h"
 #include "platform/web/WebAudio.h"
+#include "platform/headless/SetClock.h"
+#include "platform/web/WebClock.h"
 #include "platform/web/WebHaptics.h"
 #include "platform/web/WebSaveExchange.h"
 #include "platform/web/WebStore.h"
@@ -49,11 +51,19 @@ struct Options {
   platform::web::CanvasOptions canvas;
   bool noInterface = false;
   std::optional<double> stopAt;
+  /// `--now`: the wall clock at these UTC seconds, moving on with the frames (tests compare the
+  /// records with `town --headless --now`); otherwise `Date.now`.
+  std::optional<double> now;
   app::StartOptions start;
 };
 
 /// Everything of the running game; it lives as long as the page.
 struct Game {
+  /// `Date.now`: what a test sets through the page's clock.
+  platform::web::WebClock clock;
+  /// The clock `--now` sets, moved on after every frame as the headless driver moves its own.
+  platform::SetClock setClock;
+  bool clockSet = false;
   std::unique_ptr<platform::web::Canvas> canvas;
   std::unique_ptr<platform::web::WebHaptics> haptics;
   std::unique_ptr<platform::web::WebAudio> audio;
@@ -93,6 +103,8 @@ Options ParseArgs(int argc, char** argv) {
       o.noInterface = true;
     } else if (a == "--stop-at") {
       o.stopAt = ParseNumber(a, next());
+    } else if (a == "--now") {
+      o.now = ParseNumber(a, next());
     } else if (a == "--input") {
       o.start.input = next();
     } else if (a == "--screenshot") {
@@ -141,6 +153,11 @@ bool StartGame(Game& g, int argc, char** argv, double startMs) {
   start.session.screen = g.canvas->Screen();
   start.session.haptics = g.haptics.get();
   start.session.audio = g.audio.get();
+  if (options.now) {
+    g.setClock.Set(*options.now);
+    g.clockSet = true;
+  }
+  start.session.clock = g.clockSet ? static_cast<engine::WallClock*>(&g.setClock) : &g.clock;
   try {
     g.session = std::make_unique<app::Session>(start.session, std::move(store));
   } catch (const engine::DataError& e) {
@@ -167,6 +184,7 @@ bool StartGame(Game& g, int argc, char** argv, double startMs) {
   };
   loop.afterFrame = [game, startMs, stopAt = options.stopAt] {
     engine::Scene& scene = game->session->GetScene();
+    if (game->clockSet) game->setClock.Advance(game->dt);
     if (game->loop->FramesDrawn() == 1) town_page_first_frame(emscripten_get_now() - startMs);
     game->automation->AfterFrame(scene, [&](const app::ScreenshotRequest& shot) {
       const glm::ivec2 size = game->canvas->DrawableSize();

@@ -39,6 +39,13 @@ struct TownOptions {
   bool noInterface = false;
   /// Draw off screen (no window shown, no display needed).
   bool offscreen = false;
+  /// `--now`: the wall clock's time, UTC seconds.
+  std::optional<double> now;
+  /// `--away`: the wall clock at the save's last-seen time plus this many seconds.
+  std::optional<double> away;
+  /// Where the wall clock stands at start, from `now` or `away` (resolved once the store is
+  /// open); nothing for the platform's own clock (headless: none).
+  std::optional<double> clockAt;
 
   /// What the headless run and the window start from alike.
   app::StartOptions Start() const {

@@ -17,7 +17,9 @@
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/ClipboardSaveExchange.h"
 #include "platform/sdl/FrameLoop.h"
+#include "platform/headless/SetClock.h"
 #include "platform/sdl/RumbleHaptics.h"
+#include "platform/sdl/SystemClock.h"
 #include "platform/sdl/Window.h"
 #include "platform/sqlite/SqliteStore.h"
 
@@ -44,6 +46,10 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   app::Start setup = app::PrepareStart(o.Start());
   app::Automation automation(std::move(setup.automation));
   app::SessionOptions& so = setup.session;
+  // The system clock, or one that stands where --now or --away set it. Both outlive every session.
+  platform::sdl::SystemClock systemClock;
+  platform::SetClock setClock(o.clockAt.value_or(platform::SetClock::kDefaultNow));
+  so.clock = o.clockAt ? static_cast<engine::WallClock*>(&setClock) : &systemClock;
   // The scene loads on a worker while the window and its context open (both take tens of
   // milliseconds); nothing of the session touches SDL or GL, and it is only used here after
   // `get`. Sound and haptics join before the first frame (no creation hook plays them).

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "apps/common/Startup.h"
 #include "apps/town/TownOptions.h"
 #include "engine/core/DataError.h"
+#include "game/core/LastSeen.h"
 #include "game/core/SaveTransfer.h"
 #include "platform/headless/FileSaveExchange.h"
 #include "engine/json/NumberFormat.h"
@@ -45,6 +47,13 @@ constexpr const char* kUsage = R"(usage: town [options]
                       old save is kept aside); a code that is not a save stops with its reason
   --undo-import       headless: before the run, put back the save from before the last import
                       (again: the one before that); with none kept it stops saying so
+  --now T             the wall clock's time at start: UTC seconds since 1970, or an ISO time
+                      (2027-01-02T14:30:00Z); headless it moves on with the frames, in the
+                      window it stands still (default: headless has no wall clock, so nothing
+                      is paid for time away and the save's last-seen time stays as it is; the
+                      window reads the system clock)
+  --away S            the wall clock at the save's last-seen time plus S seconds, as --now
+                      (a save never seen before stops saying so)
   --print-layout      print the interface rectangles and units' screen positions as JSON (one
                       line at each screenshot, else at the end)
 window only:
@@ -80,6 +89,36 @@ std::uint64_t ParseSeed(const std::string& text) {
     UsageError("--seed expects a whole number from 0 to 18446744073709551615, got \"" + text + "\"");
   }
   return v;
+}
+
+/// UTC seconds since 1970, or an ISO time "YYYY-MM-DDTHH:MM[:SS[.fff]][Z]" (read as UTC).
+double ParseNow(const std::string& text) {
+  if (const std::optional<double> v = engine::ParseDouble(text)) {
+    if (std::isfinite(*v) && *v >= 0.0) return *v;
+  }
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  double second = 0.0;
+  char t = 0;
+  int used = 0;
+  const int read = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &year, &month, &day, &t, &hour, &minute, &used);
+  std::string rest = read == 6 ? text.substr(static_cast<std::size_t>(used)) : std::string();
+  bool ok = read == 6 && (t == 'T' || t == ' ') && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 &&
+            hour <= 23 && minute >= 0 && minute <= 59 && year >= 1970;
+  if (ok && !rest.empty() && rest.back() == 'Z') rest.pop_back();
+  if (ok && !rest.empty()) {
+    const std::optional<double> s = rest[0] == ':' ? engine::ParseDouble(rest.substr(1)) : std::nullopt;
+    ok = s && *s >= 0.0 && *s < 61.0;
+    if (ok) second = *s;
+  }
+  if (!ok) UsageError("--now expects UTC seconds or an ISO time like 2027-01-02T14:30:00Z, got \"" + text + "\"");
+  // Days from the civil date (proleptic Gregorian), as timegm would count them.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const double days = static_cast<double>(era) * 146097.0 + doe - 719468.0;
+  return days * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
 }
 
 glm::ivec2 ParseSize(const std::string& text) {
@@ -131,6 +170,11 @@ TownOptions ParseArgs(int argc, char** argv) {
       o.importSave = next();
     } else if (a == "--undo-import") {
       o.undoImport = true;
+    } else if (a == "--now") {
+      o.now = ParseNow(next());
+    } else if (a == "--away") {
+      o.away = ParseNumber(a, next());
+      if (*o.away < 0.0) UsageError("--away must not be negative");
     } else if (a == "--print-layout") {
       o.printLayout = true;
     } else if (a == "--size") {
@@ -173,12 +217,16 @@ TownOptions ParseArgs(int argc, char** argv) {
   if (o.headless && (!o.screenshots.empty() || o.quitAfter || o.reportFirstFrame || o.noInterface || o.offscreen)) {
     UsageError("--screenshot, --quit-after, --report-first-frame, --no-interface and --offscreen need the window (no --headless)");
   }
+  if (o.now && o.away) UsageError("--now and --away do not go together");
   if (!o.headless && secondsGiven) UsageError("--seconds is for --headless; the window takes --quit-after");
   return o;
 }
 
 int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> store) {
   app::Start start = app::PrepareStart(o.Start());
+  // Headless there is no wall clock unless one is set: a scripted run reads no real time.
+  platform::SetClock clock(o.clockAt.value_or(platform::SetClock::kDefaultNow));
+  if (o.clockAt) start.session.clock = &clock;
   auto sessionOwner = std::make_unique<app::Session>(start.session, std::move(store));
   platform::FileSaveExchange exchange(o.exportSave.value_or(""), o.importSave.value_or(""));
   sessionOwner->GetScene().SetSaveExchange(&exchange);
@@ -210,6 +258,7 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
   }
   app::Session& session = *sessionOwner;
   platform::FrameDriver driver(session.GetScene(), o.dt);
+  if (o.clockAt) driver.FollowClock(&clock);
   app::Automation automation(std::move(start.automation));
   driver.beforeStep = [&](float dt) { automation.BeforeStep(session.GetScene(), dt); };
   driver.RunFor(o.seconds);
@@ -237,7 +286,7 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
-  const TownOptions options = ParseArgs(argc, argv);
+  TownOptions options = ParseArgs(argc, argv);
   try {
     // The store first: a save folder another copy owns, or one that cannot be read, stops the
     // start before anything is loaded or written.
@@ -255,6 +304,16 @@ int main(int argc, char** argv) {
 #if TOWN_WINDOW
       if (!options.headless) ShowStartProblem(options, notice);
 #endif
+    }
+    options.clockAt = options.now;
+    if (options.away) {
+      const std::optional<game::LastSeen> seen = game::LastSeen::Read(*store);
+      if (!seen) {
+        std::cerr << "town: --away needs a save that was seen before; " << options.saveDir.string()
+                  << " has no last-seen time (run it once with --now)\n";
+        return 1;
+      }
+      options.clockAt = seen->seen + *options.away;
     }
     if (options.headless) return RunHeadless(options, std::move(store));
 #if TOWN_WINDOW

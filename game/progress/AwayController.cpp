@@ -14,10 +14,18 @@
 namespace game {
 
 namespace {
+struct AwayPricing final : engine::SceneState {
+  std::function<double(const engine::Scene&, double)> pricing;
+};
+
 engine::Delegate<void(bool)> PauseListener(AwayController* self) {
   return engine::Delegate<void(bool)>::Bind<&AwayController::CameBackOrLeft>(self);
 }
 }  // namespace
+
+void AwayController::UsePricing(engine::Scene& scene, std::function<double(const engine::Scene&, double)> pricing) {
+  scene.State<AwayPricing>().pricing = std::move(pricing);
+}
 
 void AwayController::Awake() {
   if (!RegisterInstance(this)) return;
@@ -82,7 +90,11 @@ void AwayController::CameBack() {
     // A clock set forward pays the cap; time not yet collected adds up to it, no more.
     const double seconds = std::min(away, std::max(0.0, CapSeconds() - _record.owedFor));
     const Settings& balance = Settings::Of(scene);
-    double money = seconds > 0.0 ? UnattendedEarnings(scene, seconds) * balance.awayShare : 0.0;
+    const AwayPricing* custom = scene.FindState<AwayPricing>();
+    const double earned = seconds <= 0.0              ? 0.0
+                          : custom && custom->pricing ? custom->pricing(scene, seconds)
+                                                      : UnattendedEarnings(scene, seconds);
+    double money = earned * balance.awayShare;
     if (!std::isfinite(money) || money < 0.0) money = 0.0;
     if (money > 0.0) {
       _record.owed = std::min(_record.owed + money, LastSeen::kMostOwed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,9 @@ class AwayController : public engine::Component, public Singleton<AwayController
 
   /// The whole stars `perHour` a time away of `seconds` brings, 0 for none or a bad number.
   static std::int32_t StarsFor(double seconds, double perHour);
+  /// What prices the time away: `UnattendedEarnings` unless a test or tool gives the scene
+  /// another (money for `seconds` left alone); null puts the model back.
+  static void UsePricing(engine::Scene& scene, std::function<double(const engine::Scene&, double seconds)> pricing);
 
   /// The time away as the panel shows it: "45 s", "12 min", "2 h 15 min", "8 h", "3 d 4 h".
   static std::string DurationText(double seconds);

@@ -4,6 +4,7 @@
 #include "game/ui/GamePlayHand.h"
 #include "game/ui/LotButtonLayout.h"
 #include "game/ui/SaveNotice.h"
+#include "game/ui/AwayPanel.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/ToggleSwitch.h"
 #include "game/ui/UnitPanel.h"
@@ -18,6 +19,7 @@ void RegisterUiComponents() {
   r.Register<LotButtonLayout>("LotButtonLayout");
   r.Register<SaveNotice>("SaveNotice");
   r.Register<SettingsPanel>("SettingsPanel");
+  r.Register<AwayPanel>("AwayPanel");
   r.Register<ToggleSwitch>("ToggleSwitch");
   r.Register<UnitPanel>("UnitPanel");
   r.Register<UpgradeButton>("UpgradeButton");

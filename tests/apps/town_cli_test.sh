@@ -120,4 +120,28 @@ done <<'CASES'
 |--offscreen --quit-after 0.2|0|
 |--quit-after 0.2|0|^town: no display; drawing off screen
 CASES
+# The wall clock: headless has none unless --now or --away sets it; it then moves with the frames.
+seen_of() { sed -n 's/.*"LastSeen": ".*seen\\":\([0-9.e+-]*\),.*/\1/p' "$1"; }
+"$town" --headless --seconds 0.5 --save-dir "$work/clock" --assets "$assets" --dump-state > "$work/clock.json"
+! grep -q '"LastSeen"' "$work/clock.json" || fail "a run without a clock wrote a last-seen time: $(cat "$work/clock.json")"
+if "$town" --headless --seconds 0.1 --save-dir "$work/clock" --assets "$assets" --away 60 2> "$work/err.txt"; then
+  fail "--away over a save never seen ran"
+fi
+grep -q 'needs a save that was seen before' "$work/err.txt" || fail "--away message: $(cat "$work/err.txt")"
+"$town" --headless --seconds 2 --save-dir "$work/clock" --assets "$assets" --now 2027-01-02T14:30:00Z --dump-state > "$work/clock.json"
+seen=$(seen_of "$work/clock.json")
+awk "BEGIN { exit !($seen >= 1798900200 + 1.9 && $seen <= 1798900200 + 2.1) }" || fail "--now: last seen at $seen"
+grep -q '"awayOwed": 0.0' "$work/clock.json" || fail "--now over a save with no last-seen time owes: $(cat "$work/clock.json")"
+"$town" --headless --seconds 0.5 --save-dir "$work/clock" --assets "$assets" --away 7200 --dump-state > "$work/clock.json"
+seen2=$(seen_of "$work/clock.json")
+awk "BEGIN { exit !($seen2 >= $seen + 7200.4 && $seen2 <= $seen + 7200.6) }" || fail "--away 7200: last seen at $seen2 after $seen"
+"$town" --headless --seconds 0.5 --save-dir "$work/clock" --assets "$assets" --dump-state > "$work/clock.json"
+[ "$(seen_of "$work/clock.json")" = "$seen2" ] || fail "a run without a clock moved the last-seen time"
+"$town" --headless --seconds 0.5 --save-dir "$work/clock" --assets "$assets" --now 1798000000 --dump-state > "$work/clock.json"
+awk "BEGIN { exit !($(seen_of "$work/clock.json") < 1798000001) }" || fail "a clock set back did not reset the last-seen time"
+for bad in "--now yesterday" "--now 2027-13-01T00:00Z" "--away -5" "--now 1798000000 --away 5"; do
+  status=0
+  "$town" --headless --seconds 0.1 --save-dir "$work/clock" --assets "$assets" $bad > /dev/null 2> "$work/err.txt" || status=$?
+  [ "$status" = 2 ] || fail "town $bad: exit $status, not 2: $(cat "$work/err.txt")"
+done
 echo "town CLI checks passed"

@@ -500,6 +500,64 @@ TEST_F(SqliteFaultTest, AFaultAtAnyOperationOfASaveLeavesTheOldStateOrTheNew) {
               static_cast<long long>(steps), static_cast<long long>(failed), static_cast<long long>(2 * steps));
 }
 
+// The collect of money earned while away: one commit writes the game record with the money paid
+// and the device's last-seen record with nothing owed. A fault at any operation of that commit,
+// once or for ever, leaves the money owed or paid, never both and never neither.
+TEST_F(SqliteFaultTest, AFaultAtAnyOperationOfTheCollectPaysOnceOrNotYet) {
+  constexpr double kMoney = 1000.0;
+  constexpr double kOwed = 5000.0;
+  auto game = [](double money) { return nlohmann::json{{"money", money}, {"stars", 0}, {"centralObjectLevel", 0}}.dump(); };
+  auto seen = [](double owed) { return nlohmann::json{{"seen", 1798761600.0}, {"owed", owed}, {"owedFor", 3600.0}}.dump(); };
+  auto prepare = [&] {
+    fs::remove_all(_folder);
+    SqliteStore store(_folder, Through());
+    Write(store, {{"GameData", game(kMoney)}, {"LastSeen", seen(kOwed)}});
+    ASSERT_TRUE(store.CommitPending());
+  };
+  auto collect = [&](SqliteStore& store) { Write(store, {{"GameData", game(kMoney + kOwed)}, {"LastSeen", seen(0.0)}}); };
+  prepare();
+  int64_t steps = 0;
+  {
+    SqliteStore store(_folder, Through());
+    collect(store);
+    steps = CountOps([&] { ASSERT_TRUE(store.CommitPending()); });
+  }
+  ASSERT_GT(steps, 0);
+  int paid = 0;
+  int owed = 0;
+  testing::internal::CaptureStderr();
+  for (const bool forever : {false, true}) {
+    for (int64_t k = 1; k <= steps; ++k) {
+      const std::string what = std::string(forever ? "for ever" : "once") + " from operation " + std::to_string(k);
+      prepare();
+      {
+        SqliteStore store(_folder, Through());
+        collect(store);
+        g_injector.Reset(k, forever);
+        store.CommitPending();
+        if (!forever) {
+          EXPECT_TRUE(store.CommitPending()) << what << ": the commit after a passing fault";
+        }
+      }
+      g_injector.Reset();
+      SqliteStore reopened(_folder);
+      ASSERT_TRUE(reopened.IsOpen()) << what;
+      const nlohmann::json g = nlohmann::json::parse(reopened.GetString("GameData").value_or("{}"), nullptr, false);
+      const nlohmann::json l = nlohmann::json::parse(reopened.GetString("LastSeen").value_or("{}"), nullptr, false);
+      ASSERT_TRUE(g.contains("money") && l.contains("owed")) << what;
+      EXPECT_EQ(g["money"].get<double>() + l["owed"].get<double>(), kMoney + kOwed) << what;
+      (l["owed"].get<double>() == 0.0 ? paid : owed) += 1;
+      if (!forever) {
+        EXPECT_EQ(l["owed"].get<double>(), 0.0) << what << ": the retried commit paid it";
+      }
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(owed, 0) << "some faults that last must leave it owed";
+  std::printf("a collect makes %lld file operations; faulted: %d paid, %d still owed\n", static_cast<long long>(steps), paid,
+              owed);
+}
+
 // The store opens on save 1 while the k-th file operation of the open fails, once or for ever,
 // after a clean close and after a crash (a WAL holding the last commit). A store that reports
 // itself ready holds save 1 whole; the game then writes save 2. A clean open afterwards finds

@@ -635,13 +635,14 @@ test('the same pointer script at a fixed frame time saves the same records as to
   const script = [`2.0 down ${qx} ${qy}`, `2.1 up ${qx} ${qy}`, '3.0 down 195 400', '4.0 move 200 420',
     '5.5 up 200 420', '6.0 down 195 400', '6.1 up 195 400'].join('\n') + '\n';
   fs.writeFileSync(path.join(work, 'script.txt'), script);
+  // The same wall clock on both, moving with the frames: the last-seen record matches too.
   const headless = JSON.parse(runTown(['--headless', '--size', '390x844', '--dt', '0.04', '--seconds', '8',
-    '--input', path.join(work, 'script.txt'), '--dump-state', '--save-dir', path.join(work, 'same')]));
+    '--now', '1798761600', '--input', path.join(work, 'script.txt'), '--dump-state', '--save-dir', path.join(work, 'same')]));
   scripts['/test/script.txt'] = script;
 
   const context = await phone();
   const page = await context.newPage();
-  await page.goto(base + '?args=' + encodeURIComponent('--dt 0.04 --input /input.txt --stop-at 8') + '&input=/test/script.txt');
+  await page.goto(base + '?args=' + encodeURIComponent('--dt 0.04 --now 1798761600 --input /input.txt --stop-at 8') + '&input=/test/script.txt');
   await page.waitForFunction(() => document.documentElement.dataset.stopped === '1', null, { timeout: 180000 });
   const web = await state(page);
   assert.equal(headless.summary.unitLevels.Lawnmower, 1, 'the script buys the lawnmower');
