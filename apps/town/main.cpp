@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -256,12 +257,34 @@ int RunHeadless(const TownOptions& o, std::unique_ptr<engine::KeyValueStore> sto
     }
     sessionOwner->GetScene().SetSaveExchange(&exchange);
   }
+  exchange.TakeReload();
+  app::Automation automation(std::move(start.automation));
+  // A town founded during the run (the pointer script taps the offer) reloads as after an
+  // import, and the run goes on in the new town for the time left.
+  for (double left = o.seconds;;) {
+    engine::Scene& scene = sessionOwner->GetScene();
+    platform::FrameDriver driver(scene, o.dt);
+    if (o.clockAt) driver.FollowClock(&clock);
+    driver.beforeStep = [&](float dt) { automation.BeforeStep(scene, dt); };
+    driver.RunFor(left, [&] { return exchange.ReloadRequested(); });
+    if (!exchange.TakeReload()) break;
+    left = std::max(0.0, left - scene.Time());
+    if (!sessionOwner->Store().CommitPending()) {
+      std::cerr << "town: the new town could not be written; the save holds the town as before\n";
+      sessionOwner->GetScene().SetStore(nullptr);
+      return 1;
+    }
+    if (const std::optional<std::string> problem = app::ReloadAfterImport(
+            sessionOwner, start.session, [&o] { return std::make_unique<platform::SqliteStore>(o.saveDir); })) {
+      std::cerr << "town: " << *problem << "\n";
+      return 1;
+    }
+    sessionOwner->GetScene().SetSaveExchange(&exchange);
+  }
   app::Session& session = *sessionOwner;
   platform::FrameDriver driver(session.GetScene(), o.dt);
   if (o.clockAt) driver.FollowClock(&clock);
-  app::Automation automation(std::move(start.automation));
   driver.beforeStep = [&](float dt) { automation.BeforeStep(session.GetScene(), dt); };
-  driver.RunFor(o.seconds);
   // The first frame loads the save: a run shorter than one frame still runs it, so the summary
   // and the records describe the same game.
   if (session.GetScene().Time() <= 0.0) driver.Step();

@@ -218,6 +218,21 @@ void GameData::WriteData(std::string& out) const {
   out += '}';
 }
 
+std::optional<TownData> TownData::Parse(std::string_view text) {
+  const std::optional<json> doc = ParseObject(text);
+  if (!doc) return std::nullopt;
+  TownData d;
+  if (!ReadCount(*doc, "number", d.number)) return std::nullopt;
+  d.number = std::clamp(d.number, 1, kMaxTownNumber);
+  return d;
+}
+
+void TownData::WriteData(std::string& out) const {
+  out.assign("{\"number\":");
+  AppendInt(out, number);
+  out += '}';
+}
+
 std::optional<UnitData> UnitData::Parse(std::string_view text) {
   const std::optional<json> doc = ParseObject(text);
   if (!doc) return std::nullopt;

@@ -75,6 +75,28 @@ class GameData final : public Data {
   void WriteData(std::string& out) const override;
 };
 
+/// Which town the player is in, stored under "Town". Written only when a town is founded (with the
+/// new town's records, in the same commit): a save without it is the first town.
+class TownData final : public Data {
+ public:
+  /// Towns are counted from 1; a saved number past `kMaxTownNumber` reads as that.
+  static constexpr std::int32_t kMaxTownNumber = 1000000;
+
+  std::int32_t number = 1;
+
+  TownData() = default;
+  /// As `GameData::Parse`: `number` must be an integral number; below 1 it reads as 1, past
+  /// `kMaxTownNumber` (or the int32 range) as that.
+  static std::optional<TownData> Parse(std::string_view text);
+
+  TownData& SetNumber(std::int32_t value) {
+    number = value;
+    return *this;
+  }
+
+  void WriteData(std::string& out) const override;
+};
+
 /// A unit's record, stored under the unit kind's class name.
 class UnitData final : public Data {
  public:

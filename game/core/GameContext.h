@@ -17,7 +17,7 @@ namespace game {
 class Settings;
 
 /// One game's shared state, owned by its scene: the registered singletons, the balance asset,
-/// the income bonus, the first-run flag and the purchase events. Every town in a process has its
+/// the income bonuses, the town's number, the first-run flag and the purchase events. Every town in a process has its
 /// own, so towns run side by side and a new scene starts clean. It names no feature: a feature
 /// that shares more keeps its own `engine::SceneState` beside this one.
 class GameContext final : public engine::SceneState {
@@ -38,6 +38,14 @@ class GameContext final : public engine::SceneState {
 
   /// The bonus in percent on every income in `scene`'s game: 0 before anything set one.
   static std::int32_t IncomePercent(const engine::Scene& scene);
+  /// The town's lasting bonus in percent (0 in the first town, or before the save was read).
+  static double TownBonusPercent(const engine::Scene& scene);
+  /// `income` with the town's lasting bonus: times 1 + `TownBonusPercent` / 100, and exactly
+  /// `income` in the first town. The units apply it after the monument's percent, the van to its
+  /// run's income, so every income and the meter carry it.
+  static float WithTownBonus(const engine::Scene& scene, float income);
+  /// Which town `scene`'s game is, from 1.
+  static std::int32_t TownNumber(const engine::Scene& scene);
 
   /// The registration kept under `key` (one per singleton type), made empty on first use.
   Registration& Registered(const void* key);
@@ -48,6 +56,10 @@ class GameContext final : public engine::SceneState {
   bool isFirstLoad = true;
   /// The bonus in percent on every income, in effect now (the monument's levels set it).
   std::int32_t incomePercent = 0;
+  /// Which town this is (the "Town" record, read with the game record), from 1.
+  std::int32_t townNumber = 1;
+  /// The town's lasting bonus in percent, multiplying `incomePercent`'s (the balance's table).
+  double townBonusPercent = 0.0;
   /// Raised before a unit is bought or upgraded (`Unit::OnBuyUpgrade`).
   engine::Event<> unitBuyUpgrade;
   /// Raised before a lot is bought or upgraded (`Segment::OnBuyUpgrade`).

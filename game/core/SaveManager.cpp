@@ -7,12 +7,14 @@
 #include "engine/core/Scene.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/core/GameContext.h"
+#include "game/core/Settings.h"
 
 namespace game {
 
 engine::KeyValueStore* SaveManager::Store() const { return GetScene().Store(); }
 
 void SaveManager::Awake() {
+  ReadTown();
   engine::KeyValueStore* store = Store();
   if (store == nullptr || !store->HasKey(kGameDataKey)) return;
   const std::string text = store->GetString(kGameDataKey).value_or("");
@@ -31,6 +33,25 @@ void SaveManager::Awake() {
   const double money = _gameData->money;
   _money = std::isnan(money) || money <= 0.0 ? 0.0 : std::min(money, kMaxMoney);
   GameContext::Of(GetScene()).isFirstLoad = false;
+}
+
+void SaveManager::ReadTown() {
+  engine::KeyValueStore* store = Store();
+  if (store == nullptr || !store->HasKey(kTownKey)) return;
+  const std::string text = store->GetString(kTownKey).value_or("");
+  const std::optional<TownData> town = TownData::Parse(text);
+  if (!town) {
+    SetAside(kTownKey, text);
+    return;
+  }
+  _townNumber = town->number;
+  if (_townNumber <= 1) return;
+  GameContext& context = GameContext::Of(GetScene());
+  context.townNumber = _townNumber;
+  context.townBonusPercent = Settings::Of(GetScene()).TownBonusPercent(_townNumber);
+  // A founded town starts without a game record, as the first did, but its player has seen the
+  // first-run tips already.
+  context.isFirstLoad = false;
 }
 
 void SaveManager::SetAside(std::string_view key, const std::string& text) {

@@ -21,6 +21,7 @@ namespace game {
 class SaveManager : public engine::Component {
  public:
   static constexpr std::string_view kGameDataKey = "GameData";
+  static constexpr std::string_view kTownKey = "Town";
   /// Where an unreadable record's text is kept, so that the next save does not destroy it: the
   /// first under "<key>.unreadable", later ones under "<key>.unreadable.2", ".3", ...
   static constexpr std::string_view kUnreadableSuffix = ".unreadable";
@@ -35,6 +36,9 @@ class SaveManager : public engine::Component {
   /// Stars that were lying in the town when the game was saved, 0..`kMaxStars`.
   std::int32_t StarsInTown() const { return _starsInTown; }
   double Money() const { return _money; }
+  /// Which town the save holds, from its "Town" record: 1 without one (a save from before towns
+  /// were founded, or an unreadable record, kept aside).
+  std::int32_t TownNumber() const { return _townNumber; }
 
   /// Entry `index` of the stored lot levels; 0 when the stored array is absent or shorter.
   std::int32_t GetSegmentLevel(std::int32_t index) const;
@@ -55,6 +59,9 @@ class SaveManager : public engine::Component {
   void Awake() override;
 
  private:
+  /// Reads the "Town" record into the game's context: its number, its bonus, and no first-run
+  /// tips past the first town.
+  void ReadTown();
   engine::KeyValueStore* Store() const;
   /// Keeps an unreadable text under "<key>.unreadable" and says so on standard error.
   void SetAside(std::string_view key, const std::string& text);
@@ -66,6 +73,7 @@ class SaveManager : public engine::Component {
   std::int32_t _stars = 0;
   std::int32_t _starsInTown = 0;
   double _money = 0.0;
+  std::int32_t _townNumber = 1;
 };
 
 }  // namespace game

@@ -287,6 +287,7 @@ DecodedSave DecodeSave(std::string_view pasted) {
     auto it = out.find(unit);
     if (it != out.end() && !UnitData::Parse(it->second)) readable = false;
   }
+  if (auto town = out.find(SaveManager::kTownKey); town != out.end() && !TownData::Parse(town->second)) readable = false;
   if (!readable) {
     result.records.reset();
     result.error = kNoGame;

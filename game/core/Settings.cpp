@@ -110,6 +110,7 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(awayCapHours);
   TOWN_FIELD(awayShare);
   TOWN_FIELD(awayStarsPerHour);
+  TOWN_FIELD(townBonusPercent);
 #undef TOWN_FIELD
   // Prices and modifiers below or at zero would make purchases free or pay the player, and
   // incomes shrink or flip sign as levels rise.
@@ -151,6 +152,19 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   if (!(s.awayStarsPerHour >= 0.0 && s.awayStarsPerHour <= 180.0)) {
     r.Fail("awayStarsPerHour", "expected stars in [0, 180], found " + engine::FormatGeneral(s.awayStarsPerHour));
   }
+  // The first town is the game as it always was; a later town never earns less than the one
+  // before it, or founding would be a loss.
+  if (s.townBonusPercent.empty()) r.Fail("townBonusPercent", "expected one entry per town, from the first");
+  if (s.townBonusPercent[0] != 0) {
+    r.Fail("townBonusPercent[0]", "the first town has no bonus: expected 0, found " + std::to_string(s.townBonusPercent[0]));
+  }
+  for (std::size_t i = 1; i < s.townBonusPercent.size(); ++i) {
+    if (s.townBonusPercent[i] < s.townBonusPercent[i - 1]) {
+      r.Fail("townBonusPercent[" + std::to_string(i) + "]",
+             "expected no less than the town's before it (" + std::to_string(s.townBonusPercent[i - 1]) + "), found " +
+                 std::to_string(s.townBonusPercent[i]));
+    }
+  }
   return s;
 }
 
@@ -169,6 +183,15 @@ const Settings& Settings::Of(engine::Scene& scene) {
 
 void Settings::Use(engine::Scene& scene, std::unique_ptr<Settings> settings) {
   GameContext::Of(scene).settings = std::move(settings);
+}
+
+double Settings::TownBonusPercent(std::int32_t town) const {
+  if (townBonusPercent.empty() || town <= 1) return 0.0;
+  const auto size = static_cast<std::int32_t>(townBonusPercent.size());
+  const double last = townBonusPercent.back();
+  if (town <= size) return townBonusPercent[static_cast<std::size_t>(town - 1)];
+  const double step = size > 1 ? last - townBonusPercent[townBonusPercent.size() - 2] : 0.0;
+  return last + step * static_cast<double>(town - size);
 }
 
 double Settings::Mod(float i, std::int32_t level) {

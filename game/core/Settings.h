@@ -53,6 +53,9 @@ class Settings {
   /// The stars the player collects for each hour away (of the time paid for, so at most the
   /// cap's): the monument's stars otherwise come only while the town is on screen.
   double awayStarsPerHour = 0.0;
+  /// The lasting bonus in percent on every income of town n (entry n - 1), which multiplies the
+  /// monument's: the first town's is 0, and none is below the town's before it.
+  std::vector<std::int32_t> townBonusPercent;
 
   /// The monument's last level: its tables are read up to here.
   static constexpr std::int32_t kLastMonumentLevel = 8;
@@ -93,6 +96,10 @@ class Settings {
   double HouseUpgradePrice(std::int32_t index) const { return At(housesUpgradePrices, index); }
   std::int32_t CenterObjectPrice(std::int32_t level) const { return At(centerObjectPrices, level); }
   std::int32_t CenterObjectPercent(std::int32_t level) const { return At(centerObjectPercents, level); }
+  /// Town `town`'s bonus (from 1): its entry in `townBonusPercent`; past the table's end it goes
+  /// on growing by the table's last step (the last entry less the one before) per town, so every
+  /// town founded earns more than the one before it did whenever the table's end does.
+  double TownBonusPercent(std::int32_t town) const;
 
  private:
   static constexpr UnitBalance kNoUnit{};

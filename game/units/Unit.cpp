@@ -86,7 +86,8 @@ void Unit::UpdateIncome() {
 }
 
 float Unit::GetIncomeWithPercent(float income) const {
-  return income / 100.0f * static_cast<float>(GameContext::IncomePercent(GetScene())) + income;
+  const float withMonument = income / 100.0f * static_cast<float>(GameContext::IncomePercent(GetScene())) + income;
+  return GameContext::WithTownBonus(GetScene(), withMonument);
 }
 
 float Unit::LotIncome(std::int32_t lotLevel) const {

@@ -81,7 +81,8 @@ class Unit : public engine::Component {
   /// Buys or upgrades by one level: raises `OnBuyUpgrade`, levels up, saves. The caller has
   /// already taken the price.
   void Upgrade();
-  /// `income` plus the monument's percentage of it, in single precision.
+  /// `income` plus the monument's percentage of it, in single precision, times the town's lasting
+  /// bonus (`GameContext::WithTownBonus`, nothing in the first town).
   float GetIncomeWithPercent(float income) const;
 
  protected:

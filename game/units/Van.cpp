@@ -9,6 +9,7 @@
 #include "engine/render/Trail.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"
+#include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/stars/StarsController.h"
@@ -29,13 +30,17 @@ void Van::Describe(engine::FieldTable<Van>& t) {
 
 void Van::Start() { _transform = &GetTransform(); }
 
-void Van::UpdateIncome() { _income = static_cast<float>(Settings::Of(GetScene()).GetVanIncome(_level)); }
+void Van::UpdateIncome() {
+  _income = GameContext::WithTownBonus(GetScene(), static_cast<float>(Settings::Of(GetScene()).GetVanIncome(_level)));
+}
 
 void Van::UpdateUnitInfo() {
   if (_level <= kLastRunLevel) Unit::UpdateUnitInfo();
 }
 
-float Van::GetMPS() const { return static_cast<float>(Settings::Of(GetScene()).GetVanIncome(_level)) * 2.0f; }
+float Van::GetMPS() const {
+  return GameContext::WithTownBonus(GetScene(), static_cast<float>(Settings::Of(GetScene()).GetVanIncome(_level))) * 2.0f;
+}
 
 engine::WorldObject* Van::ModelForLevel() const {
   if (vanModels.empty()) return nullptr;

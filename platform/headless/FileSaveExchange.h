@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/platform/SaveExchange.h"
 
@@ -24,6 +25,8 @@ class FileSaveExchange final : public engine::SaveExchange {
   void RequestReload() override { _reloadRequested = true; }
 
   bool ReloadRequested() const { return _reloadRequested; }
+  /// Whether a reload was asked for since the last call (and forgets it).
+  bool TakeReload() { return std::exchange(_reloadRequested, false); }
   /// Why the last import (or its undo) was refused, or why a file could not be used; empty when
   /// all went well.
   const std::string& Error() const { return _error; }

@@ -39,6 +39,11 @@ void FrameDriver::RunFor(double seconds) {
   while (_scene.Time() + _dt * 0.5 < end) Step();
 }
 
+void FrameDriver::RunFor(double seconds, const std::function<bool()>& stop) {
+  const double end = _scene.Time() + seconds;
+  while (_scene.Time() + _dt * 0.5 < end && !stop()) Step();
+}
+
 void FrameDriver::Tap(glm::vec2 p) {
   Down(p);
   Step();

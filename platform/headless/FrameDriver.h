@@ -41,6 +41,8 @@ class FrameDriver {
   void Step(int frames = 1);
   /// Runs frames until at least `seconds` of game time have passed since the call.
   void RunFor(double seconds);
+  /// The same, stopping early after the first frame at whose end `stop` says so.
+  void RunFor(double seconds, const std::function<bool()>& stop);
 
   void Down(glm::vec2 p) { Queue(engine::PointerEvent::Kind::Down, p); }
   void Move(glm::vec2 p) { Queue(engine::PointerEvent::Kind::Move, p); }

@@ -11,7 +11,9 @@
 
 #include "engine/core/DataError.h"
 #include "engine/resources/Resources.h"
+#include "game/core/Data.h"
 #include "game/core/Settings.h"
+#include "game/core/Data.h"
 #include "game/monument/CentralObject.h"
 
 namespace {
@@ -102,6 +104,27 @@ TEST(Settings, TableReadsNeverLeaveTheTable) {
   EXPECT_EQ(s.CenterObjectPercent(9), 0);
 }
 
+// Town n reads entry n - 1; past the end the bonus goes on by the table's last step.
+TEST(Settings, TownBonusReadsItsTableAndGrowsByTheLastStepPastIt) {
+  Settings s;
+  struct Case {
+    std::vector<std::int32_t> table;
+    std::int32_t town;
+    double percent;
+  };
+  const std::vector<Case> cases = {
+      {{0, 40, 80}, 1, 0.0},   {{0, 40, 80}, 2, 40.0},  {{0, 40, 80}, 3, 80.0},
+      {{0, 40, 80}, 4, 120.0}, {{0, 40, 90}, 6, 240.0}, {{0, 40, 80}, 0, 0.0},
+      {{0}, 7, 0.0},           {{}, 3, 0.0},
+      // The largest town a save holds stays a finite, exact figure.
+      {{0, 40, 80}, game::TownData::kMaxTownNumber, 40.0 * (game::TownData::kMaxTownNumber - 1)},
+  };
+  for (const Case& c : cases) {
+    s.townBonusPercent = c.table;
+    EXPECT_EQ(s.TownBonusPercent(c.town), c.percent) << "town " << c.town << " of a table of " << c.table.size();
+  }
+}
+
 std::string ShippedAssetText() {
   std::ifstream in(std::filesystem::path(TOWN_ASSET_DIR) / "Data/Settings.json");
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -146,6 +169,12 @@ TEST(Settings, BadAssetNamesFileAndField) {
       {[](json& j) { j.erase("awayStarsPerHour"); }, "field \"awayStarsPerHour\": missing"},
       {[](json& j) { j["awayStarsPerHour"] = -1; }, "field \"awayStarsPerHour\": expected stars in [0, 180]"},
       {[](json& j) { j["awayStarsPerHour"] = 200; }, "field \"awayStarsPerHour\": expected stars in [0, 180]"},
+      {[](json& j) { j.erase("townBonusPercent"); }, "field \"townBonusPercent\": missing"},
+      {[](json& j) { j["townBonusPercent"] = json::array(); }, "field \"townBonusPercent\": expected one entry per town"},
+      {[](json& j) { j["townBonusPercent"][0] = 5; }, "field \"townBonusPercent[0]\": the first town has no bonus"},
+      {[](json& j) { j["townBonusPercent"] = json::array({0, 50, 40}); },
+       "field \"townBonusPercent[2]\": expected no less than the town's before it (50), found 40"},
+      {[](json& j) { j["townBonusPercent"][1] = 2.5; }, "field \"townBonusPercent[1]\": expected an integer"},
   };
   for (const Case& c : cases) {
     json doc = json::parse(ShippedAssetText());

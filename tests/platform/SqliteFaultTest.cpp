@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/MemoryStore.h"
+#include "game/progress/NextTown.h"
 #include "platform/sqlite/SqliteStore.h"
 
 namespace {
@@ -174,8 +177,11 @@ struct Injector {
     forever = always;
     failed = 0;
   }
+  /// The operation before which the process kills itself (1-based); 0 for none.
+  int64_t killAt = 0;
   bool Fail() {
     ++ops;
+    if (killAt > 0 && ops == killAt) raise(SIGKILL);
     const bool fail = failAt > 0 && (forever ? ops >= failAt : ops == failAt);
     failed += fail ? 1 : 0;
     return fail;
@@ -695,6 +701,218 @@ TEST_F(SqliteFaultTest, APowerCutLeavesAWholeSaveAtMostOneSyncOld) {
   std::printf("%d power cuts over %d saves: at most %lld saves (%.1f s of play) lost\n", cuts, PowerCutSaves(),
               static_cast<long long>(mostLost), static_cast<double>(mostLost) * kSecondsPerSave);
   EXPECT_LE(static_cast<double>(mostLost) * kSecondsPerSave, 2.0 + kSecondsPerSave + 1e-9);
+}
+
+// --- founding a town ---------------------------------------------------------------------------
+
+/// A finished first town, and what founding the second one leaves in its store.
+Records FinishedTown() {
+  Records records = SavedState(40);
+  records["GameData"] = R"({"money":123456789.5,"stars":12,"centralObjectLevel":8,"segmentsLevels":[2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2],"starsInTown":1})";
+  records["Preferences"] = R"({"sound":false,"music":true,"haptics":true,"batterySaver":false})";
+  return records;
+}
+
+Records FoundedTown() {
+  const Records finished = FinishedTown();
+  engine::MemoryStore store(engine::MemoryStore::Records(finished.begin(), finished.end()));
+  EXPECT_TRUE(game::CommitNextTown(store, 2));
+  return Records(store.Committed().begin(), store.Committed().end());
+}
+
+Records Everything(const SqliteStore& store) {
+  Records records;
+  for (const std::string& key : store.Keys()) records[key] = store.GetString(key).value_or("");
+  return records;
+}
+
+/// "old", "new", or what the folder holds that is neither town whole.
+std::string WhichTown(const fs::path& folder) {
+  testing::internal::CaptureStderr();
+  Records found;
+  std::string status;
+  {
+    SqliteStore store(folder);
+    if (store.Status().access != SqliteStore::Access::kReady) status = "not ready: " + store.Status().detail;
+    found = Everything(store);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (!status.empty()) return status;
+  if (err.find("moved it to") != std::string::npos) return "set aside: " + err;
+  if (found == FinishedTown()) return "old";
+  if (found == FoundedTown()) return "new";
+  std::string mix = "a mix:";
+  for (const auto& [key, value] : found) mix += " " + key;
+  return mix;
+}
+
+// The founding commit (the old town's records removed, the new number written) while the k-th
+// file operation fails, once or for ever: a clean open afterwards finds the finished town or the
+// new one whole, and the new one whenever the fault passed (the founding stayed pending whole).
+TEST_F(SqliteFaultTest, AFaultAtAnyOperationOfAFoundingLeavesTheOldTownOrTheNew) {
+  const auto prepare = [this] {
+    fs::remove_all(_folder);
+    SqliteStore store(_folder, Through());
+    Write(store, FinishedTown());
+    ASSERT_TRUE(store.CommitPending());
+  };
+  prepare();
+  int64_t steps = 0;
+  {
+    SqliteStore store(_folder, Through());
+    steps = CountOps([&] { ASSERT_TRUE(game::CommitNextTown(store, 2)); });
+  }
+  ASSERT_GT(steps, 0);
+  int64_t failed = 0;
+  for (const bool forever : {false, true}) {
+    for (int64_t k = 1; k <= steps; ++k) {
+      const std::string what = std::string(forever ? "for ever" : "once") + " from operation " + std::to_string(k) +
+                               " of " + std::to_string(steps);
+      prepare();
+      testing::internal::CaptureStderr();
+      {
+        SqliteStore store(_folder, Through());
+        g_injector.Reset(k, forever);
+        failed += game::CommitNextTown(store, 2) ? 0 : 1;
+        EXPECT_GT(g_injector.failed, 0) << what;
+        if (!forever) {
+          EXPECT_TRUE(store.CommitPending()) << what << ": the commit after a passing fault";
+        }
+      }
+      g_injector.Reset();
+      testing::internal::GetCapturedStderr();
+      const std::string found = WhichTown(_folder);
+      if (forever) {
+        EXPECT_TRUE(found == "old" || found == "new") << what << ": " << found;
+      } else {
+        EXPECT_EQ(found, "new") << what;
+      }
+    }
+  }
+  std::printf("a founding makes %lld file operations; %lld of %lld faulted foundings failed\n",
+              static_cast<long long>(steps), static_cast<long long>(failed), static_cast<long long>(2 * steps));
+}
+
+// A game killed at a random moment of its founding: the next start finds the old town or the new.
+TEST_F(SqliteFaultTest, AGameKilledWhileItFoundsATownLeavesTheOldTownOrTheNew) {
+  std::mt19937 random(17);
+  const auto prepare = [this] {
+    fs::remove_all(_folder);
+    SqliteStore store(_folder);
+    Write(store, FinishedTown());
+    ASSERT_TRUE(store.CommitPending());
+  };
+  // Kills are spread over twice the time the founding takes here, so they land before, in and
+  // after its commit whatever the machine's speed.
+  prepare();
+  useconds_t window = 0;
+  {
+    SqliteStore store(_folder);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(game::CommitNextTown(store, 2));
+    window = static_cast<useconds_t>(
+        2 * std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() + 20);
+  }
+  int old = 0, founded = 0;
+  for (int round = 0; round < 40; ++round) {
+    prepare();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      SqliteStore store(_folder);
+      const char go = 1;
+      if (write(ready[1], &go, 1) != 1) _exit(2);
+      game::CommitNextTown(store, 2);
+      for (;;) pause();  // Killed here, if not before.
+    }
+    close(ready[1]);
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    usleep(std::uniform_int_distribution<useconds_t>(0, window)(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string found = WhichTown(_folder);
+    EXPECT_TRUE(found == "old" || found == "new") << "round " << round << ": " << found;
+    (found == "old" ? old : founded) += 1;
+  }
+  // And a kill just before each file operation of the founding's commit, one after the other.
+  prepare();
+  int64_t steps = 0;
+  {
+    SqliteStore store(_folder, Through());
+    steps = CountOps([&] { ASSERT_TRUE(game::CommitNextTown(store, 2)); });
+  }
+  ASSERT_GT(steps, 0);
+  for (int64_t k = 1; k <= steps; ++k) {
+    prepare();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SqliteStore store(_folder, Through());
+      g_injector.Reset();
+      g_injector.killAt = k;
+      game::CommitNextTown(store, 2);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "operation " << k;
+    const std::string found = WhichTown(_folder);
+    EXPECT_TRUE(found == "old" || found == "new") << "killed before operation " << k << " of " << steps << ": " << found;
+    (found == "old" ? old : founded) += 1;
+  }
+  std::printf("40 kills within %u us of a founding and one before each of its %lld file operations: %d left the old "
+              "town, %d the new one\n",
+              static_cast<unsigned>(window), static_cast<long long>(steps), old, founded);
+}
+
+// Power cut before any write of the founding commit, or after it before and after its sync: the
+// device holds the old town or the new one whole, and the new one once the sync is done.
+TEST_F(SqliteFaultTest, APowerCutDuringAFoundingLeavesTheOldTownOrTheNew) {
+  std::mt19937 random(29);
+  const fs::path cutFolder = _root / "cut";
+  std::vector<Device::Image> during;
+  std::map<std::string, int> seen;
+  auto check = [&](const Device::Image& image, bool synced, const std::string& what) {
+    fs::remove_all(cutFolder);
+    fs::create_directories(cutFolder);
+    for (const auto& [path, bytes] : image) {
+      if (!bytes) continue;
+      std::ofstream out(cutFolder / fs::path(path).filename(), std::ios::binary);
+      out << *bytes;
+    }
+    const std::string found = WhichTown(cutFolder);
+    if (synced) {
+      EXPECT_EQ(found, "new") << what;
+    } else {
+      EXPECT_TRUE(found == "old" || found == "new") << what << ": " << found;
+    }
+    ++seen[found];
+  };
+  for (int round = 0; round < 20; ++round) {
+    fs::remove_all(_folder);
+    SqliteStore store(_folder, Through());
+    Write(store, FinishedTown());
+    ASSERT_TRUE(store.CommitPending());
+    store.Sync();
+    g_injector.device.Track({_folder / "save.db", _folder / "save.db-wal"});
+    g_injector.beforeWrite = [&] { during.push_back(g_injector.device.Cut(random)); };
+    ASSERT_TRUE(game::CommitNextTown(store, 2));
+    g_injector.beforeWrite = nullptr;
+    for (const Device::Image& image : during) check(image, false, "round " + std::to_string(round) + ", in the commit");
+    during.clear();
+    for (int i = 0; i < 3; ++i) check(g_injector.device.Cut(random), false, "after the commit");
+    store.Sync();
+    g_injector.device.SyncAll();
+    check(g_injector.device.Cut(random), true, "after the sync");
+    g_injector.device.Stop();
+  }
+  std::printf("power cuts during foundings: %d left the old town, %d the new one\n", seen["old"], seen["new"]);
 }
 
 }  // namespace
