@@ -43,6 +43,7 @@ void Player::Rebind(Town& town, platform::FrameDriver& driver) {
   _lastFrameTime = 0.0;
   _nextVisit = 0.0;
   _visitIdleSince = -1.0;
+  _owed.reset();
 }
 
 void Player::BeginVisit() {
@@ -220,12 +221,24 @@ void Player::Act() {
     return;
   }
   _town->Offers(_offers);
-  // Back from time away, the player collects what the town earned first.
-  if (_present && _town->AwayOwed()) {
-    _collectedStars += _town->AwayOwed()->stars;
-    _collected += _town->CollectAway();
-    return;
+  // What waited and now is gone was collected (the panel's button, tapped last frame).
+  const std::optional<game::AwayController::Waiting> owed = _town->AwayOwed();
+  if (_owed && !owed) {
+    _collected += _owed->money;
+    _collectedStars += _owed->stars;
   }
+  _owed = owed;
+  if (_present && owed) {
+    bool panel = false;
+    for (const Offer& o : _offers) panel = panel || o.kind == Offer::Kind::Collect;
+    if (!panel) {
+      // A town without the panel: collect as its button would.
+      _town->CollectAway();
+      return;
+    }
+  }
+  // The next town, once this one is complete, when the player goes on to it.
+  if (_present && _mayFound && !_town->UnitPurchasePending() && _town->FoundNextTown()) return;
   // A unit's purchase takes its price 0.3 s after the tap: nothing else until it has.
   if (_town->UnitPurchasePending()) return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ class Player {
   bool _mayFound = false;
   double _collected = 0.0;
   int _collectedStars = 0;
+  std::optional<game::AwayController::Waiting> _owed;
 };
 
 }  // namespace sim

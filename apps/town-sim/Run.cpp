@@ -13,6 +13,7 @@
 #include "apps/town-sim/Sim.h"
 #include "apps/town-sim/Town.h"
 #include "engine/core/DataError.h"
+#include "engine/platform/SaveExchange.h"
 #include "engine/store/MemoryStore.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
@@ -241,6 +242,16 @@ int DayOf(double seconds) { return static_cast<int>(std::floor(seconds / kDay)) 
 
 namespace {
 
+/// The platform's side of a founding: the game asks for the town to be loaded again.
+class ReloadRequest final : public engine::SaveExchange {
+ public:
+  void OfferExport(const std::string&) override {}
+  void RequestImport(std::function<void(const std::string&)>) override {}
+  void RefuseImport(const std::string&) override {}
+  void RequestReload() override { requested = true; }
+  bool requested = false;
+};
+
 /// One game of the run: the session of the town being played, its frame driver, and the
 /// player and its view of the town. A founding loads the new town from the saved records, as
 /// the game does.
@@ -283,7 +294,7 @@ class Game {
   void Shutdown() { _session->Shutdown(); }
 
   /// The town founded the next one and asks to be loaded again.
-  bool FoundingDone() const { return false; }
+  bool FoundingDone() const { return _reload.requested; }
 
  private:
   void Open(std::unique_ptr<engine::KeyValueStore> store) {
@@ -295,6 +306,9 @@ class Game {
     }
     _driver = std::make_unique<platform::FrameDriver>(_session->GetScene(), _config.dt);
     _driver->FollowClock(&_clock);
+    // Only a game across towns founds one: the first town's runs stay as they always were.
+    _reload.requested = false;
+    if (_config.towns > 1) _session->GetScene().SetSaveExchange(&_reload);
     _driver->Step();  // the start-up frame: the game loads
     _town = std::make_unique<Town>(_session->GetScene());
   }
@@ -306,6 +320,7 @@ class Game {
   std::unique_ptr<platform::FrameDriver> _driver;
   std::unique_ptr<Town> _town;
   std::unique_ptr<Player> _player;
+  ReloadRequest _reload;
 };
 
 /// The active players: frames from the start to the end of the run, founding towns up to the
@@ -324,8 +339,10 @@ void PlayActive(const RunConfig& config, Game& game, Recorder& recorder, RunResu
     recorder.AfterFrame(now());
     if (game.FoundingDone()) {
       before = now();
+      recorder.Unwatch();  // the old town goes with its session
       game.Reload();
       recorder.Watch(game.GetTown(), game.GetPlayer(), before);
+      game.GetPlayer().SetMayFound(static_cast<int>(result.towns.size()) < config.towns);
     }
     if (progress && now() >= nextProgress) {
       progress(now());
@@ -365,8 +382,10 @@ void PlayVisits(const RunConfig& config, const std::vector<std::pair<double, dou
       now = visit.start + static_cast<double>(f + 1) * config.dt;
       recorder.AfterFrame(now);
       if (game.FoundingDone()) {
+        recorder.Unwatch();  // the old town goes with its session
         game.Reload();
         recorder.Watch(game.GetTown(), game.GetPlayer(), now);
+        player.SetMayFound(static_cast<int>(result.towns.size()) < config.towns);
       }
     }
     player.EndVisit();

@@ -15,6 +15,8 @@
 #include "game/stars/Star.h"
 #include "game/monument/CentralObjectButton.h"
 #include "game/neighbourhood/HouseButton.h"
+#include "game/progress/NextTown.h"
+#include "game/ui/AwayPanel.h"
 #include "game/ui/UnitPanel.h"
 #include "game/ui/UpgradeButton.h"
 #include "game/ui/VanButton.h"
@@ -56,6 +58,7 @@ void Town::Find() {
   _monument = FindComponent<game::CentralObject>(_scene);
   _monumentButton = FindComponent<game::CentralObjectButton>(_scene);
   _away = FindComponent<game::AwayController>(_scene);
+  _awayPanel = FindComponent<game::AwayPanel>(_scene);
   if (_unitController != nullptr) {
     const game::UnitController& c = *_unitController;
     for (std::size_t i = 0; i < _units.size(); ++i) _units[i] = c.ChainUnit(i);
@@ -107,8 +110,16 @@ void Town::AddButton(std::vector<Offer>& out, Offer offer, const engine::Button*
   out.push_back(std::move(offer));
 }
 
+bool Town::FoundNextTown() { return game::FoundNextTown(_scene); }
+
 void Town::Offers(std::vector<Offer>& out) const {
   out.clear();
+  if (_awayPanel != nullptr && _awayPanel->IsOpen()) {
+    Offer o;
+    o.kind = Offer::Kind::Collect;
+    o.name = "collect";
+    AddButton(out, std::move(o), _awayPanel->collectButton, true);
+  }
   for (int i = 0; i < static_cast<int>(game::kChainUnits.size()); ++i) {
     const game::UpgradeButton* b = _unitButtons[static_cast<std::size_t>(i)];
     if (b == nullptr) continue;

@@ -28,6 +28,7 @@ class Unit;
 class UnitController;
 class UpgradeButton;
 class VanButton;
+class AwayPanel;
 }  // namespace game
 
 namespace sim {
@@ -89,6 +90,9 @@ class Town {
   void Offers(std::vector<Offer>& out) const;
   /// The landed stars a tap would collect: their screen points.
   void TappableStars(std::vector<glm::vec2>& out);
+  /// Founds the next town as the offer does, when the town may (`game::FoundNextTown`: the
+  /// commit, then the platform's reload); whether it did.
+  bool FoundNextTown();
   /// Whether a press at `p` would land on the town and not on the interface.
   bool IsOnTown(glm::vec2 p) const;
   /// The button a tap at `p` reaches, or null.
@@ -112,6 +116,7 @@ class Town {
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
   game::AwayController* _away = nullptr;
+  game::AwayPanel* _awayPanel = nullptr;
   /// The stars of the last scan by object serial (a new star may take a gone one's address),
   /// with the time each was first seen.
   std::vector<std::pair<std::uint64_t, double>> _starsSeen;
