@@ -69,6 +69,8 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   bool IsForced() const;
   /// The global speed: 1.2, times 4.17 while the boost is held.
   double Speed() const { return IsForced() ? _speed * kBoostFactor : _speed; }
+  /// The units' speed without the boost.
+  double BaseSpeed() const { return _speed; }
   bool IsForceFXEnabled() const { return _isForceFXEnabled; }
   float GodraysTime() const { return _godraysTime; }
 

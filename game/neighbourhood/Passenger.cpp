@@ -31,8 +31,8 @@ void Passenger::Spawn() {
   engine::Transform& self = *_transform;
   engine::KillTweens(self);
   if (animator != nullptr) animator->SetBool("IsMove", true);
-  engine::DoScale(self, 1.5f, 0.1f);
-  engine::DoLocalMoveAxis(self, 2, self.LocalPosition().z + kWalkOut, 1.5f).SetDelay(0.1f).OnComplete([this] {
+  engine::DoScale(self, kStandScale, kGrowSeconds);
+  engine::DoLocalMoveAxis(self, 2, self.LocalPosition().z + kWalkOut, kWalkSeconds).SetDelay(kGrowSeconds).OnComplete([this] {
     _transform->SetLocalRotation(_transform->LocalRotation() * engine::EulerToQuat({0.0f, 90.0f, 0.0f}));
     if (animator != nullptr) animator->SetBool("IsMove", false);
     if (collider != nullptr) collider->SetEnabled(true);

@@ -23,6 +23,11 @@ class Passenger : public engine::Component {
   static constexpr float kWavingTime = 5.0f;
   /// How far the walk out from the porch goes, along the lot's local z, world units.
   static constexpr float kWalkOut = 6.0f;
+  /// The scale it grows to when placed, over `kGrowSeconds`.
+  static constexpr float kStandScale = 1.5f;
+  static constexpr float kGrowSeconds = 0.1f;
+  /// The walk out starts `kGrowSeconds` after the placing and lasts this long.
+  static constexpr float kWalkSeconds = 1.5f;
 
   /// Has the bool "IsMove" (walking) and the trigger "Waving".
   engine::Animator* animator = nullptr;

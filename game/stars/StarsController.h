@@ -44,6 +44,11 @@ class StarsController : public engine::Component {
   void SpawnStars(std::int32_t count);
   /// Restarts the global spawner's timer; hooked to every unit and lot purchase.
   void ResetTimer() { _time = 0.0f; }
+  /// The global spawner's own throws: it has a star to clone and somewhere to throw it.
+  bool ThrowsByItself() const { return isGlobal && starPrefab != nullptr && !globalPoints.empty(); }
+  /// Seconds since the global spawner's last spawn or reset, and the seconds between its throws.
+  float TimeSinceSpawn() const { return _time; }
+  float SpawnSeconds() const { return _spawnTime; }
 
   /// `x` moved out of the band -2 < x < 2 kept free for the monument: to -2 or 2 by a fair draw
   /// from `random`, which is used only when `x` lies in the band.

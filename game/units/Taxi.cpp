@@ -25,8 +25,6 @@ namespace game {
 namespace {
 /// The countdown runs this many times faster while the boost is held.
 constexpr float kForcedTimeFactor = 5.0f;
-/// Height above the taxi the lot ray starts from, world units.
-constexpr float kRayHeight = 2.0f;
 /// Colliders of moving bodies the lot ray may pass through before giving up.
 constexpr int kMaxRayPasses = 8;
 
@@ -178,7 +176,7 @@ void Taxi::Bounce() {
 }
 
 engine::Routine Taxi::PickUpPassenger(engine::Collider* other) {
-  co_await engine::WaitSeconds(0.5);
+  co_await engine::WaitSeconds(kPickUpSeconds);
   Bounce();
   if (_passenger != nullptr) {
     engine::Transform& rider = _passenger->GetTransform();
@@ -199,7 +197,7 @@ engine::Routine Taxi::SpawnPassenger() {
   // matches none), so the taxi always has someone to fetch.
   const Segment* lot = FindBoughtSegment();
   if (MapController* map = MapController::Instance(GetScene())) map->SpawnPassenger(lot != nullptr ? lot->Index() : -1);
-  co_await engine::WaitSeconds(0.5);
+  co_await engine::WaitSeconds(kDropOffSeconds);
   KeepMoving();
 }
 

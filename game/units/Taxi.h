@@ -30,6 +30,11 @@ class Taxi : public Unit {
   static constexpr float kArrivalTime = 24.0f;
   /// The taxi drives this much faster than the global speed, world units per second.
   static constexpr float kExtraSpeed = 1.2f;
+  /// Seconds held still to take a passenger aboard, and after a drop before driving on.
+  static constexpr double kPickUpSeconds = 0.5;
+  static constexpr double kDropOffSeconds = 0.5;
+  /// Height above the taxi the lot ray starts from, world units.
+  static constexpr float kRayHeight = 2.0f;
 
   /// The ride countdown, a label placed in the world above the taxi.
   engine::Label* timerText = nullptr;
@@ -48,6 +53,8 @@ class Taxi : public Unit {
   bool IsStop() const { return _isStop; }
   /// Seconds left in the current ride.
   float TimeLeft() const { return _time; }
+  /// The fare of one ride, with the upgraded-lot factor and the monument's percentage.
+  float RideIncome() const;
   /// The passenger being picked up or carried; null when free. Not owned.
   Passenger* CurrentPassenger() const { return _passenger; }
 
@@ -73,8 +80,6 @@ class Taxi : public Unit {
   void KeepMoving();
   void StopMoving();
   void Bounce();
-  /// The fare of one ride, with the upgraded-lot factor and the monument's percentage.
-  float RideIncome() const;
   engine::Routine PickUpPassenger(engine::Collider* other);
   engine::Routine SpawnPassenger();
 

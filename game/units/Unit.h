@@ -84,6 +84,9 @@ class Unit : public engine::Component {
   /// `income` plus the monument's percentage of it, in single precision, times the town's lasting
   /// bonus (`GameContext::WithTownBonus`, nothing in the first town).
   float GetIncomeWithPercent(float income) const;
+  /// The amount for an earning at a lot of `lotLevel`: the house factor above level 1, then the
+  /// monument's percentage.
+  float LotIncome(std::int32_t lotLevel) const;
 
  protected:
   /// A chain unit's price of the next level and income at this one, from its balance block.
@@ -104,9 +107,6 @@ class Unit : public engine::Component {
   void AddStar();
   /// Shows `label` as the pop-up of `income` over `pos` (shared by the van's many labels).
   void ShowPopUp(engine::Label& label, float income, const glm::vec3& pos, float duration);
-  /// The amount for an earning at a lot of `lotLevel`: the house factor above level 1, then the
-  /// monument's percentage.
-  float LotIncome(std::int32_t lotLevel) const;
 
   engine::Transform* _transform = nullptr;
   std::int32_t _level = 0;
