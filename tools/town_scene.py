@@ -846,10 +846,49 @@ def make_away_panel():
                              "settings": "/Canvas/Settings"}], [panel])
 
 
+def make_next_town():
+    """The town's badge on the HUD, right of the meter ("Town 2"; hidden in the first town), the
+    offer of the next town above the unit row (hidden until the town is finished), and the card a
+    tap on it opens over the town: what founding does, "Found" and "Not yet". The shade covers the
+    whole canvas, so nothing below sees the pointer while the card is open."""
+    ink = "#3A2A55"
+    top = (0.5, 1)
+    badge = ui("TownBadge", [top_rect(360, 240, (220, 84)), SAFE, image("panel", "#2B1F4CCC", hit=False)], [
+        ui("Text", [rect(size=(200, 70)), label("Town 2", 44, "#FFF3B0")]),
+    ], active=False)
+    offer = ui("Offer", [rect(anchor_min=(0.5, 0), pos=(0, ROW_TOP + 300), size=(540, 170)), SAFE, image("buttonGreen"),
+                         {"type": "Button"}], [
+        ui("Text", [rect(pos=(0, 26), size=(500, 80)), label("Found a new town", 54)]),
+        ui("Bonus", [rect(pos=(0, -38), size=(500, 56)), label("", 40, "#FFF3B0")]),
+    ], active=False)
+
+    def wide_button(name, text, sprite, y):
+        return ui(name, [rect(anchor_min=(0.5, 0), pos=(0, y), size=(560, 130)), image(sprite), {"type": "Button"}], [
+            ui("Text", [rect(pos=(0, 4), size=(520, 100)), label(text, 52)]),
+        ])
+
+    card = ui("Card", [rect(pos=(0, 40), size=(760, 860)), image("panel", "#FFF6E4")], [
+        ui("Title", [rect(anchor_min=top, pos=(0, -100), size=(660, 110)), label("Found town 2?", 70, ink, outline=0)]),
+        ui("Body", [rect(pos=(0, 75), size=(640, 310)), label("", 44, ink, outline=0)]),
+        wide_button("Found", "Found it", "buttonGreen", 230),
+        wide_button("Cancel", "Not yet", "buttonVan", 85),
+    ])
+    panel = ui("Panel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], [
+        ui("Shade", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("", "#1A1030B0"), {"type": "Button"}]),
+        card,
+    ], active=False)
+    return ui("NextTown", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                           {"type": "NextTownOffer", "offerButton": "Offer", "offerBonusText": "Offer/Bonus",
+                            "panel": "Panel", "card": "Panel/Card", "titleText": "Panel/Card/Title",
+                            "bodyText": "Panel/Card/Body", "foundButton": "Panel/Card/Found",
+                            "cancelButton": "Panel/Card/Cancel", "shade": "Panel/Shade", "townBadge": "TownBadge",
+                            "townText": "TownBadge/Text"}], [badge, offer, panel])
+
+
 def make_canvas():
     """The interface; children later in the list draw over earlier ones."""
     children = (make_hud() + [make_lot_buttons(), make_monument_button(), make_popups(), make_van_button()] +
-                make_button_row() + [make_tips(), make_overlay(), make_settings(), make_away_panel(), make_hand(),
+                make_button_row() + [make_tips(), make_overlay(), make_next_town(), make_settings(), make_away_panel(), make_hand(),
                                      make_save_notice()])
     return obj("Canvas", [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [1080, 1920],
                                                        "matchWidthOrHeight": 0.5},
@@ -859,12 +898,64 @@ def make_canvas():
                            "buttonsLayout": "Bottom/Row"}], children, layer=UI)
 
 
+# --- the towns' looks ----------------------------------------------------------------------------
+
+# Each town wears a season, on the same layout: town n the look (n - 1) mod len(LOOKS). A look
+# recolours some of the library's materials and may set the light and air of the frame; the
+# first (summer) changes nothing, so the first town is the town as the library draws it, in the
+# renderer's own daylight. Colours of the air are display values, as the library's.
+LOOKS = [
+    ("Summer", {}, None),
+    ("Autumn", {
+        "Grass": "#A9B85E", "GrassDark": "#8E9B4A", "Meadow": "#C9B160", "Wheat": "#D9A44E",
+        "Leaves": "#D9692E", "LeavesLight": "#F0A830", "Mountain": "#B59A6A", "Roof": "#A8452F",
+        "Flower": "#E0783A", "FlowerYellow": "#F2C14E", "Backdrop": "#F2D8B8",
+    }, {
+        "toSun": [-0.6, 0.55, -0.35], "sunColor": "#FFD29E", "skyAmbient": "#9E8F85", "groundAmbient": "#806B57",
+        "skyTop": "#8CADD9", "skyHorizon": "#FFD6A8", "skyBottom": "#D9C7B3", "fogColor": "#F2D9BD",
+        "fogStart": 40, "fogEnd": 130, "fogStrength": 0.6,
+    }),
+    ("Winter", {
+        "Grass": "#D2DCE5", "GrassDark": "#BFCCD8", "Meadow": "#DAE3EB", "Wheat": "#CBD6E0",
+        "Leaves": "#2F6B4F", "LeavesLight": "#CFDCE7", "Mountain": "#D5DEE9", "Roof": "#B8433A",
+        "Flower": "#A9BCD0", "FlowerYellow": "#CBD6E0", "Water": "#9CCBE0", "Backdrop": "#D3E1EE",
+    }, {
+        "toSun": [-0.35, 0.6, -0.5], "sunColor": "#D3DAEA", "skyAmbient": "#97A7C2", "groundAmbient": "#868C9C",
+        "skyTop": "#9EBDE0", "skyHorizon": "#E6EDF7", "skyBottom": "#D1E0F2", "fogColor": "#E1E9F4",
+        "fogStart": 40, "fogEnd": 130, "fogStrength": 0.6,
+    }),
+    ("Spring", {
+        "Grass": "#9BDB74", "GrassDark": "#7CC760", "Meadow": "#B8E58C", "Wheat": "#C9E08A",
+        "Leaves": "#F4A9C4", "LeavesLight": "#FFD1E0", "Mountain": "#A8D8A8", "Flower": "#FF9FCB",
+        "FlowerYellow": "#FFE57A", "Backdrop": "#C9EEFA",
+    }, {
+        "toSun": [-0.4, 0.85, -0.35], "sunColor": "#F5F0DB", "skyAmbient": "#99A8BD", "groundAmbient": "#757566",
+        "skyTop": "#80BDF7", "skyHorizon": "#EDF5F2", "skyBottom": "#BDDEF7", "fogColor": "#D9EDFA",
+        "fogStart": 50, "fogEnd": 150, "fogStrength": 0.5,
+    }),
+]
+
+
+def make_looks():
+    """The looks, one object each, and the chooser that applies the town's in its creation hook
+    (after the game's save manager, which reads the town's number)."""
+    looks = []
+    for name, colours, air in LOOKS:
+        look = {"type": "TownLook", "lookName": name, "materials": list(colours), "colors": list(colours.values())}
+        if air:
+            look["hasAtmosphere"] = True
+            look.update(air)
+        looks.append(obj(name, [look]))
+    return obj("Looks", [{"type": "TownLooks", "looks": [name for name, _, _ in LOOKS]}], looks)
+
+
 # --- the scene's roots ------------------------------------------------------------------------
 
 def make_controllers():
     return [
         obj("Game", [{"type": "SaveManager"},
                      {"type": "GameManager", "saveManager": ".", "backgroundForceFX": "/ForceFX"}]),
+        make_looks(),
         obj("Map", [{"type": "MapController", "segments": ["/Town/Lots/Lot%d" % i for i in range(LOTS)],
                      "passengers": ["/Town/Passengers/P0", "/Town/Passengers/P1"],
                      "buttons": ["/Canvas/LotButtons/Lot%d" % i for i in range(LOTS)]}]),

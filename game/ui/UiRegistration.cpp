@@ -3,6 +3,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "game/ui/GamePlayHand.h"
 #include "game/ui/LotButtonLayout.h"
+#include "game/ui/NextTownOffer.h"
 #include "game/ui/SaveNotice.h"
 #include "game/ui/AwayPanel.h"
 #include "game/ui/SettingsPanel.h"
@@ -17,6 +18,7 @@ void RegisterUiComponents() {
   engine::ComponentRegistry& r = engine::ComponentRegistry::Global();
   r.Register<GamePlayHand>("GamePlayHand");
   r.Register<LotButtonLayout>("LotButtonLayout");
+  r.Register<NextTownOffer>("NextTownOffer");
   r.Register<SaveNotice>("SaveNotice");
   r.Register<SettingsPanel>("SettingsPanel");
   r.Register<AwayPanel>("AwayPanel");

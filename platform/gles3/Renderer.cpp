@@ -375,6 +375,11 @@ void Renderer::DrawParticles() {
 
 void Renderer::Render() {
   _drawCalls = 0;
+  if (const auto* asked = _scene.FindState<engine::SceneAtmosphere>();
+      asked != nullptr && asked->changes != _atmosphereChanges) {
+    static_cast<engine::Atmosphere&>(_look) = asked->atmosphere;
+    _atmosphereChanges = asked->changes;
+  }
   const engine::Screen& screen = _scene.GetScreen();
   const glm::ivec2 size(std::max(1, static_cast<int>(screen.width)), std::max(1, static_cast<int>(screen.height)));
   engine::Camera* camera = engine::Camera::Main(_scene);

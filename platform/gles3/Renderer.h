@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/SceneSystem.h"
+#include "engine/render/Atmosphere.h"
 #include "platform/gles3/DrawList.h"
 #include "platform/gles3/InterfaceRenderer.h"
 #include "platform/gles3/MeshBank.h"
@@ -16,25 +17,9 @@ class Scene;
 
 namespace platform::gles3 {
 
-/// The light and air of the 3D frame. Colours are display values, 0 to 1.
-struct Look {
-  /// From the town towards the sun.
-  glm::vec3 toSun = glm::normalize(glm::vec3(-0.45f, 0.80f, -0.40f));
-  glm::vec3 sunColor{0.93f, 0.89f, 0.80f};
-  /// The hemisphere ambient: light from the sky above and bounced off the ground below. With
-  /// the sun they bring a face turned up to about its own colour.
-  glm::vec3 skyAmbient{0.58f, 0.62f, 0.70f};
-  glm::vec3 groundAmbient{0.45f, 0.42f, 0.40f};
-  /// The sky's gradient by elevation: overhead, a warm haze at the horizon, and below it (what
-  /// shows past the edge of the world when the camera looks down).
-  glm::vec3 skyTop{0.56f, 0.76f, 0.95f};
-  glm::vec3 skyHorizon{0.99f, 0.93f, 0.88f};
-  glm::vec3 skyBottom{0.74f, 0.85f, 0.96f};
-  /// Distance fog towards `fogColor`: none before `fogStart`, `fogStrength` from `fogEnd`.
-  glm::vec3 fogColor{0.86f, 0.91f, 0.97f};
-  float fogStart = 45.0f;
-  float fogEnd = 140.0f;
-  float fogStrength = 0.6f;
+/// The light and air of the 3D frame (the scene's `engine::SceneAtmosphere` when it set one,
+/// taken up at the next frame), and the shadow map's size.
+struct Look : engine::Atmosphere {
   /// Texels along each side of the sun's shadow map.
   int shadowResolution = 1024;
 };
@@ -90,6 +75,8 @@ class Renderer : public engine::SceneSystem {
 
   engine::Scene& _scene;
   Look _look;
+  /// The scene atmosphere's `changes` when the look last took it up.
+  std::uint64_t _atmosphereChanges = 0;
   MeshBank _bank;
   DrawListBuilder _builder;
   DrawList _list;

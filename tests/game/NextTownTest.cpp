@@ -11,7 +11,12 @@
 #include "game/core/Data.h"
 #include "game/core/GameContext.h"
 #include "game/core/SaveTransfer.h"
+#include "engine/render/Atmosphere.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Graphic.h"
 #include "game/neighbourhood/MapController.h"
+#include "game/progress/TownLook.h"
+#include "game/ui/NextTownOffer.h"
 #include "game/units/UnitController.h"
 #include "game/units/Van.h"
 #include "TownFixture.h"
@@ -215,6 +220,114 @@ TEST(NextTown, SaveCodesCarryTheTownAndRefuseAnUnreadableOne) {
   broken.Save();
   broken.CommitPending();
   EXPECT_FALSE(game::DecodeSave(game::EncodeSave(broken)).records);
+}
+
+// The offer shows only when the town is due; its button opens the card, "Not yet" and the shade
+// close it and change nothing, and only "Found it" founds the town.
+TEST(NextTownOffer, OnlyTheCardsFoundButtonFoundsAndOnlyOnceTheTownIsDue) {
+  Records records = FinishedTown();
+  records["GameData"] = Game(8, Lots(15));
+  testing_town::TownFixture early(records);
+  ReloadingExchange exchange;
+  early.scene.SetSaveExchange(&exchange);
+  early.Begin();
+  early.driver.Step(5);
+  auto& notYet = early.Get<game::NextTownOffer>("/Canvas/NextTown");
+  EXPECT_FALSE(notYet.IsOffered());
+  EXPECT_FALSE(early.Object("/Canvas/NextTown/Offer").ActiveSelf());
+
+  testing_town::TownFixture town(FinishedTown());
+  town.scene.SetSaveExchange(&exchange);
+  town.Begin();
+  town.driver.Step(30);
+  auto& offer = town.Get<game::NextTownOffer>("/Canvas/NextTown");
+  ASSERT_TRUE(offer.IsOffered());
+  ASSERT_TRUE(town.Object("/Canvas/NextTown/Offer").ActiveInHierarchy());
+  EXPECT_EQ(town.Get<engine::Label>("/Canvas/NextTown/Offer/Bonus").Text(), "+40% income for good");
+  const Records before = town.store.Committed();
+  for (const char* close : {"/Canvas/NextTown/Panel/Card/Cancel", "/Canvas/NextTown/Panel/Shade"}) {
+    town.TapElement("/Canvas/NextTown/Offer");
+    town.driver.Step(15);
+    ASSERT_TRUE(offer.IsOpen()) << close;
+    EXPECT_EQ(town.Get<engine::Label>("/Canvas/NextTown/Panel/Card/Title").Text(), "Found town 2?");
+    // The shade sits off the card: a tap near the top edge of the screen.
+    if (std::string(close).ends_with("Shade")) {
+      town.driver.Tap({270.0f, 950.0f});
+      town.driver.Step();
+    } else {
+      town.TapElement(close);
+    }
+    town.driver.Step(2);
+    EXPECT_FALSE(offer.IsOpen()) << close;
+    EXPECT_EQ(exchange.reloads, 0) << close;
+  }
+  EXPECT_EQ(town.store.HasKey("Town"), false);
+  town.TapElement("/Canvas/NextTown/Offer");
+  town.driver.Step(15);
+  town.TapElement("/Canvas/NextTown/Panel/Card/Found");
+  EXPECT_EQ(exchange.reloads, 1);
+  EXPECT_EQ(town.store.Committed().at("Town"), R"({"number":2})");
+  EXPECT_EQ(town.scene.Store(), nullptr);
+  town.driver.Step(2);
+  EXPECT_FALSE(offer.IsOffered()) << "nothing more to offer in a town that has left its store";
+}
+
+TEST(NextTownOffer, WithoutAWayToReloadTheTownNothingIsOffered) {
+  testing_town::TownFixture town(FinishedTown());
+  town.Begin();
+  town.driver.Step(30);
+  EXPECT_FALSE(town.Get<game::NextTownOffer>("/Canvas/NextTown").IsOffered());
+}
+
+TEST(NextTownOffer, TheBadgeShowsTheTownFromTheSecondOn) {
+  for (const std::int32_t number : {1, 2, 7}) {
+    Records records = FinishedTown();
+    if (number > 1) records["Town"] = game::TownData().SetNumber(number).GetData();
+    testing_town::TownFixture town(records);
+    town.Begin();
+    EXPECT_EQ(town.Object("/Canvas/NextTown/TownBadge").ActiveSelf(), number > 1) << number;
+    if (number > 1) {
+      EXPECT_EQ(town.Get<engine::Label>("/Canvas/NextTown/TownBadge/Text").Text(), "Town " + std::to_string(number));
+    }
+  }
+}
+
+// Town n wears look (n - 1) mod 4: its colours on the library's shared materials and its light
+// and air for the renderer; the first town changes nothing.
+TEST(TownLooks, EachTownWearsItsSeasonAndTheFirstTheTownAsDrawn) {
+  const auto grass = [](testing_town::TownFixture& town) {
+    return town.Get<engine::MeshRenderer>("/Town/Scenery/Median").GetMaterial()->color;
+  };
+  testing_town::TownFixture first(FinishedTown());
+  first.Begin();
+  const glm::vec4 drawn = grass(first);
+  EXPECT_EQ(first.Get<game::TownLooks>("/Looks").Applied()->lookName, "Summer");
+  EXPECT_EQ(first.scene.FindState<engine::SceneAtmosphere>(), nullptr) << "the renderer keeps its own daylight";
+
+  const std::vector<std::pair<std::int32_t, std::string>> towns = {
+      {2, "Autumn"}, {3, "Winter"}, {4, "Spring"}, {5, "Summer"}, {6, "Autumn"}, {401, "Summer"}};
+  for (const auto& [number, season] : towns) {
+    Records records = FinishedTown();
+    records["Town"] = game::TownData().SetNumber(number).GetData();
+    testing_town::TownFixture town(records);
+    town.Begin();
+    const game::TownLook& look = *town.Get<game::TownLooks>("/Looks").Applied();
+    EXPECT_EQ(look.lookName, season) << number;
+    const engine::SceneAtmosphere* air = town.scene.FindState<engine::SceneAtmosphere>();
+    if (season == "Summer") {
+      EXPECT_EQ(grass(town), drawn) << number;
+      EXPECT_EQ(air, nullptr) << number;
+      continue;
+    }
+    EXPECT_NE(grass(town), drawn) << number << ": the grass changes with the season";
+    ASSERT_NE(air, nullptr) << number;
+    EXPECT_EQ(air->atmosphere.skyHorizon, glm::vec3(look.skyHorizon)) << number;
+  }
+  EXPECT_EQ(grass(first), drawn) << "another town's look leaves this town's materials alone";
+  for (const auto& [town, count, index] : std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>>{
+           {1, 4, 0}, {4, 4, 3}, {5, 4, 0}, {0, 4, 0}, {-3, 4, 0}, {9, 1, 0}, {3, 0, 0}}) {
+    EXPECT_EQ(game::TownLooks::LookIndex(town, count), index) << town << " of " << count;
+  }
 }
 
 }  // namespace
