@@ -238,7 +238,9 @@ void Player::Act() {
     }
   }
   // The next town, once this one is complete, when the player goes on to it.
-  if (_present && _mayFound && !_town->UnitPurchasePending() && _town->FoundNextTown()) return;
+  if (_present && _mayFound && !_town->HasFoundingOffer() && !_town->UnitPurchasePending() && _town->FoundNextTown()) {
+    return;
+  }
   // A unit's purchase takes its price 0.3 s after the tap: nothing else until it has.
   if (_town->UnitPurchasePending()) return;
 

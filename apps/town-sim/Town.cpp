@@ -17,6 +17,7 @@
 #include "game/neighbourhood/HouseButton.h"
 #include "game/progress/NextTown.h"
 #include "game/ui/AwayPanel.h"
+#include "game/ui/NextTownOffer.h"
 #include "game/ui/UnitPanel.h"
 #include "game/ui/UpgradeButton.h"
 #include "game/ui/VanButton.h"
@@ -59,6 +60,7 @@ void Town::Find() {
   _monumentButton = FindComponent<game::CentralObjectButton>(_scene);
   _away = FindComponent<game::AwayController>(_scene);
   _awayPanel = FindComponent<game::AwayPanel>(_scene);
+  _nextTown = FindComponent<game::NextTownOffer>(_scene);
   if (_unitController != nullptr) {
     const game::UnitController& c = *_unitController;
     for (std::size_t i = 0; i < _units.size(); ++i) _units[i] = c.ChainUnit(i);
@@ -119,6 +121,13 @@ void Town::Offers(std::vector<Offer>& out) const {
     o.kind = Offer::Kind::Collect;
     o.name = "collect";
     AddButton(out, std::move(o), _awayPanel->collectButton, true);
+  }
+  if (_nextTown != nullptr && (_nextTown->IsOpen() || _nextTown->IsOffered())) {
+    // The offer opens the card; the card's "Found it" founds.
+    Offer o;
+    o.kind = Offer::Kind::Found;
+    o.name = _nextTown->IsOpen() ? "found the next town" : "the next town's offer";
+    AddButton(out, std::move(o), _nextTown->IsOpen() ? _nextTown->foundButton : _nextTown->offerButton, true);
   }
   for (int i = 0; i < static_cast<int>(game::kChainUnits.size()); ++i) {
     const game::UpgradeButton* b = _unitButtons[static_cast<std::size_t>(i)];

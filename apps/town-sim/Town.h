@@ -29,6 +29,7 @@ class UnitController;
 class UpgradeButton;
 class VanButton;
 class AwayPanel;
+class NextTownOffer;
 }  // namespace game
 
 namespace sim {
@@ -93,6 +94,8 @@ class Town {
   /// Founds the next town as the offer does, when the town may (`game::FoundNextTown`: the
   /// commit, then the platform's reload); whether it did.
   bool FoundNextTown();
+  /// The town offers the founding on screen (then the player taps it and its card's button).
+  bool HasFoundingOffer() const { return _nextTown != nullptr; }
   /// Whether a press at `p` would land on the town and not on the interface.
   bool IsOnTown(glm::vec2 p) const;
   /// The button a tap at `p` reaches, or null.
@@ -117,6 +120,7 @@ class Town {
   game::VanButton* _vanButton = nullptr;
   game::AwayController* _away = nullptr;
   game::AwayPanel* _awayPanel = nullptr;
+  game::NextTownOffer* _nextTown = nullptr;
   /// The stars of the last scan by object serial (a new star may take a gone one's address),
   /// with the time each was first seen.
   std::vector<std::pair<std::uint64_t, double>> _starsSeen;
