@@ -36,8 +36,9 @@ Plays the town headless through its buttons and reports how the balance paces a 
   --look-every S    seconds between the casual player's visits (default 180)
   --days D          days the visiting player plays (default 14): three visits of 5 minutes a
                     day, the game hidden in between
-  --towns N         found the next town whenever the game allows, up to town N (default 1: the
-                    first town only); an active player's game ends when town N is complete, and
+  --towns N         found the next town whenever the game allows, up to town N (default 1, the
+                    first town only, for the active players; the visiting player founds every
+                    town it may); an active player's game ends when town N is complete, and
                     plays 24 game-hours at most unless --hours or --minutes says otherwise
   --balance FILE    play this balance asset instead of the shipped one (repeatable: each one
                     is a variant run with every strategy)
@@ -74,6 +75,7 @@ struct Options {
   double lookEvery = 180.0;
   double days = 14.0;
   int towns = 1;
+  bool townsGiven = false;
   bool secondsGiven = false;
   std::vector<std::filesystem::path> balances;
   std::filesystem::path assets = TOWN_ASSET_DIR;
@@ -118,6 +120,7 @@ Options ParseArgs(int argc, char** argv) {
       const double n = ParseNumber(a, next());
       if (!(n >= 1.0 && n <= 100.0) || n != std::floor(n)) UsageError("--towns expects a whole number from 1 to 100");
       o.towns = static_cast<int>(n);
+      o.townsGiven = true;
     } else if (a == "--dt" || a == "--compare-dt") {
       const float dt = static_cast<float>(ParseNumber(a, next()));
       // Longer frames would run more fixed steps than the frame allows and drop physics time.
@@ -167,7 +170,8 @@ std::vector<sim::RunConfig> Configs(const Options& o) {
         c.boostShare = visits ? 0.0 : boost;
         c.seed = o.seed;
         c.seconds = s == sim::Strategy::Visiting ? o.days * 24 * 3600.0 : o.seconds;
-        c.towns = o.towns;
+        // The visiting player founds every town it may unless told where to stop.
+        c.towns = s == sim::Strategy::Visiting && !o.townsGiven ? 100 : o.towns;
         c.dt = o.dt;
         c.lookEvery = o.lookEvery;
         c.assetDir = o.assets;

@@ -56,6 +56,10 @@ class Settings {
   /// The lasting bonus in percent on every income of town n (entry n - 1), which multiplies the
   /// monument's: the first town's is 0, and none is below the town's before it.
   std::vector<std::int32_t> townBonusPercent;
+  /// The monument's star prices in town n (entry n - 1), in percent of `centerObjectPrices`: the
+  /// first town's are 100, and none is above the town's before it. Stars come at the pace of
+  /// play, not of income, so a later town is quicker only if its monument asks for fewer.
+  std::vector<std::int32_t> townStarPricePercent;
 
   /// The monument's last level: its tables are read up to here.
   static constexpr std::int32_t kLastMonumentLevel = 8;
@@ -100,6 +104,10 @@ class Settings {
   /// on growing by the table's last step (the last entry less the one before) per town, so every
   /// town founded earns more than the one before it did whenever the table's end does.
   double TownBonusPercent(std::int32_t town) const;
+  /// The stars monument level `level` costs in town `town` (from 1): `CenterObjectPrice` times
+  /// the town's `townStarPricePercent` (past the table's end, its last entry), rounded, at least
+  /// 1 where the first town's price is positive; exactly `CenterObjectPrice` in the first town.
+  std::int32_t TownStarPrice(std::int32_t level, std::int32_t town) const;
 
  private:
   static constexpr UnitBalance kNoUnit{};

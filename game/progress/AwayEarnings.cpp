@@ -14,6 +14,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneState.h"
 #include "engine/core/Transform.h"
 #include "engine/core/WorldObject.h"
 #include "engine/path/PathFollower.h"
@@ -583,18 +584,22 @@ Model Build(const engine::Scene& scene) {
   return model;
 }
 
+/// The model kept with its scene. It points at the scene's own units and lots, so it is the
+/// scene's state and goes with it: a scene made later at the same address (a town loaded again)
+/// never finds another town's model.
+struct KeptModel final : engine::SceneState {
+  bool built = false;
+  std::vector<double> signature;
+  Model model;
+};
+
 /// The model of `scene`, built again when the town has changed since the last ask.
 const Model& ModelOf(const engine::Scene& scene) {
-  struct Kept {
-    const engine::Scene* scene = nullptr;
-    std::vector<double> signature;
-    Model model;
-  };
-  thread_local Kept kept;
+  KeptModel& kept = const_cast<engine::Scene&>(scene).State<KeptModel>();
   std::vector<double> signature = Signature(scene);
-  if (kept.scene != &scene || kept.signature != signature) {
+  if (!kept.built || kept.signature != signature) {
     kept.model = Build(scene);
-    kept.scene = &scene;
+    kept.built = true;
     kept.signature = std::move(signature);
   }
   return kept.model;

@@ -165,7 +165,11 @@ TEST(VisitingGame, TwoDaysOfVisitsPlayOnlyTheVisitsAndReportThem) {
     if (i > 0) {
       EXPECT_NEAR(v.away, v.start - r.visits[i - 1].start - 300.0, 0.05) << "visit " << i;
     }
-    EXPECT_GE(v.collected, 0.0);
+    // From the second visit on the game was away for hours: it pays money and stars for it.
+    if (i > 0) {
+      EXPECT_GT(v.collected, 0.0) << "visit " << i;
+      EXPECT_GT(v.collectedStars, 0) << "visit " << i;
+    }
     EXPECT_GT(v.purchases, 0) << "visit " << i;
     bought += v.purchases;
   }
