@@ -294,7 +294,9 @@ std::string Chart(const std::string& title, const std::string& yLabel, const std
           << "day " << DayOf(d) << "</text>\n";
     }
   } else {
-    const double xStepMin = xMax / 60.0 > 120 ? 30.0 : (xMax / 60.0 > 40 ? 15.0 : 5.0);
+    const double minutes = xMax / 60.0;
+    const double xStepMin =
+        minutes > 480 ? 120.0 : (minutes > 240 ? 60.0 : (minutes > 120 ? 30.0 : (minutes > 40 ? 15.0 : 5.0)));
     for (double m = 0; m * 60.0 <= xMax + 1e-6; m += xStepMin) {
       const double x = X(m * 60.0);
       svg << "<line x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << top + ph
@@ -657,12 +659,16 @@ std::string TownTimesPlot(const std::vector<RunResult>& runs) {
     if (r.config.towns <= 1 || r.config.strategy == Strategy::Visiting) continue;
     Series s;
     s.name = RunLabel(r);
+    // A step per town: its time, held from its founding to the moment it was complete.
+    s.steps = true;
     for (const TownRecord& t : r.towns) {
-      if (TownTime(t) >= 0.0) s.points.emplace_back(t.founded, TownTime(t) / kHour);
+      if (TownTime(t) < 0.0) continue;
+      s.points.emplace_back(t.founded, TownTime(t) / kHour);
+      s.points.emplace_back(t.complete, TownTime(t) / kHour);
     }
     series.push_back(std::move(s));
   }
-  return Chart("Hours each town took, at the time it was founded", "hours in the town", series, false);
+  return Chart("Hours each town took, drawn over the time it was played", "hours in the town", series, false);
 }
 
 }  // namespace sim
