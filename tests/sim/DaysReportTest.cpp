@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,49 @@ TEST(VisitingGame, TwoDaysOfVisitsPlayOnlyTheVisitsAndReportThem) {
   EXPECT_EQ(back.visits.size(), r.visits.size());
   EXPECT_EQ(back.towns.size(), r.towns.size());
   EXPECT_EQ(sim::DaysReport({back}), md);
+}
+
+}  // namespace
+
+namespace {
+
+/// The shipped balance made quick: every lot, upgrade and monument level nearly free, so a town
+/// is complete in minutes.
+std::filesystem::path QuickBalance() {
+  std::ifstream in(std::filesystem::path(TOWN_ASSET_DIR) / "Data/Settings.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  j["housesBuyPrices"] = std::vector<int>(16, 10);
+  j["housesUpgradePrices"] = std::vector<int>(16, 20);
+  j["centerObjectPrices"] = {1, 1, 1, 1, 1, 1, 1, 1, 0};
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "town-sim-quick-balance.json";
+  std::ofstream(file) << j.dump();
+  return file;
+}
+
+/// An active game across towns on the real town: the founding's commit and reload, and play
+/// going on in the new town.
+TEST(TownsGame, TheActivePlayerFoundsTheNextTownAndPlaysOnInIt) {
+  sim::RunConfig c;
+  c.strategy = sim::Strategy::Cheapest;
+  c.seconds = 3 * kHour;
+  c.towns = 2;
+  c.assetDir = TOWN_ASSET_DIR;
+  c.balanceFile = QuickBalance();
+  const RunResult r = sim::Simulate(c);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(r.towns.size(), 2u);
+  const sim::TownRecord& first = r.towns[0];
+  const sim::TownRecord& second = r.towns[1];
+  ASSERT_GE(first.complete, 0.0);
+  EXPECT_NEAR(second.founded, first.complete, 2.0) << "founded as soon as it was offered";
+  ASSERT_GE(second.complete, 0.0) << "the second town was played to its end";
+  EXPECT_NEAR(r.gameSeconds, second.complete, 0.1) << "the game ends when its last town is complete";
+  // The second town starts from nothing again: its first lot is bought after the founding.
+  const auto lots = std::count_if(r.purchases.begin(), r.purchases.end(), [](const sim::Purchase& p) { return p.what == "lot"; });
+  EXPECT_EQ(lots, 32);
+  EXPECT_LE(r.TimeOf("lots 16"), first.complete) << "the milestones stay the first town's";
+  EXPECT_EQ(sim::CheckTownTargets(r).size(), 2u);
+  std::filesystem::remove(c.balanceFile);
 }
 
 }  // namespace
