@@ -820,11 +820,11 @@ def make_settings():
 
 def make_away_panel():
     """The "While you were away" panel, over the town (and the settings panel) while money from
-    time away waits: the time away, the money, and "Collect", the only way out. The shade covers
+    time away waits: the time away, the money, the stars (when any), and "Collect", the only way out. The shade covers
     the whole canvas, so the town below sees no pointer while it is open."""
     ink = "#3A2A55"
     top = (0.5, 1)
-    card = ui("Card", [rect(pos=(0, 40), size=(820, 860)), image("panel", "#FFF6E4")], [
+    card = ui("Card", [rect(pos=(0, 40), size=(820, 900)), image("panel", "#FFF6E4")], [
         ui("Title", [rect(anchor_min=top, pos=(0, -110), size=(740, 110)), label("While you were away", 66, ink, outline=0)]),
         ui("Time", [rect(anchor_min=top, pos=(0, -230), size=(700, 80)), label("8 h", 64, ink, outline=0)]),
         ui("Earned", [rect(anchor_min=top, pos=(0, -340), size=(700, 70)), label("your town earned", 46, "#6B5A86", outline=0)]),
@@ -832,7 +832,8 @@ def make_away_panel():
             ui("Coin", [rect(pos=(-250, 0), size=(110, 110)), image("coin", hit=False)]),
             ui("Text", [rect(pos=(60, 0), size=(480, 130)), label("0", 96, "#8A5A00", outline=0)]),
         ]),
-        ui("Collect", [rect(anchor_min=top, pos=(0, -700), size=(560, 150)), image("buttonGreen"), {"type": "Button"}], [
+        ui("Stars", [rect(anchor_min=top, pos=(0, -588), size=(700, 64)), label("+ 0 stars", 46, "#8A5A00", outline=0)]),
+        ui("Collect", [rect(anchor_min=top, pos=(0, -735), size=(560, 150)), image("buttonGreen"), {"type": "Button"}], [
             ui("Text", [rect(pos=(0, 4), size=(520, 110)), label("Collect", 64)]),
         ]),
     ])
@@ -842,7 +843,7 @@ def make_away_panel():
     ], active=False)
     return ui("AwayPanel", [rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
                             {"type": "AwayPanel", "panel": "Panel", "card": "Panel/Card", "timeText": "Panel/Card/Time",
-                             "moneyText": "Panel/Card/Money/Text", "collectButton": "Panel/Card/Collect",
+                             "moneyText": "Panel/Card/Money/Text", "starsText": "Panel/Card/Stars", "collectButton": "Panel/Card/Collect",
                              "settings": "/Canvas/Settings"}], [panel])
 
 

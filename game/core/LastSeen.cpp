@@ -1,6 +1,9 @@
 #include "game/core/LastSeen.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -10,14 +13,23 @@
 namespace game {
 
 std::string LastSeen::Text() const {
-  std::string text = "{\"seen\":";
-  engine::AppendStoredDouble(text, seen);
-  text += ",\"owed\":";
-  engine::AppendStoredDouble(text, owed);
-  text += ",\"owedFor\":";
-  engine::AppendStoredDouble(text, owedFor);
-  text += "}";
+  std::string text;
+  AppendText(text);
   return text;
+}
+
+void LastSeen::AppendText(std::string& out) const {
+  out += "{\"seen\":";
+  engine::AppendStoredDouble(out, seen);
+  out += ",\"owed\":";
+  engine::AppendStoredDouble(out, owed);
+  out += ",\"owedFor\":";
+  engine::AppendStoredDouble(out, owedFor);
+  out += ",\"owedStars\":";
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, owedStars).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+  out += "}";
 }
 
 std::optional<LastSeen> LastSeen::Parse(std::string_view text) {
@@ -37,7 +49,14 @@ std::optional<LastSeen> LastSeen::Parse(std::string_view text) {
   if (*seen < kEarliest || *seen > kLatest) return std::nullopt;
   if (*owed < 0.0 || *owed > kMostOwed) return std::nullopt;
   if (*owedFor < 0.0 || *owedFor > kLatest - kEarliest) return std::nullopt;
-  return LastSeen{*seen, *owed, *owedFor};
+  std::int32_t stars = 0;
+  if (const auto it = doc.find("owedStars"); it != doc.end()) {
+    if (!it->is_number_integer()) return std::nullopt;
+    const std::int64_t n = it->get<std::int64_t>();
+    if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    stars = static_cast<std::int32_t>(n);
+  }
+  return LastSeen{*seen, *owed, *owedFor, stars};
 }
 
 std::optional<LastSeen> LastSeen::Read(const engine::KeyValueStore& store) {
@@ -46,8 +65,10 @@ std::optional<LastSeen> LastSeen::Read(const engine::KeyValueStore& store) {
   return Parse(*text);
 }
 
-void LastSeen::Write(engine::KeyValueStore& store) const {
-  store.SetString(kKey, Text());
+void LastSeen::Write(engine::KeyValueStore& store, std::string& buffer) const {
+  buffer.clear();
+  AppendText(buffer);
+  store.SetString(kKey, buffer);
   store.Save();
 }
 

@@ -109,7 +109,7 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(baseIncomeVan);
   TOWN_FIELD(awayCapHours);
   TOWN_FIELD(awayShare);
-  TOWN_FIELD(awayStarsPerHour);
+  TOWN_FIELD(awayStarShare);
   TOWN_FIELD(townBonusPercent);
   TOWN_FIELD(townStarPricePercent);
 #undef TOWN_FIELD
@@ -148,10 +148,8 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   if (!(s.awayShare >= 0.0 && s.awayShare <= 1.0)) {
     r.Fail("awayShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayShare));
   }
-  // More than the sky throws while the town is shown (one star every 20 s) would make leaving
-  // the game the way to play.
-  if (!(s.awayStarsPerHour >= 0.0 && s.awayStarsPerHour <= 180.0)) {
-    r.Fail("awayStarsPerHour", "expected stars in [0, 180], found " + engine::FormatGeneral(s.awayStarsPerHour));
+  if (!(s.awayStarShare >= 0.0 && s.awayStarShare <= 1.0)) {
+    r.Fail("awayStarShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayStarShare));
   }
   // The first town is the game as it always was; a later town never earns less than the one
   // before it, or founding would be a loss.

@@ -50,9 +50,10 @@ class Settings {
   double awayCapHours = 0.0;
   /// The share of what the town earns left alone that the player collects on coming back (0..1).
   double awayShare = 0.0;
-  /// The stars the player collects for each hour away (of the time paid for, so at most the
-  /// cap's): the monument's stars otherwise come only while the town is on screen.
-  double awayStarsPerHour = 0.0;
+  /// The share of the stars the town's spawner would have thrown in the time paid for that the
+  /// player collects with the money (0..1). The monument's stars otherwise come only while the
+  /// town is on screen; all of them would fill a monument in one night.
+  double awayStarShare = 0.0;
   /// The lasting bonus in percent on every income of town n (entry n - 1), which multiplies the
   /// monument's: the first town's is 0, and none is below the town's before it.
   std::vector<std::int32_t> townBonusPercent;

@@ -6,7 +6,6 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/WallClock.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/core/Data.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/progress/AwayEarnings.h"
@@ -15,7 +14,7 @@ namespace game {
 
 namespace {
 struct AwayPricing final : engine::SceneState {
-  std::function<double(const engine::Scene&, double)> pricing;
+  std::function<AwayController::Earned(const engine::Scene&, double)> pricing;
 };
 
 engine::Delegate<void(bool)> PauseListener(AwayController* self) {
@@ -23,7 +22,7 @@ engine::Delegate<void(bool)> PauseListener(AwayController* self) {
 }
 }  // namespace
 
-void AwayController::UsePricing(engine::Scene& scene, std::function<double(const engine::Scene&, double)> pricing) {
+void AwayController::UsePricing(engine::Scene& scene, std::function<Earned(const engine::Scene&, double)> pricing) {
   scene.State<AwayPricing>().pricing = std::move(pricing);
 }
 
@@ -83,7 +82,7 @@ void AwayController::CameBack() {
     if (!first) OnOwedChanged.Raise();
     return;
   }
-  const double before = _record.owed;
+  const LastSeen before = _record;
   _record = *read;
   const double away = now - _record.seen;
   if (away >= kLeastAway) {
@@ -91,45 +90,42 @@ void AwayController::CameBack() {
     const double seconds = std::min(away, std::max(0.0, CapSeconds() - _record.owedFor));
     const Settings& balance = Settings::Of(scene);
     const AwayPricing* custom = scene.FindState<AwayPricing>();
-    const double earned = seconds <= 0.0              ? 0.0
-                          : custom && custom->pricing ? custom->pricing(scene, seconds)
-                                                      : UnattendedEarnings(scene, seconds);
-    double money = earned * balance.awayShare;
+    Earned earned;
+    if (seconds > 0.0) {
+      earned = custom && custom->pricing ? custom->pricing(scene, seconds)
+                                         : Earned{UnattendedEarnings(scene, seconds), UnattendedStars(scene, seconds)};
+    }
+    double money = earned.money * balance.awayShare;
     if (!std::isfinite(money) || money < 0.0) money = 0.0;
-    if (money > 0.0) {
+    double stars = std::floor(earned.stars * balance.awayStarShare);
+    if (!std::isfinite(stars) || stars < 0.0) stars = 0.0;
+    if (money > 0.0 || stars > 0.0) {
       _record.owed = std::min(_record.owed + money, LastSeen::kMostOwed);
+      _record.owedStars = static_cast<std::int32_t>(std::min(static_cast<double>(_record.owedStars) + stars, 2147483647.0));
       _record.owedFor += seconds;
     }
   }
   // A clock set back pays nothing: the record starts again from now.
   WriteSeen(now);
-  if (first || _record.owed != before) OnOwedChanged.Raise();
+  if (first || _record.owed != before.owed || _record.owedStars != before.owedStars) OnOwedChanged.Raise();
 }
 
 std::optional<AwayController::Waiting> AwayController::Owed() const {
-  if (!_checked || !(_record.owed > 0.0)) return std::nullopt;
-  return Waiting{_record.owed, _record.owedFor, StarsFor(_record.owedFor, Settings::Of(GetScene()).awayStarsPerHour)};
-}
-
-std::int32_t AwayController::StarsFor(double seconds, double perHour) {
-  const double stars = std::floor(seconds / 3600.0 * perHour);
-  if (!(stars > 0.0)) return 0;
-  return static_cast<std::int32_t>(std::min(stars, static_cast<double>(kMaxStars)));
+  if (!_checked || !(_record.owed > 0.0 || _record.owedStars > 0)) return std::nullopt;
+  return Waiting{_record.owed, _record.owedFor, _record.owedStars};
 }
 
 double AwayController::Collect() {
   engine::Scene& scene = GetScene();
   GameManager* gm = GameManager::Instance(scene);
-  if (!_checked || !(_record.owed > 0.0) || gm == nullptr || scene.Store() == nullptr || scene.Clock() == nullptr) {
-    return 0.0;
-  }
+  if (!Owed() || gm == nullptr || scene.Store() == nullptr || scene.Clock() == nullptr) return 0.0;
   const double paid = _record.owed;
-  const std::int32_t stars = StarsFor(_record.owedFor, Settings::Of(scene).awayStarsPerHour);
   // All in this frame: the store commits the money, the stars and the cleared record together.
-  if (stars > 0) gm->AddStars(stars);
-  gm->AddMoney(paid);
+  if (paid > 0.0) gm->AddMoney(paid);
+  if (_record.owedStars > 0) gm->AddStars(_record.owedStars);
   _record.owed = 0.0;
   _record.owedFor = 0.0;
+  _record.owedStars = 0;
   WriteSeen(scene.Clock()->NowUtc());
   OnOwedChanged.Raise();
   return paid;
@@ -141,7 +137,7 @@ void AwayController::WriteSeen(double now) {
   // A clock that reads outside a record's range leaves the record as it is.
   if (!(now >= LastSeen::kEarliest && now <= LastSeen::kLatest)) return;
   _record.seen = now;
-  _record.Write(*store);
+  _record.Write(*store, _text);
   _lastWrite = now;
 }
 

@@ -16,7 +16,8 @@ namespace game {
 /// Earnings while away: when the town comes back to the screen (its start, after the load; the
 /// window or page shown again after being hidden) it is paid what it would have earned left
 /// alone for the time away, capped, times the designer's share (`Settings::awayCapHours`,
-/// `awayShare`), and the player collects it from the "While you were away" panel.
+/// `awayShare`): money, and the stars its spawner would have thrown (whole ones), which the
+/// player collects from the "While you were away" panel.
 ///
 /// The time and the money wait in the device's `LastSeen` record until they are collected, so
 /// a kill at any moment pays the time once or not yet:
@@ -38,17 +39,21 @@ class AwayController : public engine::Component, public Singleton<AwayController
 
   static void Describe(engine::FieldTable<AwayController>&) {}
 
-  /// What waits for the player: the money and the time away it was earned in.
+  /// What waits for the player: the money and stars and the time away they were earned in.
   struct Waiting {
     double money = 0.0;
     double seconds = 0.0;
-    /// The stars that come with it: `Settings::awayStarsPerHour` for each hour of `seconds`.
     std::int32_t stars = 0;
+  };
+  /// What a town earns left alone for a time.
+  struct Earned {
+    double money = 0.0;
+    double stars = 0.0;
   };
   /// What waits to be collected; nothing when nothing does (the panel is then closed).
   std::optional<Waiting> Owed() const;
-  /// Pays what waits, with the new last-seen time, in the frame's one commit; returns the money
-  /// paid (0 when nothing waited).
+  /// Pays what waits (money and stars), with the new last-seen time, in the frame's one commit;
+  /// returns the money paid (0 when nothing waited).
   double Collect();
   /// The town came back to the screen: prices the time since it was last seen. The start (after
   /// the town's load) and every resume call it; tests and the simulator may too.
@@ -59,11 +64,9 @@ class AwayController : public engine::Component, public Singleton<AwayController
   /// Raised when what waits changes (something to collect, more of it, or collected).
   engine::Event<> OnOwedChanged;
 
-  /// The whole stars `perHour` a time away of `seconds` brings, 0 for none or a bad number.
-  static std::int32_t StarsFor(double seconds, double perHour);
-  /// What prices the time away: `UnattendedEarnings` unless a test or tool gives the scene
-  /// another (money for `seconds` left alone); null puts the model back.
-  static void UsePricing(engine::Scene& scene, std::function<double(const engine::Scene&, double seconds)> pricing);
+  /// What prices the time away: `UnattendedEarnings` and `UnattendedStars` unless a test or tool
+  /// gives the scene another (what `seconds` left alone earn); null puts the model back.
+  static void UsePricing(engine::Scene& scene, std::function<Earned(const engine::Scene&, double seconds)> pricing);
 
   /// The time away as the panel shows it: "45 s", "12 min", "2 h 15 min", "8 h", "3 d 4 h".
   static std::string DurationText(double seconds);
@@ -80,6 +83,8 @@ class AwayController : public engine::Component, public Singleton<AwayController
 
   bool _checked = false;
   LastSeen _record;
+  /// The record's text, kept so that writing it allocates nothing once it has its room.
+  std::string _text;
   double _lastWrite = 0.0;
 };
 

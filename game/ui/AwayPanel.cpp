@@ -1,5 +1,7 @@
 #include "game/ui/AwayPanel.h"
 
+#include <string>
+
 #include "engine/core/Scene.h"
 #include "engine/core/WorldObject.h"
 #include "engine/physics/Physics.h"
@@ -25,6 +27,8 @@ void AwayPanel::Describe(engine::FieldTable<AwayPanel>& t) {
       .Optional()
       .Field("timeText", &AwayPanel::timeText)
       .Field("moneyText", &AwayPanel::moneyText)
+      .Field("starsText", &AwayPanel::starsText)
+      .Optional()
       .Field("collectButton", &AwayPanel::collectButton)
       .Field("settings", &AwayPanel::settings)
       .Optional();
@@ -65,6 +69,10 @@ void AwayPanel::Refresh() {
   }
   if (timeText != nullptr) timeText->SetText(AwayController::DurationText(owed->seconds));
   if (moneyText != nullptr) moneyText->SetText(UIManager::ConvertDouble(owed->money));
+  if (starsText != nullptr) {
+    starsText->Object().SetActive(owed->stars > 0);
+    starsText->SetText("+ " + std::to_string(owed->stars) + (owed->stars == 1 ? " star" : " stars"));
+  }
   if (_isOpen) return;
   _isOpen = true;
   if (settings != nullptr && settings->IsOpen()) settings->Close();
@@ -80,7 +88,9 @@ void AwayPanel::Refresh() {
 void AwayPanel::Collect() {
   AwayController* away = AwayController::Instance(GetScene());
   if (away == nullptr) return;
-  if (away->Collect() > 0.0) {
+  const bool owed = away->Owed().has_value();
+  away->Collect();
+  if (owed) {
     PlaySound(GetScene(), sound::kCoin);
     GetScene().GetHaptics().Play(engine::HapticPreset::Light);
   }

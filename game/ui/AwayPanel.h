@@ -15,7 +15,8 @@ namespace game {
 class SettingsPanel;
 
 /// The "While you were away" panel: open while the town's `AwayController` holds money from
-/// time away, showing the time ("2 h 15 min") and the money in the game's money text, with a
+/// time away, showing the time ("2 h 15 min"), the money in the game's money text and the stars
+/// (when there are any), with a
 /// "Collect" button that pays it. Like the settings panel it covers the whole canvas with a
 /// shade, so the town below sees no pointer, and switches the town's taps off while open; the
 /// shade does not close it, only "Collect" does. Opening closes the settings panel if it is open.
@@ -27,6 +28,8 @@ class AwayPanel : public engine::Component {
   engine::RectTransform* card = nullptr;
   engine::Label* timeText = nullptr;
   engine::Label* moneyText = nullptr;
+  /// "+ 12 stars", shown only when stars wait too. Optional.
+  engine::Label* starsText = nullptr;
   engine::Button* collectButton = nullptr;
   /// The settings panel, closed when this one opens. Optional.
   SettingsPanel* settings = nullptr;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/core/SaveTransfer.h"
 #include "game/core/UIManager.h"
 #include "game/progress/AwayController.h"
+#include "game/progress/AwayEarnings.h"
 #include "game/ui/AwayPanel.h"
 #include "game/ui/SettingsPanel.h"
 #include "platform/headless/SetClock.h"
@@ -22,23 +24,28 @@ using testing_town::TownFixture;
 
 constexpr double kT0 = 1798761600.0;  // 2027-01-01 00:00 UTC
 constexpr double kRate = 2.0;         // money a second the tests' towns earn left alone
+constexpr double kStarEvery = 600.0;  // and a star every ten minutes
 constexpr double kHour = 3600.0;
 constexpr const char* kPanel = "Canvas/AwayPanel/Panel";
 constexpr const char* kCollect = "Canvas/AwayPanel/Panel/Card/Collect";
 
+game::AwayController::Earned Linear(const engine::Scene&, double seconds) { return {kRate * seconds, seconds / kStarEvery}; }
+
 /// The shipped town over `records`, with a headless wall clock at `now` that follows the frames,
-/// priced at `kRate` a second (the loop's tests test the loop, not the model), optionally with
+/// priced at `kRate` a second and a star every `kStarEvery` (the loop's tests test the loop, not
+/// the model), optionally with
 /// another share of the earnings.
 struct AwayTown {
   explicit AwayTown(engine::MemoryStore::Records records, double now, std::optional<double> share = std::nullopt)
       : clock(now), town(std::move(records)) {
-    if (share) {
-      auto balance = std::make_unique<game::Settings>(town.Balance());
-      balance->awayShare = *share;
-      game::Settings::Use(town.scene, std::move(balance));
-    }
+    // The loop's tests pay the stars at the money's share (the shipped balance pays a small
+    // share of the stars).
+    auto balance = std::make_unique<game::Settings>(town.Balance());
+    balance->awayShare = share.value_or(balance->awayShare);
+    balance->awayStarShare = share.value_or(1.0);
+    game::Settings::Use(town.scene, std::move(balance));
     town.driver.FollowClock(&clock);
-    game::AwayController::UsePricing(town.scene, [](const engine::Scene&, double seconds) { return kRate * seconds; });
+    game::AwayController::UsePricing(town.scene, Linear);
     town.Begin();
     town.driver.Step();  // the controller's first frame: the time away is priced
   }
@@ -57,7 +64,9 @@ engine::MemoryStore::Records WithRecord(const std::string& text) {
   return {{std::string(game::LastSeen::kKey), text}};
 }
 
-std::string Seen(double seen, double owed = 0.0, double owedFor = 0.0) { return game::LastSeen{seen, owed, owedFor}.Text(); }
+std::string Seen(double seen, double owed = 0.0, double owedFor = 0.0, std::int32_t stars = 0) {
+  return game::LastSeen{seen, owed, owedFor, stars}.Text();
+}
 
 TEST(Away, TheClockCases) {
   struct Case {
@@ -66,31 +75,36 @@ TEST(Away, TheClockCases) {
     double now;
     double owed;          // money waiting after the start
     double owedFor;       // the time it stands for
+    int stars;            // stars waiting
     const char* shown;    // the panel's time, or null for no panel
     std::optional<double> share = std::nullopt;
   };
   const double cap = 8 * kHour;
   const std::vector<Case> cases = {
-      {"normal", Seen(kT0), kT0 + 2 * kHour + 15 * 60, kRate * 8100, 8100, "2 h 15 min"},
-      {"a share of it", Seen(kT0), kT0 + kHour, 0.25 * kRate * kHour, kHour, "1 h", 0.25},
-      {"clock set back", Seen(kT0), kT0 - kHour, 0, 0, nullptr},
-      {"set forward past the cap", Seen(kT0), kT0 + 30 * kHour, kRate * cap, cap, "8 h"},
-      {"exactly the cap", Seen(kT0), kT0 + cap, kRate * cap, cap, "8 h"},
-      {"zero", Seen(kT0), kT0, 0, 0, nullptr},
-      {"under a minute", Seen(kT0), kT0 + 59, 0, 0, nullptr},
-      {"a minute", Seen(kT0), kT0 + 60, kRate * 60, 60, "1 min"},
-      {"no record (an old save)", std::nullopt, kT0, 0, 0, nullptr},
-      {"not a record", std::string("{\"seen\":"), kT0, 0, 0, nullptr},
-      {"NaN stored", std::string("{\"seen\":NaN,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, nullptr},
-      {"null for a number", std::string("{\"seen\":null,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, nullptr},
-      {"huge seen", std::string("{\"seen\":1e308,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, nullptr},
-      {"past a double", std::string("{\"seen\":1e999,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, nullptr},
-      {"far in the past", std::string("{\"seen\":-1e300,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, nullptr},
-      {"huge owed", std::string("{\"seen\":1798761600.0,\"owed\":1e305,\"owedFor\":0.0}"), kT0 + kHour, 0, 0, nullptr},
-      {"owed from a kill before the collect", Seen(kT0, 500, kHour), kT0 + 30, 500, kHour, "1 h"},
-      {"owed, then away more", Seen(kT0, 500, kHour), kT0 + kHour, 500 + kRate * kHour, 2 * kHour, "2 h"},
-      {"owed time adds up to the cap only", Seen(kT0, 500, 7 * kHour), kT0 + 3 * kHour, 500 + kRate * kHour, cap, "8 h"},
-      {"owed, clock set back", Seen(kT0, 500, kHour), kT0 - kHour, 500, kHour, "1 h"},
+      {"normal", Seen(kT0), kT0 + 2 * kHour + 15 * 60, kRate * 8100, 8100, 13, "2 h 15 min"},
+      {"a share of it", Seen(kT0), kT0 + kHour, 0.25 * kRate * kHour, kHour, 1, "1 h", 0.25},
+      {"clock set back", Seen(kT0), kT0 - kHour, 0, 0, 0, nullptr},
+      {"set forward past the cap", Seen(kT0), kT0 + 30 * kHour, kRate * cap, cap, 48, "8 h"},
+      {"exactly the cap", Seen(kT0), kT0 + cap, kRate * cap, cap, 48, "8 h"},
+      {"zero", Seen(kT0), kT0, 0, 0, 0, nullptr},
+      {"under a minute", Seen(kT0), kT0 + 59, 0, 0, 0, nullptr},
+      {"a minute", Seen(kT0), kT0 + 60, kRate * 60, 60, 0, "1 min"},
+      {"no record (an old save)", std::nullopt, kT0, 0, 0, 0, nullptr},
+      {"not a record", std::string("{\"seen\":"), kT0, 0, 0, 0, nullptr},
+      {"NaN stored", std::string("{\"seen\":NaN,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, 0, nullptr},
+      {"null for a number", std::string("{\"seen\":null,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, 0, nullptr},
+      {"huge seen", std::string("{\"seen\":1e308,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, 0, nullptr},
+      {"past a double", std::string("{\"seen\":1e999,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, 0, nullptr},
+      {"far in the past", std::string("{\"seen\":-1e300,\"owed\":0.0,\"owedFor\":0.0}"), kT0, 0, 0, 0, nullptr},
+      {"huge owed", std::string("{\"seen\":1798761600.0,\"owed\":1e305,\"owedFor\":0.0}"), kT0 + kHour, 0, 0, 0, nullptr},
+      {"stars past an int", std::string("{\"seen\":1798761600.0,\"owed\":1.0,\"owedFor\":60.0,\"owedStars\":3000000000}"),
+       kT0 + kHour, 0, 0, 0, nullptr},
+      {"owed from a kill before the collect", Seen(kT0, 500, kHour, 4), kT0 + 30, 500, kHour, 4, "1 h"},
+      {"owed, then away more", Seen(kT0, 500, kHour, 4), kT0 + kHour, 500 + kRate * kHour, 2 * kHour, 10, "2 h"},
+      {"owed time adds up to the cap only", Seen(kT0, 500, 7 * kHour), kT0 + 3 * kHour, 500 + kRate * kHour, cap, 6, "8 h"},
+      {"owed, clock set back", Seen(kT0, 500, kHour), kT0 - kHour, 500, kHour, 0, "1 h"},
+      {"a record from before stars were owed", std::string("{\"seen\":1798761600.0,\"owed\":0.0,\"owedFor\":0.0}"),
+       kT0 + kHour, kRate * kHour, kHour, 6, "1 h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,10 +113,15 @@ TEST(Away, TheClockCases) {
     const std::optional<game::AwayController::Waiting> owed = t.Away().Owed();
     EXPECT_NEAR(owed ? owed->money : 0.0, c.owed, 1e-6);
     EXPECT_NEAR(owed ? owed->seconds : 0.0, c.owedFor, 1e-6);
+    EXPECT_EQ(owed ? owed->stars : 0, c.stars);
     EXPECT_EQ(t.PanelOpen(), c.shown != nullptr);
     if (c.shown != nullptr) {
       EXPECT_EQ(t.PanelText("Time"), c.shown);
       EXPECT_EQ(t.PanelText("Money/Text"), game::UIManager::ConvertDouble(c.owed));
+      EXPECT_EQ(t.town.Object("Canvas/AwayPanel/Panel/Card/Stars").ActiveInHierarchy(), c.stars > 0);
+      if (c.stars > 0) {
+        EXPECT_EQ(t.PanelText("Stars"), "+ " + std::to_string(c.stars) + (c.stars == 1 ? " star" : " stars"));
+      }
     }
     // Whatever the case, the record now starts from the clock's time at the start, and carries
     // what is owed; nothing was paid yet.
@@ -112,6 +131,7 @@ TEST(Away, TheClockCases) {
     EXPECT_NEAR(record->owed, c.owed, 1e-6);
     EXPECT_EQ(t.town.store.Committed().count(std::string(game::LastSeen::kKey)), 1u) << "committed with the frame";
     EXPECT_DOUBLE_EQ(t.town.Game().Money(), money);
+    EXPECT_EQ(record->owedStars, c.stars);
   }
 }
 
@@ -126,6 +146,7 @@ TEST(Away, DurationsReadAsThePlayerSaysThem) {
 TEST(Away, CollectPaysOnceInTheFramesCommitAndThePanelBlocksTheTownUntilThen) {
   AwayTown t(WithRecord(Seen(kT0)), kT0 + 3 * kHour);
   const double before = t.town.Game().Money();
+  const std::int32_t starsBefore = t.town.Game().Stars();
   ASSERT_TRUE(t.PanelOpen());
   // The town under the shade: no boost, no taps on its colliders.
   EXPECT_FALSE(engine::PhysicsWorld::Of(t.town.scene).TapsEnabled());
@@ -155,9 +176,11 @@ TEST(Away, CollectPaysOnceInTheFramesCommitAndThePanelBlocksTheTownUntilThen) {
   const std::optional<game::GameData> data = game::GameData::Parse(committed.at("GameData"));
   ASSERT_TRUE(data.has_value());
   EXPECT_DOUBLE_EQ(data->money, before + kRate * 3 * kHour);
+  EXPECT_EQ(data->stars, starsBefore + 18);
   const std::optional<game::LastSeen> record = game::LastSeen::Parse(committed.at(std::string(game::LastSeen::kKey)));
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->owed, 0.0);
+  EXPECT_EQ(record->owedStars, 0);
   EXPECT_EQ(t.Away().Collect(), 0.0) << "nothing to collect twice";
 }
 
@@ -253,7 +276,7 @@ TEST(Away, ComingBackFromAPauseOpensThePanelAndGoingAwayRecordsTheTime) {
 
 TEST(Away, WithoutAClockNothingIsReadWrittenOrPaid) {
   TownFixture town(WithRecord(Seen(kT0)));
-  game::AwayController::UsePricing(town.scene, [](const engine::Scene&, double seconds) { return kRate * seconds; });
+  game::AwayController::UsePricing(town.scene, Linear);
   town.Begin();
   town.driver.RunFor(30.0);
   town.driver.Away(kHour);
@@ -261,6 +284,30 @@ TEST(Away, WithoutAClockNothingIsReadWrittenOrPaid) {
   EXPECT_FALSE(town.Object(kPanel).ActiveInHierarchy());
   town.scene.Shutdown();
   EXPECT_EQ(town.store.Committed().at(std::string(game::LastSeen::kKey)), Seen(kT0));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a pricing of its own the town is priced by the model, as it stands after its load.
+TEST(Away, TheModelPricesTheTownAsItWasLoaded) {
+  engine::MemoryStore::Records records = WithRecord(Seen(kT0));
+  records["GameData"] = R"({"money":1000.0,"stars":0,"centralObjectLevel":0,"segmentsLevels":[2,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0]})";
+  records["Lawnmower"] = R"({"position":0.0,"level":5})";
+  platform::SetClock clock(kT0 + 3 * kHour);
+  TownFixture town(records);
+  town.driver.FollowClock(&clock);
+  town.Begin();
+  town.driver.Step();
+  const std::optional<game::AwayController::Waiting> owed = game::AwayController::Instance(town.scene)->Owed();
+  ASSERT_TRUE(owed.has_value()) << "a town with a lawnmower earns while away";
+  const double share = town.Balance().awayShare;
+  EXPECT_DOUBLE_EQ(owed->money, game::UnattendedEarnings(town.scene, 3 * kHour) * share);
+  const double starShare = town.Balance().awayStarShare;
+  EXPECT_EQ(owed->stars, static_cast<int>(std::floor(game::UnattendedStars(town.scene, 3 * kHour) * starShare)));
+  EXPECT_GT(owed->money, 0.0);
+  EXPECT_TRUE(town.Object(kPanel).ActiveInHierarchy());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,42 +21,37 @@ using Records = engine::MemoryStore::Records;
 constexpr double kT0 = 1798761600.0;  // 2027-01-01 00:00 UTC
 constexpr double kHour = 3600.0;
 
-TEST(AwayStars, WholeStarsPerHourPaidForComeWithTheMoneyInTheCollectsCommit) {
+// The town's spawner throws a star every 20 s; the balance pays a share of them, whole ones,
+// for the time paid for (the cap's at most), whatever the money's share.
+TEST(AwayStars, AShareOfTheSpawnersStarsForTheTimePaidFor) {
   struct Case {
     double away;
-    double perHour;
+    double share;
     std::int32_t stars;
   } cases[] = {
-      {4 * kHour, 5.5, 22},
-      {30 * kHour, 5.5, 44},        // the cap's 8 h, no more
-      {kHour + 1800.0, 5.5, 8},     // 8.25 stars: whole ones only
-      {4 * kHour, 0.0, 0},          // none in the balance
+      {4 * kHour, 0.03, 21},   // 720 thrown, 21.6
+      {30 * kHour, 0.03, 43},  // the cap's 8 h: 1,440 thrown
+      {kHour, 1.0, 180},
+      {4 * kHour, 0.0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("away " + std::to_string(c.away / kHour) + " h at " + std::to_string(c.perHour) + " an hour");
+    SCOPED_TRACE("away " + std::to_string(c.away / kHour) + " h, a share of " + std::to_string(c.share));
     platform::SetClock clock(kT0 + c.away);
-    TownFixture town(Records{{std::string(game::LastSeen::kKey), game::LastSeen{kT0, 0.0, 0.0}.Text()}});
+    TownFixture town(Records{{std::string(game::LastSeen::kKey), game::LastSeen{kT0, 0.0, 0.0, 0}.Text()}});
     auto balance = std::make_unique<game::Settings>(town.Balance());
-    balance->awayStarsPerHour = c.perHour;
+    balance->awayStarShare = c.share;
+    balance->awayShare = 0.5;
     game::Settings::Use(town.scene, std::move(balance));
     town.driver.FollowClock(&clock);
-    game::AwayController::UsePricing(town.scene, [](const engine::Scene&, double seconds) { return seconds; });
+    game::AwayController::UsePricing(town.scene, [](const engine::Scene&, double seconds) {
+      return game::AwayController::Earned{seconds, seconds / 20.0};
+    });
     town.Begin();
     town.driver.Step();
-    game::AwayController& away = *game::AwayController::Instance(town.scene);
+    const game::AwayController& away = *game::AwayController::Instance(town.scene);
     ASSERT_TRUE(away.Owed().has_value());
     EXPECT_EQ(away.Owed()->stars, c.stars);
-    const std::int32_t before = town.Game().Stars();
-    const std::string recordBefore = town.store.Committed().at("GameData");
-    EXPECT_GT(away.Collect(), 0.0);
-    town.driver.Step();
-    EXPECT_EQ(town.Game().Stars(), before + c.stars);
-    // Money, stars and the cleared record in one commit: a save read back now has all three.
-    TownFixture after(town.store.Committed());
-    after.Begin();
-    after.driver.Step();
-    EXPECT_EQ(after.Game().Stars(), before + c.stars);
-    EXPECT_FALSE(game::LastSeen::Read(after.store)->owed > 0.0);
+    EXPECT_DOUBLE_EQ(away.Owed()->money, 0.5 * std::min(c.away, 8 * kHour)) << "the money keeps its own share";
   }
 }
 

@@ -469,6 +469,113 @@ test('a second tab says the game is open elsewhere, writes nothing, and takes ov
   await context.close();
 });
 
+const COLLECT = 'Canvas/AwayPanel/Panel/Card/Collect';
+
+/// A profile whose page clock runs `window.__clockOffset` ms ahead of the real one (Date.now is
+/// the game's wall clock), planted once with `records` (plain texts under their keys; an object
+/// is a last-seen record `seenAgo` seconds old).
+function awayProfile(context, records) {
+  return context.addInitScript((planted) => {
+    const now = Date.now;
+    window.__clockOffset = 0;
+    Date.now = () => now() + window.__clockOffset;
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    for (const [k, v] of Object.entries(planted)) {
+      // A record given as an object is the last-seen record, `seenAgo` seconds before now.
+      const text = typeof v === 'string' ? v : JSON.stringify({ seen: Date.now() / 1000 - v.seenAgo, owed: v.owed, owedFor: v.owedFor, owedStars: v.owedStars });
+      localStorage.setItem('tiny-town/' + k, text);
+    }
+  }, records);
+}
+
+/// Waits until the away panel's button has popped in; its centre.
+async function collectReady(page) {
+  await page.waitForFunction((c) => {
+    const e = townTest.layout().elements[c];
+    return e && e.interactable && e.rect[2] > 40;
+  }, COLLECT, { timeout: 15000 });
+  await page.waitForTimeout(400);  // the card's pop-in tween
+  return centre(page, COLLECT);
+}
+
+test('a page hidden for two hours and shown again pays the time away through the panel, collected in one commit', async () => {
+  const context = await phone();
+  const lots = [2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+  await awayProfile(context, {
+    GameData: JSON.stringify({ money: 1000, stars: 0, centralObjectLevel: 0, segmentsLevels: lots }),
+    Lawnmower: JSON.stringify({ position: 0, level: 5 }),
+  });
+  const page = await open(context);
+  // A save from before the last-seen record: nothing is paid, the record is written.
+  await page.waitForFunction(() => townTest.state().records.LastSeen !== undefined, null, { timeout: 5000 });
+  let s = await state(page);
+  assert.equal(s.summary.awayOwed, 0);
+  assert.equal(JSON.parse(s.records.LastSeen).owed, 0);
+  const shownAt = JSON.parse(s.records.LastSeen).seen;
+  assert.ok(Math.abs(shownAt - Date.now() / 1000) < 60, `last seen ${shownAt}, now ${Date.now() / 1000}`);
+
+  await setHidden(page, true);
+  const hiddenAt = JSON.parse(await page.evaluate(() => townTest.state().records.LastSeen)).seen;
+  await page.evaluate(() => { window.__clockOffset += 2 * 3600 * 1000; });
+  await setHidden(page, false);
+  const at = await collectReady(page);
+  s = await state(page);
+  assert.ok(s.summary.awayOwed > 0, 'the town earned while away');
+  assert.ok(s.summary.awayOwedSeconds >= 7200 && s.summary.awayOwedSeconds < 7230, `owed for ${s.summary.awayOwedSeconds} s`);
+  const seen = JSON.parse(s.records.LastSeen);
+  assert.ok(seen.seen >= hiddenAt + 7200, 'the record starts again from the time shown');
+  assert.equal(seen.owed, s.summary.awayOwed, 'what waits is in the record until collected');
+
+  const before = s.summary.money;
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => townTest.state().summary.awayOwed === 0, null, { timeout: 5000 });
+  s = await state(page);
+  assert.ok(s.summary.money >= before + seen.owed, `money ${s.summary.money} after ${before} and ${seen.owed} owed`);
+  assert.equal(JSON.parse(s.records.LastSeen).owed, 0);
+  assert.ok(JSON.parse(s.records.GameData).money >= before + seen.owed, 'the money paid is in the same commit');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await context.close();
+});
+
+test('a collect the browser stops half-way is paid at the next start; one refused at its journal is still owed', async () => {
+  for (const refused of ['LastSeen', '#journal']) {
+    const context = await phone();
+    await awayProfile(context, {
+      GameData: JSON.stringify({ money: 5000 }),
+      LastSeen: { seenAgo: 30, owed: 2500, owedFor: 8100, owedStars: 3 },
+    });
+    const page = await open(context);
+    const at = await collectReady(page);
+    assert.equal((await state(page)).summary.awayOwed, 2500);
+    await page.evaluate((key) => {
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (k, v) {
+        if (k.startsWith('tiny-town/') && k.endsWith(key)) throw new DOMException('full', 'QuotaExceededError');
+        return set.call(this, k, v);
+      };
+    }, refused);
+    await page.touchscreen.tap(at.x, at.y);
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('store-note')).display !== 'none', null, { timeout: 5000 });
+    await page.reload();
+    await waitFirstFrame(page);
+    const after = await state(page);
+    if (refused === 'LastSeen') {
+      // The journal was written: the next start finishes the commit, money and record together.
+      assert.equal(after.summary.money, 7500, 'paid once');
+      assert.equal(after.summary.stars, 3);
+      assert.equal(after.summary.awayOwed, 0);
+    } else {
+      // Nothing of the commit was written: the money still waits, and the panel with it.
+      assert.equal(after.summary.money, 5000, 'not yet paid');
+      assert.equal(after.summary.awayOwed, 2500);
+      await collectReady(page);
+    }
+    assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+    await context.close();
+  }
+});
+
 /// Opens the settings panel with its gear button and taps one of its buttons ("Export",
 /// "Import", "Undo") once it has grown in.
 async function tapPanelButton(page, name) {

@@ -83,8 +83,25 @@ TEST_F(FrameLoopTest, MinimisingPausesLiftsThePointerAndSyncsTheStore) {
   };
   std::vector<bool> pauses;
   loop.pauseChanged = [&](bool paused) { pauses.push_back(paused); };
+  // The scene hears of it too: going away before the pause's commit (what it saves then is in
+  // the store when it comes back, no frame having ended between), coming back after.
+  std::vector<bool> scenePauses;
+  bool savedOnLeavingCommitted = false;
+  const auto heard = engine::Delegate<void(bool)>::Keyed(&scenePauses, [&](bool paused) {
+    scenePauses.push_back(paused);
+    if (paused) {
+      store.SetString("LeftAt", "3");
+      store.Save();
+    } else {
+      savedOnLeavingCommitted = store.Committed().count("LeftAt") == 1;
+    }
+  });
+  scene.PauseChanged().Add(heard);
   const auto syncsBefore = store.SyncCount();
   loop.Run();
+  scene.PauseChanged().Remove(heard);
+  EXPECT_EQ(scenePauses, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(savedOnLeavingCommitted) << "the pause's commit carries what the scene saved on going away";
   EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "told when it pauses and resumes";
   EXPECT_EQ(stepsWhilePaused, 0);
   EXPECT_GT(store.SyncCount(), syncsBefore) << "pausing syncs the store";
