@@ -35,5 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  if (auto town = game::TownData::Parse(text)) {
+    const std::string written = town->GetData();
+    const auto again = game::TownData::Parse(written);
+    if (!again || again->number != town->number || town->number < 1 || town->number > game::TownData::kMaxTownNumber ||
+        again->GetData() != written) {
+      std::abort();
+    }
+  }
   return 0;
 }

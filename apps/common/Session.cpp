@@ -29,13 +29,15 @@
 namespace app {
 
 namespace {
-/// The records a state dump shows: the game's, each unit's, the player's preferences, then the
-/// device's last-seen time.
+/// The records a state dump shows: the game's, each unit's, the player's preferences, the
+/// device's last-seen time, then which town it is (a first town from before towns has no such
+/// record).
 std::vector<std::string_view> RecordKeys() {
   std::vector<std::string_view> keys{game::SaveManager::kGameDataKey};
   for (std::string_view unit : game::UnitRecordKeys()) keys.push_back(unit);
   keys.push_back(game::Preferences::kKey);
   keys.push_back(game::LastSeen::kKey);
+  keys.push_back(game::SaveManager::kTownKey);
   return keys;
 }
 }

@@ -1,6 +1,7 @@
 #include "game/core/GameManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Scene.h"
 #include "engine/render/ParticleEffect.h"
@@ -68,7 +69,8 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::AddMoney(double money) {
-  _money = std::min(_money + money, kMaxMoney);
+  // An amount that is not a number would make the player's money one for good.
+  if (!std::isnan(money)) _money = std::min(_money + money, kMaxMoney);
   if (OnMoneyUpdate.HasListeners()) OnMoneyUpdate.Raise();
   SaveData();
 }

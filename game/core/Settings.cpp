@@ -227,8 +227,14 @@ double Settings::Income(float base, float i, std::int32_t level) {
 
 double Settings::Price(double base, float m, std::int32_t level) {
   // The exponent in double: level + 1 in int32 overflows at the top of the range.
-  const float power = std::pow(m, static_cast<float>(static_cast<double>(level) + 1.0));
-  return base * static_cast<double>(power);
+  const double exponent = static_cast<double>(level) + 1.0;
+  const float power = std::pow(m, static_cast<float>(exponent));
+  double price = base * static_cast<double>(power);
+  // Hundreds of levels on, the single-precision power passes what a float holds; the price goes
+  // on in double from there, and one past every double reads as the largest, never as infinity
+  // (no money reaches it: money stops at kMaxMoney).
+  if (!std::isfinite(power)) price = base * std::pow(static_cast<double>(m), exponent);
+  return std::isfinite(price) ? price : std::numeric_limits<double>::max();
 }
 
 }  // namespace game

@@ -88,7 +88,8 @@ class Settings {
   double GetUnitIncome(std::size_t unit, std::int32_t level) const {
     return Income(Unit(unit).baseIncome, Unit(unit).incomeModifier, level);
   }
-  /// P × m^(L + 1): the power in single precision, the product in double.
+  /// P × m^(L + 1): the power in single precision, the product in double; where the power passes
+  /// what a float holds, in double; past every double, the largest.
   double GetUnitPrice(std::size_t unit, std::int32_t level) const {
     return Price(Unit(unit).basePrice, Unit(unit).modifier, level);
   }

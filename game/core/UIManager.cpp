@@ -74,6 +74,9 @@ const LargeUnits& Units() {
 }  // namespace
 
 std::string UIManager::ConvertDouble(double money) {
+  // Nothing in play reaches infinity (money, prices and incomes all stop short of it); should
+  // anything, it reads as the largest amount rather than as a word.
+  if (std::isinf(money) && money > 0.0) money = std::numeric_limits<double>::max();
   std::string text;
   if (money >= 1e9) {
     // The largest unit the unrounded amount reaches (the largest double reaches "dt", 10^306).

@@ -1,6 +1,7 @@
 #include "game/units/Unit.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Scene.h"
 #include "engine/path/PathFollower.h"
@@ -77,7 +78,11 @@ double Unit::GetMod() const {
 
 void Unit::UpdatePrice() {
   const std::optional<std::size_t> kind = ChainIndexOf(KindName());
-  _price = static_cast<float>(Settings::Of(GetScene()).GetUnitPrice(kind.value_or(kChainUnits.size()), _level));
+  const double price = Settings::Of(GetScene()).GetUnitPrice(kind.value_or(kChainUnits.size()), _level);
+  // Rounded to single precision as prices always were, while a float holds them; past that (a
+  // unit hundreds of levels up) the double itself, rather than infinity.
+  _price = price <= static_cast<double>(std::numeric_limits<float>::max()) ? static_cast<double>(static_cast<float>(price))
+                                                                           : price;
 }
 
 void Unit::UpdateIncome() {

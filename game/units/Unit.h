@@ -57,7 +57,7 @@ class Unit : public engine::Component {
   /// save record is stored and its balance block is named.
   virtual std::string_view KindName() const = 0;
 
-  float Price() const { return _price; }
+  double Price() const { return _price; }
   float Income() const { return _income; }
   std::int32_t Level() const { return _level; }
   engine::Transform* Body() const { return body; }
@@ -111,7 +111,7 @@ class Unit : public engine::Component {
   engine::Transform* _transform = nullptr;
   std::int32_t _level = 0;
   float _speed = 0.0f;
-  float _price = 0.0f;
+  double _price = 0.0;
   float _income = 0.0f;
   bool _isForced = false;
 

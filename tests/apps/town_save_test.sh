@@ -244,4 +244,34 @@ assert summary["stars"] == 3 and summary["monumentLevel"] == 2, summary
 assert summary["unitLevels"]["Lawnmower"] == 4, summary
 EOF
 
+# --- a town founded in a headless run ----------------------------------------------------------
+# A finished town (the monument full, every lot upgraded); a pointer script taps the offer and the
+# card's "Found it" (on the default 540x960 screen). The run reloads as after an import and goes
+# on in the second town: a fresh game in the save, the preferences kept, the first town gone.
+mkdir -p "$work/found"
+python3 - "$work/found/save.db" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID")
+db.executemany("INSERT INTO kv VALUES(?, ?)", [
+    ("GameData", '{"money":9000000000.0,"stars":12,"centralObjectLevel":8,"segmentsLevels":[2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2]}'),
+    ("Lawnmower", '{"position":0.25,"level":40}'),
+    ("Preferences", '{"sound":false,"music":true,"haptics":true,"batterySaver":false}'),
+])
+db.commit()
+EOF
+printf '2.0 down 270 315\n2.1 up 270 315\n3.0 down 270 400\n3.1 up 270 400\n' > "$work/found.input"
+"$town" --headless --seconds 6 --save-dir "$work/found" --input "$work/found.input" --dump-state > "$work/found.json" \
+  || fail "the founding run failed"
+python3 - "$work/found.json" <<'EOF' || fail "founding: $(cat "$work/found.json")"
+import json, sys
+state = json.load(open(sys.argv[1]))
+records, summary = state["records"], state["summary"]
+assert records["Town"] == '{"number":2}', records
+assert "Lawnmower" not in records and summary["unitLevels"]["Lawnmower"] == 0, state
+assert summary["money"] == 420.0 and summary["monumentLevel"] == 0 and summary["stars"] == 0, summary
+assert json.loads(records["GameData"])["segmentsLevels"] == [0] * 16, records
+assert json.loads(records["Preferences"])["sound"] is False, records
+EOF
+
 echo "town save checks passed"

@@ -274,6 +274,100 @@ test('a commit the browser stops half-way is finished at the next start', async 
   await context.close();
 });
 
+/// A finished first town (the monument full, every lot upgraded, a lawnmower bought) planted in
+/// the profile before its first page, as plantGame does.
+function plantFinishedTown(context) {
+  return context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 9e9, stars: 12, centralObjectLevel: 8,
+      segmentsLevels: Array(16).fill(2) }));
+    localStorage.setItem('tiny-town/Lawnmower', '{"position":0.5,"level":30}');
+  });
+}
+
+/// Waits for an interface element to be shown at its size and pressable, then taps it.
+async function tapWhenReady(page, element) {
+  await page.waitForFunction((q) => {
+    const e = townTest.layout().elements[q];
+    return e && e.interactable && e.rect[2] > 40;
+  }, element, { timeout: 15000 });
+  await page.waitForTimeout(400);  // a pop-in tween
+  const at = await centre(page, element);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+const OFFER = 'Canvas/NextTown/Offer';
+const FOUND = 'Canvas/NextTown/Panel/Card/Found';
+
+/// Whether the page's records are the new second town's: no trace of the first town's game or
+/// units (the new town's first frame has written its own game record).
+async function isSecondTown(page) {
+  const { records, summary } = await state(page);
+  return /"number":2/.test(records.Town || '') && records.Lawnmower === undefined && summary.money === BASE_MONEY &&
+    summary.monumentLevel === 0;
+}
+
+test('a town founded through its offer is one commit: the page reloads into the second town', async () => {
+  const context = await phone();
+  await plantFinishedTown(context);
+  const page = await open(context);
+  await tapWhenReady(page, OFFER);
+  await Promise.all([page.waitForNavigation(), tapWhenReady(page, FOUND)]);
+  await waitFirstFrame(page);
+  assert.ok(await isSecondTown(page), JSON.stringify(await state(page)));
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await context.close();
+});
+
+test('a founding the browser stops half-way, or cut short after its journal, is finished at the next start', async () => {
+  const context = await phone();
+  await plantFinishedTown(context);
+  const page = await open(context);
+  // The browser refuses the new town's record but takes the rest: the founding's commit stops
+  // part-way, some of the old town's records gone, as when the page dies in the middle of it.
+  await page.evaluate(() => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) {
+      if (k.startsWith('tiny-town/') && k.endsWith('/Town')) throw new DOMException('full', 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+  });
+  await tapWhenReady(page, OFFER);
+  await tapWhenReady(page, FOUND);
+  await page.waitForFunction(() => localStorage.getItem('tiny-town/#journal') !== null, null, { timeout: 5000 });
+  assert.equal(await record(page, 'Town'), null, 'the new town is not in the records yet');
+  assert.match(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), /"Town"/, 'but in the journal');
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.ok(await isSecondTown(page), JSON.stringify(await state(page)));
+  assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await context.close();
+
+  // The same founding's journal, left by a page that died before writing any of its records:
+  // written while no game runs (a page of the site without one), then the game starts.
+  const second = await phone();
+  await plantFinishedTown(second);
+  const first = await open(second);
+  await first.close();
+  const site = await second.newPage();
+  await site.goto(base + 'manifest.webmanifest');
+  await site.evaluate(() => {
+    const changes = {};
+    for (const k of ['GameData', 'Lawnmower']) {
+      changes[k] = null;
+      changes['#2/' + k] = null;
+    }
+    changes.Town = '{"number":2}';
+    localStorage.setItem('tiny-town/#journal', JSON.stringify(changes));
+  });
+  await site.goto(base);
+  await waitFirstFrame(site);
+  assert.ok(await isSecondTown(site), JSON.stringify(await state(site)));
+  assert.equal(await site.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
+  await second.close();
+});
+
 test('a damaged record reads as its last good copy, and the page says so once', async () => {
   const context = await phone();
   await plantGame(context, PLANTED_MONEY);

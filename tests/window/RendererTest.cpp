@@ -7,6 +7,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Atmosphere.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/Trail.h"
@@ -138,6 +139,26 @@ TEST_F(RendererTest, WithoutACameraTheFrameIsTheSky) {
   EXPECT_EQ(renderer.DrawCallsLastFrame(), 1);
   const glm::vec3 middle = Pixel({scene->GetScreen().width / 2, scene->GetScreen().height / 2});
   EXPECT_LT(glm::length(middle - renderer.GetLook().skyHorizon), 0.05f) << "a level view: the horizon mid-screen";
+  scene->Shutdown();
+}
+
+// A scene's atmosphere (a town's season) reaches the frame: the renderer keeps its own until the
+// scene sets one, takes each one set at the next frame, and keeps its shadow map's size.
+TEST_F(RendererTest, TheScenesAtmosphereIsTakenUpAtTheNextFrame) {
+  auto& renderer = scene->System<platform::gles3::Renderer>();
+  scene->Begin();
+  scene->Step(1.0f / 60.0f);
+  const glm::vec3 middle(scene->GetScreen().width / 2, scene->GetScreen().height / 2, 0);
+  EXPECT_EQ(renderer.GetLook().skyHorizon, engine::Atmosphere().skyHorizon) << "its own daylight";
+  for (const glm::vec3 horizon : {glm::vec3(0.9f, 0.5f, 0.2f), glm::vec3(0.2f, 0.3f, 0.9f)}) {
+    engine::Atmosphere autumn;
+    autumn.skyHorizon = horizon;
+    engine::SceneAtmosphere::Set(*scene, autumn);
+    scene->Step(1.0f / 60.0f);
+    EXPECT_EQ(renderer.GetLook().skyHorizon, horizon);
+    EXPECT_EQ(renderer.GetLook().shadowResolution, 1024);
+    EXPECT_LT(glm::length(Pixel(glm::vec2(middle)) - horizon), 0.05f) << "the horizon mid-screen in its colour";
+  }
   scene->Shutdown();
 }
 
