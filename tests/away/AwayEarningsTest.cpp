@@ -2,10 +2,12 @@
 // frame at the game's 0.02 s, over several seeds of the game's random source (the taxi's
 // passengers and the stars' landings draw from it).
 //
-// Each row: a town (early, mid, late) and a span (10 min, 1 h, the away cap). The model must lie
-// within 2 % of the replays' mean, or, where the seeds themselves spread wider than that (the
-// short spans: a few taxi rides more or less), within their own range. The same for the stars
-// the town gains.
+// Each row: a town (early, mid, late) and a span (10 min, 1 h, the away cap), the model asked
+// as the town loads (as the game asks on start) or a while into play (as on a return to a hidden
+// page). The model must lie within 2 % of the replays' mean, or, where the seeds themselves
+// spread wider than that (the short spans: a taxi ride more or less), within their own range.
+// The same for the stars the town gains. The table is printed: model, the replays' mean, min and
+// max, and the error against the mean.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
