@@ -25,8 +25,12 @@
 #include "game/core/Data.h"
 #include "game/core/GameManager.h"
 #include "game/core/UnitKinds.h"
+#include "game/neighbourhood/MapController.h"
+#include "game/neighbourhood/Segment.h"
 #include "game/progress/AwayEarnings.h"
 #include "game/town/Registration.h"
+#include "game/units/Unit.h"
+#include "game/units/UnitController.h"
 #include "platform/headless/FrameDriver.h"
 
 namespace {
@@ -108,9 +112,10 @@ Figures Summarise(double model, const std::vector<double>& runs) {
   return f;
 }
 
-/// Plays each town for each seed, asks the model at `askAt(seed)` seconds of play and compares
-/// it with what the town earns from there, span by span; prints the table.
-void CompareWithReplays(const std::vector<TownState>& towns, const std::vector<double>& spans, double (*askAt)(int seed)) {
+/// Plays each town for each seed, lets `prepare` play it up to the moment the model is asked,
+/// and compares the model with what the town earns from there, span by span; prints the table.
+void CompareWithReplays(const std::vector<TownState>& towns, const std::vector<double>& spans,
+                        void (*prepare)(Town& town, int seed)) {
   struct Run {
     std::size_t town;
     int seed;
@@ -122,7 +127,7 @@ void CompareWithReplays(const std::vector<TownState>& towns, const std::vector<d
   }
   auto play = [&](Run& run) {
     Town town(towns[run.town], static_cast<std::uint64_t>(run.seed));
-    if (const double warmUp = askAt(run.seed); warmUp > 0.0) town.driver.RunFor(warmUp);
+    prepare(town, run.seed);
     for (double span : spans) {
       run.models.push_back(game::UnattendedEarnings(town.scene, span));
       run.modelStars.push_back(game::UnattendedStars(town.scene, span));
@@ -181,14 +186,32 @@ TEST(AwayEarnings, AgreeWithTheTownPlayedAloneFromItsLoad) {
 #else
   const std::vector<double> spans = {10 * kMinute, kHour, kAwayCapSeconds};
 #endif
-  CompareWithReplays(Towns(), spans, [](int) { return 0.0; });
+  CompareWithReplays(Towns(), spans, [](Town&, int) {});
 }
 
 /// Asked a while into play, the units stand anywhere: the taxi riding, cruising to a passenger
 /// or dropping one off, the postman perhaps at a box, the stars' timer part-way.
 TEST(AwayEarnings, AgreeWithTheTownPlayedAloneFromAnyMoment) {
   const std::vector<TownState> all = Towns();
-  CompareWithReplays({all[1], all[2]}, {10 * kMinute, kHour}, [](int seed) { return 60.0 + 37.3 * seed; });
+  CompareWithReplays({all[1], all[2]}, {10 * kMinute, kHour}, [](Town& town, int seed) { town.driver.RunFor(60.0 + 37.3 * seed); });
+}
+
+/// The model kept from an ask is read again once the town has changed: a lot upgraded (its
+/// house factor in every unit's earnings there, the taxi's fare) and the next unit bought.
+TEST(AwayEarnings, AgreeAfterTheTownChangesBetweenAsks) {
+  TownState early = Towns()[0];
+  early.name = "grown";
+  CompareWithReplays({early}, {10 * kMinute, kHour}, [](Town& town, int seed) {
+    town.driver.RunFor(20.0 + 11.0 * seed);
+    EXPECT_GT(game::UnattendedEarnings(town.scene, kHour), 0.0);
+    const game::MapController& map = *game::MapController::Instance(town.scene);
+    map.segments[1]->Load(2);
+    map.segments[6]->Load(1);
+    game::UnitController& units = *game::UnitController::Instance(town.scene);
+    units.chain[2]->Object().SetActive(true);
+    units.chain[2]->Load(5, 0.4);
+    town.driver.RunFor(1.0);
+  });
 }
 
 }  // namespace
