@@ -181,10 +181,9 @@ void CompareWithReplays(const std::vector<TownState>& towns, const std::vector<d
 }
 
 TEST(AwayEarnings, AgreeWithTheTownPlayedAloneFromItsLoad) {
+  std::vector<double> spans = {10 * kMinute, kHour, kAwayCapSeconds};
 #ifdef TOWN_AWAY_SHORT_SPANS
-  const std::vector<double> spans = {10 * kMinute, kHour};
-#else
-  const std::vector<double> spans = {10 * kMinute, kHour, kAwayCapSeconds};
+  spans.pop_back();  // not the cap under the sanitizers (tests/CMakeLists.txt says why)
 #endif
   CompareWithReplays(Towns(), spans, [](Town&, int) {});
 }
