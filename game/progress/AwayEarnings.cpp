@@ -47,6 +47,9 @@ constexpr double kFrame = 0.02;
 constexpr int kCoarse = 16;
 /// The taxi's chain keeps at most this many drop places (a town has a few per lot).
 constexpr std::size_t kMaxDropPlaces = 512;
+/// Spans past this (about three years) are taken as this long: far past any cap, and the
+/// counts stay exact in whole frames.
+constexpr double kLongestSpan = 1.0e8;
 
 std::int64_t Frames(double seconds) { return static_cast<std::int64_t>(std::llround(seconds / kFrame)); }
 
@@ -843,6 +846,7 @@ double Rides(TaxiModel& m, std::int64_t frames) {
 
 double UnattendedEarnings(const engine::Scene& scene, double seconds) {
   if (!(seconds > 0.0)) return 0.0;
+  seconds = std::min(seconds, kLongestSpan);
   Model& model = ModelOf(scene);
   // Every ask from a new place of the taxi adds a place to its chain; a long game asking often
   // starts the chain again rather than let it grow.
@@ -856,6 +860,7 @@ double UnattendedEarnings(const engine::Scene& scene, double seconds) {
 
 double UnattendedStars(const engine::Scene& scene, double seconds) {
   if (!(seconds > 0.0)) return 0.0;
+  seconds = std::min(seconds, kLongestSpan);
   double stars = 0.0;
   for (const auto& o : scene.Objects()) {
     const StarsController* spawner = o->GetComponent<StarsController>();

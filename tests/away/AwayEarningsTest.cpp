@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,21 @@ TEST(AwayEarnings, AgreeAfterTheTownChangesBetweenAsks) {
     units.chain[2]->Load(5, 0.4);
     town.driver.RunFor(1.0);
   });
+}
+
+/// No span, a negative one, one that is not a number: nothing. One past any clock (infinity, a
+/// clock set years ahead) pays as the longest span the model counts, never more, and in time.
+TEST(AwayEarnings, SpansOutsideAnyAbsence) {
+  Town town(Towns()[2], 1);
+  for (double span : {0.0, -60.0, std::nan("")}) {
+    EXPECT_EQ(game::UnattendedEarnings(town.scene, span), 0.0) << span;
+    EXPECT_EQ(game::UnattendedStars(town.scene, span), 0.0) << span;
+  }
+  const double years = game::UnattendedEarnings(town.scene, 1.0e8);
+  EXPECT_GT(years, game::UnattendedEarnings(town.scene, kAwayCapSeconds));
+  EXPECT_TRUE(std::isfinite(years));
+  EXPECT_EQ(game::UnattendedEarnings(town.scene, std::numeric_limits<double>::infinity()), years);
+  EXPECT_EQ(game::UnattendedEarnings(town.scene, 1.0e300), years);
 }
 
 }  // namespace
