@@ -236,13 +236,22 @@ test('a refused write is reported once, kept and retried until it lands', async 
 test('a commit cut short is finished at the next start; a journal that cannot be read is kept aside', async () => {
   const context = await phone();
   const page = await open(context);
-  // What a commit leaves when the page dies between its journal and its records.
-  await page.evaluate(() => localStorage.setItem('tiny-town/#journal', JSON.stringify({ Lawnmower: '{"position":0.5,"level":2}' })));
+  // What a commit leaves when the page dies between its journal and its records, planted before
+  // the next start reads the store (the page going away commits the time it was last seen, over
+  // a journal planted while it runs).
+  await context.addInitScript(() => {
+    const journal = sessionStorage.getItem('test/journal');
+    if (journal === null) return;
+    sessionStorage.removeItem('test/journal');
+    localStorage.setItem('tiny-town/#journal', journal);
+  });
+  const plantJournal = (text) => page.evaluate((t) => sessionStorage.setItem('test/journal', t), text);
+  await plantJournal(JSON.stringify({ Lawnmower: '{"position":0.5,"level":2}' }));
   await page.reload();
   await waitFirstFrame(page);
   assert.equal((await state(page)).summary.unitLevels.Lawnmower, 2);
   assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal')), null);
-  await page.evaluate(() => localStorage.setItem('tiny-town/#journal', '{"Lawnmower": "cut'));
+  await plantJournal('{"Lawnmower": "cut');
   await page.reload();
   await waitFirstFrame(page);
   assert.equal(await page.evaluate(() => localStorage.getItem('tiny-town/#journal.unreadable')), '{"Lawnmower": "cut');
