@@ -69,7 +69,7 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::AddMoney(double money) {
-  // An amount that is not a number would make the player's money one for good.
+  // An amount that is not a number would leave the player's money not a number for good.
   if (!std::isnan(money)) _money = std::min(_money + money, kMaxMoney);
   if (OnMoneyUpdate.HasListeners()) OnMoneyUpdate.Raise();
   SaveData();
