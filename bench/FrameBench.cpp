@@ -10,6 +10,11 @@
 //   game-seconds: the stars nobody taps have piled up to their largest (each collects itself
 //   after 300 s, as fast as new ones land). Counter: stars (lying in the town, mean).
 //
+// - Away/UnattendedEarnings24h: what the late game earns left alone for 24 h, computed (the
+//   away earnings' model), the town's laps kept from the call before. Away/UnattendedEarnings24hFirst:
+//   the first call on a town just loaded, its laps read from the scene (the loading outside the
+//   timing).
+//
 // - Run/TenMinutes: ten game-minutes of a new game at 0.02 s frames under a scripted player (the
 //   lawnmower and lot 0 bought through their buttons, then the boost held half of the time),
 //   start-up included: the simulator's rate.
@@ -38,6 +43,7 @@
 #include "game/core/Data.h"
 #include "game/core/Settings.h"
 #include "game/core/UnitKinds.h"
+#include "game/progress/AwayEarnings.h"
 #include "game/stars/Star.h"
 #include "game/town/Registration.h"
 #include "game/units/Van.h"
@@ -278,8 +284,39 @@ void RunTenMinutes(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) * kFrame, benchmark::Counter::kIsRate);
 }
 
+constexpr double kDay = 24.0 * 3600.0;
+
+void AwayUnattendedEarnings(benchmark::State& state) {
+  auto town = std::make_unique<Town>(LateGame());
+  town->driver.RunFor(3.0);
+  double earned = 0.0;
+  for (auto _ : state) {
+    earned = game::UnattendedEarnings(town->scene, kDay);
+    benchmark::DoNotOptimize(earned);
+  }
+  state.counters["earned"] = earned;
+}
+
+void AwayUnattendedEarningsFirst(benchmark::State& state) {
+  double earned = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto town = std::make_unique<Town>(LateGame());
+    town->driver.RunFor(3.0);
+    state.ResumeTiming();
+    earned = game::UnattendedEarnings(town->scene, kDay);
+    benchmark::DoNotOptimize(earned);
+    state.PauseTiming();
+    town.reset();
+    state.ResumeTiming();
+  }
+  state.counters["earned"] = earned;
+}
+
 }  // namespace
 
+BENCHMARK(AwayUnattendedEarnings)->Name("Away/UnattendedEarnings24h")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(AwayUnattendedEarningsFirst)->Name("Away/UnattendedEarnings24hFirst")->Unit(benchmark::kMicrosecond)->Iterations(40);
 BENCHMARK(RunTenMinutes)->Name("Run/TenMinutes")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(FrameFresh)->Name("Frame/Fresh")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(FrameLateBoostVan)->Name("Frame/LateBoostVan")->Unit(benchmark::kMicrosecond)->MinTime(1.0);

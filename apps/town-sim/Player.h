@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ class Player {
 
   /// Decides and queues this frame's pointer events.
   void Act();
+
+  /// Plays on a town loaded again (after a founding): the same player, a fresh session.
+  void Rebind(Town& town, platform::FrameDriver& driver);
+  /// The visiting player comes (and stays until `EndVisit`).
+  void BeginVisit();
+  void EndVisit();
+  /// All the money collected for time away so far.
+  double Collected() const { return _collected; }
+  int CollectedStars() const { return _collectedStars; }
+  /// Whether the player founds the next town when the game offers it.
+  void SetMayFound(bool may) { _mayFound = may; }
 
   /// The player is at the game, ready to buy (the casual player only during its visits).
   bool Present() const { return _present; }
@@ -52,8 +64,12 @@ class Player {
   double PercentFactor() const;
   double LapSeconds(int kind) const;
 
-  Town& _town;
-  platform::FrameDriver& _driver;
+  /// The buttons the player taps before buying: the away pay's collect, and the founding of
+  /// the next town when it may.
+  const Offer* ChooseBeforeBuying();
+
+  Town* _town;
+  platform::FrameDriver* _driver;
   RunConfig _config;
   std::mt19937_64 _rng;
   std::vector<Offer> _offers;
@@ -69,6 +85,10 @@ class Player {
   double _nextVisit = 0.0;
   /// The time of the last tap of the casual player's visit; below 0 before the first.
   double _visitIdleSince = -1.0;
+  bool _mayFound = false;
+  double _collected = 0.0;
+  int _collectedStars = 0;
+  std::optional<game::AwayController::Waiting> _owed;
 };
 
 }  // namespace sim

@@ -11,6 +11,7 @@ namespace {
 
 constexpr double kMinute = 60.0;
 constexpr double kHour = 3600.0;
+constexpr double kDay = 24 * kHour;
 
 std::string Format(const char* fmt, double v) {
   char text[64];
@@ -81,18 +82,20 @@ std::string Clock(double seconds) {
 std::string RunLabel(const RunResult& r) {
   if (!r.config.label.empty()) return r.config.label;
   std::string label = StrategyName(r.config.strategy);
-  if (r.config.strategy != Strategy::Casual) label += Format(" boost %.2g", r.config.boostShare);
+  if (r.config.strategy != Strategy::Casual && r.config.strategy != Strategy::Visiting) {
+    label += Format(" boost %.2g", r.config.boostShare);
+  }
   if (r.config.balanceLabel != "shipped") label += " " + r.config.balanceLabel;
   if (r.config.seed != 1) label += " seed " + std::to_string(r.config.seed);
   return label;
 }
 
-VanShare LargestVanShare(const RunResult& r, double windowSeconds) {
+VanShare LargestVanShare(const RunResult& r, double windowSeconds, double until) {
   VanShare best;
   // Samples carry the rates of the interval ending at them; sum them over a sliding window.
   std::size_t first = 0;
   double earned = 0.0, van = 0.0;
-  for (std::size_t i = 0; i < r.samples.size(); ++i) {
+  for (std::size_t i = 0; i < r.samples.size() && r.samples[i].time <= until; ++i) {
     const double span = i == 0 ? r.samples[i].time : r.samples[i].time - r.samples[i - 1].time;
     earned += r.samples[i].earnedPerSecond * span;
     van += r.samples[i].vanPerSecond * span;
@@ -121,7 +124,8 @@ std::vector<TargetResult> CheckTargets(const RunResult& r) {
     out.push_back(t);
   }
   {
-    const VanShare v = LargestVanShare(r, 10 * kMinute);
+    // The first town's: a town founded later starts its van again.
+    const VanShare v = LargestVanShare(r, 10 * kMinute, r.towns.size() > 1 ? r.towns[1].founded : 1e300);
     TargetResult t;
     t.name = "the van under a quarter of income (any 10 min)";
     t.detail = "max " + Format("%.0f %%", v.share * 100.0) + " at " + Clock(v.at);
@@ -239,16 +243,22 @@ std::string Escape(const std::string& s) {
 
 std::string Number(double v) {
   const double a = std::fabs(v);
+  if (a >= 1e12) return Format("%.3gT", v / 1e12);
+  if (a >= 1e9) return Format("%.3gB", v / 1e9);
   if (a >= 1e6) return Format("%.3gM", v / 1e6);
   if (a >= 1e3) return Format("%.3gk", v / 1e3);
   return Format("%.3g", v);
 }
 
 /// A line chart: x in game minutes, y linear from 0 or logarithmic.
-std::string Chart(const std::string& title, const std::string& yLabel, const std::vector<Series>& series, bool logY) {
+/// The horizontal axis: game minutes (labelled as clock times), or days of a visiting run.
+enum class XAxis { Minutes, Days };
+
+std::string Chart(const std::string& title, const std::string& yLabel, const std::vector<Series>& series, bool logY,
+                  XAxis axis = XAxis::Minutes) {
   const double W = 900, H = 480, left = 80, right = 230, top = 40, bottom = 50;
   const double pw = W - left - right, ph = H - top - bottom;
-  double xMax = 60.0, yMin = logY ? 1e300 : 0.0, yMax = logY ? 0.0 : 1.0;
+  double xMax = axis == XAxis::Days ? kDay : 60.0, yMin = logY ? 1e300 : 0.0, yMax = logY ? 0.0 : 1.0;
   for (const Series& s : series) {
     for (auto [x, y] : s.points) {
       xMax = std::max(xMax, x);
@@ -274,13 +284,25 @@ std::string Chart(const std::string& title, const std::string& yLabel, const std
       << " " << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   svg << "<text x=\"" << left << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" << Escape(title) << "</text>\n";
-  // Axes and grid: x every 15 or 30 minutes, y at decades or fifths.
-  const double xStepMin = xMax / 60.0 > 120 ? 30.0 : (xMax / 60.0 > 40 ? 15.0 : 5.0);
-  for (double m = 0; m * 60.0 <= xMax + 1e-6; m += xStepMin) {
-    const double x = X(m * 60.0);
-    svg << "<line x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << top + ph
-        << "\" stroke=\"#e4e4e4\"/>\n<text x=\"" << x << "\" y=\"" << top + ph + 18 << "\" text-anchor=\"middle\">"
-        << Clock(m * 60.0) << "</text>\n";
+  // Axes and grid: x every 15 or 30 minutes (or every day or week), y at decades or fifths.
+  if (axis == XAxis::Days) {
+    const double step = xMax > 21 * kDay ? 7 * kDay : (xMax > 8 * kDay ? 2 * kDay : kDay);
+    for (double d = 0; d <= xMax + 1e-6; d += step) {
+      const double x = X(d);
+      svg << "<line x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << top + ph
+          << "\" stroke=\"#e4e4e4\"/>\n<text x=\"" << x << "\" y=\"" << top + ph + 18 << "\" text-anchor=\"middle\">"
+          << "day " << DayOf(d) << "</text>\n";
+    }
+  } else {
+    const double minutes = xMax / 60.0;
+    const double xStepMin =
+        minutes > 480 ? 120.0 : (minutes > 240 ? 60.0 : (minutes > 120 ? 30.0 : (minutes > 40 ? 15.0 : 5.0)));
+    for (double m = 0; m * 60.0 <= xMax + 1e-6; m += xStepMin) {
+      const double x = X(m * 60.0);
+      svg << "<line x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << top + ph
+          << "\" stroke=\"#e4e4e4\"/>\n<text x=\"" << x << "\" y=\"" << top + ph + 18 << "\" text-anchor=\"middle\">"
+          << Clock(m * 60.0) << "</text>\n";
+    }
   }
   std::vector<double> yTicks;
   if (logY) {
@@ -296,7 +318,8 @@ std::string Chart(const std::string& title, const std::string& yLabel, const std
   }
   svg << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << pw << "\" height=\"" << ph
       << "\" fill=\"none\" stroke=\"#555\"/>\n";
-  svg << "<text x=\"" << left + pw / 2 << "\" y=\"" << H - 10 << "\" text-anchor=\"middle\">game time</text>\n";
+  svg << "<text x=\"" << left + pw / 2 << "\" y=\"" << H - 10 << "\" text-anchor=\"middle\">"
+      << (axis == XAxis::Days ? "days (the time away included)" : "game time") << "</text>\n";
   svg << "<text transform=\"translate(18," << top + ph / 2 << ") rotate(-90)\" text-anchor=\"middle\">"
       << Escape(yLabel) << "</text>\n";
   for (std::size_t i = 0; i < series.size(); ++i) {
@@ -405,6 +428,247 @@ bool Equivalent(const RunResult& reference, const RunResult& other, double money
       << (worstName.empty() ? "" : " (" + worstName + ")") << (ok ? " — equivalent" : " — NOT equivalent");
   report = out.str();
   return ok;
+}
+
+// --- days and towns ----------------------------------------------------------------------------
+
+std::string DayClock(double seconds) {
+  if (seconds < 0.0) return "—";
+  const long s = std::lround(seconds);
+  const long inDay = s % 86400;
+  char text[48];
+  std::snprintf(text, sizeof text, "day %d, %ld:%02ld", DayOf(static_cast<double>(s)), inDay / 3600, inDay / 60 % 60);
+  return text;
+}
+
+std::string Days(double seconds) {
+  const double d = seconds / kDay;
+  return Format("%.3g", d) + (d == 1.0 ? " day" : " days");
+}
+
+double TownTime(const TownRecord& t) { return t.complete >= 0.0 ? t.complete - t.founded : -1.0; }
+
+NothingStretch LongestNothingStretch(const RunResult& r) {
+  NothingStretch best, current;
+  for (std::size_t i = 0; i < r.visits.size(); ++i) {
+    if (r.visits[i].purchases > 0) {
+      current = {};
+      continue;
+    }
+    if (current.visits == 0) current.first = i;
+    ++current.visits;
+    if (current.visits > best.visits) best = current;
+  }
+  return best;
+}
+
+namespace {
+
+const TownRecord* TownNumber(const RunResult& r, int n) {
+  for (const TownRecord& t : r.towns) {
+    if (t.number == n) return &t;
+  }
+  return nullptr;
+}
+
+/// A town's founding that must fall on days [firstDay, lastDay] of the run.
+TargetResult FoundingDayTarget(const RunResult& r, int town, int firstDay, int lastDay, const std::string& name) {
+  TargetResult t;
+  t.name = name;
+  const TownRecord* record = TownNumber(r, town);
+  if (record != nullptr) {
+    const int day = DayOf(record->founded);
+    t.detail = DayClock(record->founded);
+    t.state = day >= firstDay && day <= lastDay ? TargetResult::State::Met : TargetResult::State::Missed;
+  } else {
+    t.detail = "not founded in " + Days(r.config.seconds);
+    t.state = r.config.seconds >= lastDay * kDay ? TargetResult::State::Missed : TargetResult::State::Open;
+  }
+  return t;
+}
+
+std::string Shorter(double seconds) {
+  return seconds >= kDay ? Format("%.2f days", seconds / kDay) : Clock(seconds);
+}
+
+}  // namespace
+
+std::vector<TargetResult> CheckTownTargets(const RunResult& r) {
+  std::vector<TargetResult> out;
+  if (r.config.strategy == Strategy::Visiting) {
+    TargetResult t;
+    t.name = "something to buy at every visit of the first 14 days";
+    int visits = 0, empty = 0, fewest = -1;
+    double firstEmpty = -1.0, fewestAt = 0.0;
+    for (const Visit& v : r.visits) {
+      if (v.start >= 14 * kDay) break;
+      ++visits;
+      if (v.purchases == 0 && empty++ == 0) firstEmpty = v.start;
+      if (fewest < 0 || v.purchases < fewest) fewest = v.purchases, fewestAt = v.start;
+    }
+    if (empty > 0) {
+      t.state = TargetResult::State::Missed;
+      t.detail = std::to_string(empty) + " of " + std::to_string(visits) + " visits bought nothing, the first " +
+                 DayClock(firstEmpty);
+    } else {
+      t.state = r.config.seconds >= 14 * kDay ? TargetResult::State::Met : TargetResult::State::Open;
+      t.detail = std::to_string(visits) + " visits, the fewest purchases " + std::to_string(std::max(fewest, 0)) +
+                 (fewest >= 0 ? " (" + DayClock(fewestAt) + ")" : "");
+    }
+    out.push_back(t);
+    out.push_back(FoundingDayTarget(r, 2, 2, 4, "town 2 founded on day 2–4"));
+    out.push_back(FoundingDayTarget(r, 5, 8, 28, "town 5 founded in weeks 2–4"));
+    return out;
+  }
+  if (r.config.towns <= 1) return out;
+  TargetResult ratio, hour;
+  ratio.name = "each town takes 60–85 % of the previous one's time";
+  hour.name = "no town takes under 1 h";
+  int complete = 0;
+  double previous = -1.0, shortest = -1.0;
+  int shortestTown = 0;
+  bool ratioMissed = false;
+  std::string ratios;
+  for (const TownRecord& t : r.towns) {
+    const double time = TownTime(t);
+    if (time < 0.0) break;
+    ++complete;
+    if (shortest < 0.0 || time < shortest) shortest = time, shortestTown = t.number;
+    if (previous > 0.0) {
+      const double q = time / previous;
+      ratios += (ratios.empty() ? "" : ", ") + Format("%.0f %%", q * 100.0);
+      if (q < 0.60 || q > 0.85) ratioMissed = true;
+    }
+    previous = time;
+  }
+  const bool allPlayed = complete >= r.config.towns;
+  ratio.detail = complete >= 2 ? ratios : "fewer than two towns complete";
+  ratio.state = ratioMissed ? TargetResult::State::Missed
+                            : (allPlayed ? TargetResult::State::Met
+                                         : (r.gameSeconds >= r.config.seconds ? TargetResult::State::Missed
+                                                                              : TargetResult::State::Open));
+  if (!ratioMissed && !allPlayed) ratio.detail += "; town " + std::to_string(complete + 1) + " not complete";
+  hour.detail = complete > 0 ? "shortest " + Clock(shortest) + " (town " + std::to_string(shortestTown) + ")" : "no town complete";
+  hour.state = shortest >= 0.0 && shortest < kHour ? TargetResult::State::Missed
+                                                   : (allPlayed ? TargetResult::State::Met : ratio.state);
+  out.push_back(ratio);
+  out.push_back(hour);
+  return out;
+}
+
+std::string DaysReport(const std::vector<RunResult>& runs) {
+  std::vector<const RunResult*> shown;
+  for (const RunResult& r : runs) {
+    if (r.config.strategy == Strategy::Visiting || r.config.towns > 1) shown.push_back(&r);
+  }
+  if (shown.empty()) return "";
+  std::ostringstream md;
+  md << "\n## Days and towns\n";
+  for (const RunResult* r : shown) {
+    const bool visiting = r->config.strategy == Strategy::Visiting;
+    md << "\n### " << RunLabel(*r) << "\n\n| town | founded | complete | time | against the previous |\n|---|---|---|---|---|\n";
+    double previous = -1.0;
+    for (const TownRecord& t : r->towns) {
+      const double time = TownTime(t);
+      md << "| " << t.number << " | " << (visiting ? DayClock(t.founded) : Clock(t.founded)) << " | "
+         << (visiting ? DayClock(t.complete) : Clock(t.complete)) << " | " << (time >= 0.0 ? Shorter(time) : "—") << " | "
+         << (time >= 0.0 && previous > 0.0 ? Format("%.0f %%", 100.0 * time / previous) : "—") << " |\n";
+      previous = time;
+    }
+    if (!visiting) continue;
+    md << "\n| day | town | purchases per visit | paid for the time away | at the end of the day: money, stars, monument |\n"
+          "|---|---|---|---|---|\n";
+    std::size_t v = 0;
+    while (v < r->visits.size()) {
+      const int day = DayOf(r->visits[v].start);
+      std::string purchases, paid;
+      double money = 0.0;
+      int town = 1, stars = 0, monument = 0;
+      for (; v < r->visits.size() && DayOf(r->visits[v].start) == day; ++v) {
+        const Visit& visit = r->visits[v];
+        purchases += (purchases.empty() ? "" : ", ") + std::to_string(visit.purchases);
+        paid += (paid.empty() ? "" : ", ") +
+                (visit.away > 0.0 ? Number(visit.collected) + " + " + std::to_string(visit.collectedStars) + "★"
+                                  : std::string("—"));
+        town = visit.town;
+        stars = visit.stars;
+        monument = visit.monument;
+        for (const Sample& s : r->samples) {
+          if (s.time <= visit.start + visit.length + 1e-6) money = s.money;
+        }
+      }
+      md << "| " << day << " | " << town << " | " << purchases << " | " << paid << " | " << Number(money) << ", "
+         << stars << "★, " << monument << " |\n";
+    }
+    std::vector<int> counts;
+    for (const Visit& visit : r->visits) counts.push_back(visit.purchases);
+    std::sort(counts.begin(), counts.end());
+    const NothingStretch stretch = LongestNothingStretch(*r);
+    md << "\nPurchases per visit: ";
+    if (counts.empty()) {
+      md << "no visits.\n";
+    } else {
+      md << "fewest " << counts.front() << ", median " << counts[counts.size() / 2] << ", most " << counts.back()
+         << " (" << counts.size() << " visits). Longest stretch of visits with nothing to buy: ";
+      if (stretch.visits == 0) {
+        md << "none.\n";
+      } else {
+        md << stretch.visits << (stretch.visits == 1 ? " visit" : " visits") << ", from "
+           << DayClock(r->visits[stretch.first].start) << ".\n";
+      }
+    }
+  }
+  md << "\n## Targets across days and towns\n\n| run | target | verdict |\n|---|---|---|\n";
+  for (const RunResult* r : shown) {
+    for (const TargetResult& t : CheckTownTargets(*r)) {
+      md << "| " << RunLabel(*r) << " | " << t.name << " | " << StateMark(t.state) << ": " << t.detail << " |\n";
+    }
+  }
+  return md.str();
+}
+
+std::string DaysMoneyPlot(const std::vector<RunResult>& runs) {
+  std::vector<Series> series;
+  for (const RunResult& r : runs) {
+    if (r.config.strategy != Strategy::Visiting) continue;
+    Series s;
+    s.name = RunLabel(r);
+    for (const Sample& p : r.samples) s.points.emplace_back(p.time, p.money);
+    series.push_back(std::move(s));
+  }
+  return Chart("Money in hand over days (log scale; a new town starts again)", "money", series, true, XAxis::Days);
+}
+
+std::string VisitPurchasesPlot(const std::vector<RunResult>& runs) {
+  std::vector<Series> series;
+  for (const RunResult& r : runs) {
+    if (r.config.strategy != Strategy::Visiting) continue;
+    Series s;
+    s.name = RunLabel(r);
+    for (const Visit& v : r.visits) s.points.emplace_back(v.start, v.purchases);
+    series.push_back(std::move(s));
+  }
+  return Chart("Purchases per visit (units, lots, upgrades, monument levels)", "purchases in the visit", series, false,
+               XAxis::Days);
+}
+
+std::string TownTimesPlot(const std::vector<RunResult>& runs) {
+  // Hours per town against the town's number, drawn on the minutes chart with a town a "minute".
+  std::vector<Series> series;
+  for (const RunResult& r : runs) {
+    if (r.config.towns <= 1 || r.config.strategy == Strategy::Visiting) continue;
+    Series s;
+    s.name = RunLabel(r);
+    // A step per town: its time, held from its founding to the moment it was complete.
+    s.steps = true;
+    for (const TownRecord& t : r.towns) {
+      if (TownTime(t) < 0.0) continue;
+      s.points.emplace_back(t.founded, TownTime(t) / kHour);
+      s.points.emplace_back(t.complete, TownTime(t) / kHour);
+    }
+    series.push_back(std::move(s));
+  }
+  return Chart("Hours each town took, drawn over the time it was played", "hours in the town", series, false);
 }
 
 }  // namespace sim

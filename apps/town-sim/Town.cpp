@@ -15,6 +15,9 @@
 #include "game/stars/Star.h"
 #include "game/monument/CentralObjectButton.h"
 #include "game/neighbourhood/HouseButton.h"
+#include "game/progress/NextTown.h"
+#include "game/ui/AwayPanel.h"
+#include "game/ui/NextTownOffer.h"
 #include "game/ui/UnitPanel.h"
 #include "game/ui/UpgradeButton.h"
 #include "game/ui/VanButton.h"
@@ -56,6 +59,8 @@ void Town::Find() {
   _monument = FindComponent<game::CentralObject>(_scene);
   _monumentButton = FindComponent<game::CentralObjectButton>(_scene);
   _away = FindComponent<game::AwayController>(_scene);
+  _awayPanel = FindComponent<game::AwayPanel>(_scene);
+  _nextTown = FindComponent<game::NextTownOffer>(_scene);
   if (_unitController != nullptr) {
     const game::UnitController& c = *_unitController;
     for (std::size_t i = 0; i < _units.size(); ++i) _units[i] = c.ChainUnit(i);
@@ -82,6 +87,10 @@ int Town::VanLevel() const { return _van != nullptr ? _van->Level() : 0; }
 bool Town::VanActive() const { return _van != nullptr && _van->Object().ActiveInHierarchy(); }
 int Town::BoughtLots() const { return _map != nullptr ? _map->BoughtCount() : 0; }
 int Town::UpgradedLots() const { return _map != nullptr ? _map->UpgradedCount() : 0; }
+int Town::LotCount() const { return _map != nullptr ? static_cast<int>(_map->segments.size()) : 0; }
+bool Town::Complete() const {
+  return MonumentLevel() >= game::CentralObject::kLastLevel && LotCount() > 0 && UpgradedLots() >= LotCount();
+}
 int Town::UnitLevel(int i) const {
   const game::Unit* u = _units[static_cast<std::size_t>(i)];
   return u != nullptr ? u->Level() : 0;
@@ -103,8 +112,23 @@ void Town::AddButton(std::vector<Offer>& out, Offer offer, const engine::Button*
   out.push_back(std::move(offer));
 }
 
+bool Town::FoundNextTown() { return game::FoundNextTown(_scene); }
+
 void Town::Offers(std::vector<Offer>& out) const {
   out.clear();
+  if (_awayPanel != nullptr && _awayPanel->IsOpen()) {
+    Offer o;
+    o.kind = Offer::Kind::Collect;
+    o.name = "collect";
+    AddButton(out, std::move(o), _awayPanel->collectButton, true);
+  }
+  if (_nextTown != nullptr && (_nextTown->IsOpen() || _nextTown->IsOffered())) {
+    // The offer opens the card; the card's "Found it" founds.
+    Offer o;
+    o.kind = Offer::Kind::Found;
+    o.name = _nextTown->IsOpen() ? "found the next town" : "the next town's offer";
+    AddButton(out, std::move(o), _nextTown->IsOpen() ? _nextTown->foundButton : _nextTown->offerButton, true);
+  }
   for (int i = 0; i < static_cast<int>(game::kChainUnits.size()); ++i) {
     const game::UpgradeButton* b = _unitButtons[static_cast<std::size_t>(i)];
     if (b == nullptr) continue;

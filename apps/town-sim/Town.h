@@ -28,13 +28,16 @@ class Unit;
 class UnitController;
 class UpgradeButton;
 class VanButton;
+class AwayPanel;
+class NextTownOffer;
 }  // namespace game
 
 namespace sim {
 
 /// Something the player can tap: its button, where it sits on the screen, and what it costs.
 struct Offer {
-  enum class Kind { Unit, Lot, Monument, Van };
+  /// Collect: the pay for the time away; Found: the founding of the next town.
+  enum class Kind { Unit, Lot, Monument, Van, Collect, Found };
   Kind kind = Kind::Unit;
   /// Unit: 0 lawnmower .. 3 taxi; Lot: the lot's index.
   int index = 0;
@@ -63,6 +66,9 @@ class Town {
   bool VanActive() const;
   int BoughtLots() const;
   int UpgradedLots() const;
+  int LotCount() const;
+  /// The monument is full and every lot upgraded: the next town may be founded.
+  bool Complete() const;
   /// Unit 0..3 (lawnmower, postman, biker, taxi).
   const game::Unit* UnitAt(int i) const { return _units[static_cast<std::size_t>(i)]; }
   int UnitLevel(int i) const;
@@ -85,6 +91,11 @@ class Town {
   void Offers(std::vector<Offer>& out) const;
   /// The landed stars a tap would collect: their screen points.
   void TappableStars(std::vector<glm::vec2>& out);
+  /// Founds the next town as the offer does, when the town may (`game::FoundNextTown`: the
+  /// commit, then the platform's reload); whether it did.
+  bool FoundNextTown();
+  /// The town offers the founding on screen (then the player taps it and its card's button).
+  bool HasFoundingOffer() const { return _nextTown != nullptr; }
   /// Whether a press at `p` would land on the town and not on the interface.
   bool IsOnTown(glm::vec2 p) const;
   /// The button a tap at `p` reaches, or null.
@@ -108,6 +119,8 @@ class Town {
   game::Unit* _van = nullptr;
   game::VanButton* _vanButton = nullptr;
   game::AwayController* _away = nullptr;
+  game::AwayPanel* _awayPanel = nullptr;
+  game::NextTownOffer* _nextTown = nullptr;
   /// The stars of the last scan by object serial (a new star may take a gone one's address),
   /// with the time each was first seen.
   std::vector<std::pair<std::uint64_t, double>> _starsSeen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ namespace {
 
 constexpr const char* kUsage = R"(usage: town-sim [options]
 Plays the town headless through its buttons and reports how the balance paces a game.
-  --strategy NAME   cheapest, income-per-cost, casual or all (repeatable; default all)
+  --strategy NAME   cheapest, income-per-cost, casual, visiting, or all (the first three);
+                    repeatable; default all
   --boost S         share of the time the player holds the town, 0 to 1 (repeatable; default
                     0; the casual player never holds)
   --seed N          seed of the game's random source and the casual player's visits (default 1)
@@ -32,11 +34,18 @@ Plays the town headless through its buttons and reports how the balance paces a 
   --minutes M       the same in minutes
   --dt D            the simulator's frame time in seconds (default 0.02, the game's own)
   --look-every S    seconds between the casual player's visits (default 180)
+  --days D          days the visiting player plays (default 14): three visits of 5 minutes a
+                    day, the game hidden in between
+  --towns N         found the next town whenever the game allows, up to town N (default 1, the
+                    first town only, for the active players; the visiting player founds every
+                    town it may); an active player's game ends when town N is complete, and
+                    plays 24 game-hours at most unless --hours or --minutes says otherwise
   --balance FILE    play this balance asset instead of the shipped one (repeatable: each one
                     is a variant run with every strategy)
   --assets DIR      the asset folder (default: the source tree's assets)
   --out DIR         write report.md, report.json and the plots money.svg, income.svg,
-                    purchases.svg there
+                    purchases.svg there (the active players), town-times.svg (with --towns),
+                    days-money.svg and visit-purchases.svg (the visiting player)
   --jobs N          games run at once (default: every core)
   --compare-dt D    play every run at 0.02 s and at D and show how far the reports differ;
                     exits 1 unless money stays within 1 % and milestones within 1 s
@@ -64,6 +73,10 @@ struct Options {
   double seconds = 4 * 3600.0;
   float dt = 0.02f;
   double lookEvery = 180.0;
+  double days = 14.0;
+  int towns = 1;
+  bool townsGiven = false;
+  bool secondsGiven = false;
   std::vector<std::filesystem::path> balances;
   std::filesystem::path assets = TOWN_ASSET_DIR;
   std::filesystem::path out;
@@ -99,6 +112,15 @@ Options ParseArgs(int argc, char** argv) {
     } else if (a == "--hours" || a == "--minutes") {
       o.seconds = ParseNumber(a, next()) * (a == "--hours" ? 3600.0 : 60.0);
       if (!(o.seconds > 0.0)) UsageError(a + " must be positive");
+      o.secondsGiven = true;
+    } else if (a == "--days") {
+      o.days = ParseNumber(a, next());
+      if (!(o.days > 0.0)) UsageError("--days must be positive");
+    } else if (a == "--towns") {
+      const double n = ParseNumber(a, next());
+      if (!(n >= 1.0 && n <= 100.0) || n != std::floor(n)) UsageError("--towns expects a whole number from 1 to 100");
+      o.towns = static_cast<int>(n);
+      o.townsGiven = true;
     } else if (a == "--dt" || a == "--compare-dt") {
       const float dt = static_cast<float>(ParseNumber(a, next()));
       // Longer frames would run more fixed steps than the frame allows and drop physics time.
@@ -129,6 +151,7 @@ Options ParseArgs(int argc, char** argv) {
     o.strategies = {sim::Strategy::Cheapest, sim::Strategy::IncomePerCost, sim::Strategy::Casual};
   }
   if (o.boosts.empty()) o.boosts = {0.0};
+  if (o.towns > 1 && !o.secondsGiven) o.seconds = 24 * 3600.0;
   if (o.jobs == 0) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return o;
 }
@@ -140,12 +163,15 @@ std::vector<sim::RunConfig> Configs(const Options& o) {
   for (const auto& balance : balances) {
     for (sim::Strategy s : o.strategies) {
       for (double boost : o.boosts) {
-        if (s == sim::Strategy::Casual && boost != o.boosts.front()) continue;  // it never holds
+        const bool visits = s == sim::Strategy::Casual || s == sim::Strategy::Visiting;
+        if (visits && boost != o.boosts.front()) continue;  // they never hold
         sim::RunConfig c;
         c.strategy = s;
-        c.boostShare = s == sim::Strategy::Casual ? 0.0 : boost;
+        c.boostShare = visits ? 0.0 : boost;
         c.seed = o.seed;
-        c.seconds = o.seconds;
+        c.seconds = s == sim::Strategy::Visiting ? o.days * 24 * 3600.0 : o.seconds;
+        // The visiting player founds every town it may unless told where to stop.
+        c.towns = s == sim::Strategy::Visiting && !o.townsGiven ? 100 : o.towns;
         c.dt = o.dt;
         c.lookEvery = o.lookEvery;
         c.assetDir = o.assets;
@@ -168,7 +194,12 @@ std::vector<sim::RunResult> RunAll(const std::vector<sim::RunConfig>& configs, i
   // one, or it alone keeps everyone waiting. Boost time costs more (faster units, more events).
   std::vector<std::size_t> order(configs.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  auto cost = [](const sim::RunConfig& c) { return c.seconds / c.dt * (1.0 + 0.4 * c.boostShare); };
+  auto cost = [](const sim::RunConfig& c) {
+    const double played = c.strategy == sim::Strategy::Visiting
+                              ? c.seconds / (24 * 3600.0) * static_cast<double>(c.schedule.times.size()) * c.schedule.length
+                              : c.seconds;
+    return played / c.dt * (1.0 + 0.4 * c.boostShare);
+  };
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return cost(configs[a]) > cost(configs[b]); });
   std::atomic<std::size_t> next{0}, finished{0};
@@ -211,6 +242,19 @@ std::vector<sim::RunResult> RunAll(const std::vector<sim::RunConfig>& configs, i
   for (std::thread& t : threads) t.join();
   if (!quiet && tty) std::fprintf(stderr, "\n");
   return results;
+}
+
+/// "4:00:00", or the lengths of the runs when they differ ("14 days, 4:00:00").
+std::string GamesLength(const std::vector<sim::RunResult>& runs) {
+  std::vector<std::string> lengths;
+  for (const sim::RunResult& r : runs) {
+    const double s = r.config.seconds;
+    std::string text = r.config.strategy == sim::Strategy::Visiting ? sim::Days(s) : sim::Clock(s);
+    if (std::find(lengths.begin(), lengths.end(), text) == lengths.end()) lengths.push_back(text);
+  }
+  std::string out;
+  for (const std::string& l : lengths) out += (out.empty() ? "" : ", ") + l;
+  return out;
 }
 
 void Write(const std::filesystem::path& file, const std::string& text) {
@@ -260,9 +304,20 @@ int main(int argc, char** argv) {
         return 3;
       }
     }
-    std::string md = "# Pacing report\n\n" + std::to_string(results.size()) + " games of " + sim::Clock(o.seconds) +
+    // The first-town report is the active players'; the visiting player's days have their own.
+    std::vector<sim::RunResult> active;
+    bool visiting = false, acrossTowns = false;
+    for (const sim::RunResult& r : results) {
+      if (r.config.strategy == sim::Strategy::Visiting) {
+        visiting = true;
+      } else {
+        active.push_back(r);
+        acrossTowns = acrossTowns || r.config.towns > 1;
+      }
+    }
+    std::string md = "# Pacing report\n\n" + std::to_string(results.size()) + " games of " + GamesLength(results) +
                      " in " + std::to_string(wall).substr(0, 5) + " s of wall time, " + std::to_string(o.jobs) +
-                     " at once.\n\n" + sim::MarkdownReport(results);
+                     " at once.\n\n" + (active.empty() ? "" : sim::MarkdownReport(active)) + sim::DaysReport(results);
     std::cout << md;
     if (!o.out.empty()) {
       std::filesystem::create_directories(o.out);
@@ -270,19 +325,28 @@ int main(int argc, char** argv) {
       nlohmann::json all = nlohmann::json::array();
       for (const sim::RunResult& r : results) all.push_back(sim::ToJson(r));
       Write(o.out / "report.json", all.dump());
-      Write(o.out / "money.svg", sim::MoneyPlot(results));
-      Write(o.out / "income.svg", sim::IncomePlot(results));
-      Write(o.out / "purchases.svg", sim::PurchasesPlot(results));
+      if (!active.empty()) {
+        Write(o.out / "money.svg", sim::MoneyPlot(active));
+        Write(o.out / "income.svg", sim::IncomePlot(active));
+        Write(o.out / "purchases.svg", sim::PurchasesPlot(active));
+      }
+      if (acrossTowns) Write(o.out / "town-times.svg", sim::TownTimesPlot(results));
+      if (visiting) {
+        Write(o.out / "days-money.svg", sim::DaysMoneyPlot(results));
+        Write(o.out / "visit-purchases.svg", sim::VisitPurchasesPlot(results));
+      }
     }
     bool missed = false;
-    for (const sim::RunResult& r : results) {
-      for (const sim::TargetResult& t : sim::CheckTargets(r)) {
+    auto report = [&](const sim::RunResult& r, const std::vector<sim::TargetResult>& targets) {
+      for (const sim::TargetResult& t : targets) {
         if (t.state == sim::TargetResult::State::Missed) {
           std::cerr << "town-sim: missed: " << sim::RunLabel(r) << ": " << t.name << " (" << t.detail << ")\n";
           missed = true;
         }
       }
-    }
+    };
+    for (const sim::RunResult& r : active) report(r, sim::CheckTargets(r));
+    for (const sim::RunResult& r : results) report(r, sim::CheckTownTargets(r));
     return missed ? 1 : 0;
   } catch (const engine::DataError& e) {
     std::cerr << "town-sim: " << e.what() << "\n";

@@ -109,7 +109,9 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   TOWN_FIELD(baseIncomeVan);
   TOWN_FIELD(awayCapHours);
   TOWN_FIELD(awayShare);
+  TOWN_FIELD(awayStarShare);
   TOWN_FIELD(townBonusPercent);
+  TOWN_FIELD(townStarPricePercent);
 #undef TOWN_FIELD
   // Prices and modifiers below or at zero would make purchases free or pay the player, and
   // incomes shrink or flip sign as levels rise.
@@ -146,6 +148,9 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
   if (!(s.awayShare >= 0.0 && s.awayShare <= 1.0)) {
     r.Fail("awayShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayShare));
   }
+  if (!(s.awayStarShare >= 0.0 && s.awayStarShare <= 1.0)) {
+    r.Fail("awayStarShare", "expected a share in [0, 1], found " + engine::FormatGeneral(s.awayStarShare));
+  }
   // The first town is the game as it always was; a later town never earns less than the one
   // before it, or founding would be a loss.
   if (s.townBonusPercent.empty()) r.Fail("townBonusPercent", "expected one entry per town, from the first");
@@ -157,6 +162,20 @@ Settings Settings::Parse(std::string_view text, const std::string& fileName) {
       r.Fail("townBonusPercent[" + std::to_string(i) + "]",
              "expected no less than the town's before it (" + std::to_string(s.townBonusPercent[i - 1]) + "), found " +
                  std::to_string(s.townBonusPercent[i]));
+    }
+  }
+  // The first town asks the table's prices; a later town never asks more than the one before it.
+  if (s.townStarPricePercent.empty()) r.Fail("townStarPricePercent", "expected one entry per town, from the first");
+  for (std::size_t i = 0; i < s.townStarPricePercent.size(); ++i) {
+    const std::int32_t p = s.townStarPricePercent[i];
+    const std::string field = "townStarPricePercent[" + std::to_string(i) + "]";
+    if (i == 0 && p != 100) {
+      r.Fail(field, "the first town asks the table's prices: expected 100, found " + std::to_string(p));
+    } else if (p < 1 || p > 100) {
+      r.Fail(field, "expected a percent in [1, 100], found " + std::to_string(p));
+    } else if (i > 0 && p > s.townStarPricePercent[i - 1]) {
+      r.Fail(field, "expected no more than the town's before it (" + std::to_string(s.townStarPricePercent[i - 1]) +
+                        "), found " + std::to_string(p));
     }
   }
   return s;
@@ -186,6 +205,14 @@ double Settings::TownBonusPercent(std::int32_t town) const {
   if (town <= size) return townBonusPercent[static_cast<std::size_t>(town - 1)];
   const double step = size > 1 ? last - townBonusPercent[townBonusPercent.size() - 2] : 0.0;
   return last + step * static_cast<double>(town - size);
+}
+
+std::int32_t Settings::TownStarPrice(std::int32_t level, std::int32_t town) const {
+  const std::int32_t price = CenterObjectPrice(level);
+  if (town <= 1 || townStarPricePercent.empty() || price <= 0) return price;
+  const std::size_t entry = std::min(static_cast<std::size_t>(town - 1), townStarPricePercent.size() - 1);
+  const double scaled = std::round(static_cast<double>(price) * townStarPricePercent[entry] / 100.0);
+  return static_cast<std::int32_t>(std::max(1.0, scaled));
 }
 
 double Settings::Mod(float i, std::int32_t level) {

@@ -50,9 +50,17 @@ class Settings {
   double awayCapHours = 0.0;
   /// The share of what the town earns left alone that the player collects on coming back (0..1).
   double awayShare = 0.0;
+  /// The share of the stars the town's spawner would have thrown in the time paid for that the
+  /// player collects with the money (0..1). The monument's stars otherwise come only while the
+  /// town is on screen; all of them would fill a monument in one night.
+  double awayStarShare = 0.0;
   /// The lasting bonus in percent on every income of town n (entry n - 1), which multiplies the
   /// monument's: the first town's is 0, and none is below the town's before it.
   std::vector<std::int32_t> townBonusPercent;
+  /// The monument's star prices in town n (entry n - 1), in percent of `centerObjectPrices`: the
+  /// first town's are 100, and none is above the town's before it. Stars come at the pace of
+  /// play, not of income, so a later town is quicker only if its monument asks for fewer.
+  std::vector<std::int32_t> townStarPricePercent;
 
   /// The monument's last level: its tables are read up to here.
   static constexpr std::int32_t kLastMonumentLevel = 8;
@@ -98,6 +106,10 @@ class Settings {
   /// on growing by the table's last step (the last entry less the one before) per town, so every
   /// town founded earns more than the one before it did whenever the table's end does.
   double TownBonusPercent(std::int32_t town) const;
+  /// The stars monument level `level` costs in town `town` (from 1): `CenterObjectPrice` times
+  /// the town's `townStarPricePercent` (past the table's end, its last entry), rounded, at least
+  /// 1 where the first town's price is positive; exactly `CenterObjectPrice` in the first town.
+  std::int32_t TownStarPrice(std::int32_t level, std::int32_t town) const;
 
  private:
   static constexpr UnitBalance kNoUnit{};

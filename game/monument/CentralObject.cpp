@@ -38,7 +38,8 @@ void CentralObject::SetPercent(engine::Scene& scene, std::int32_t percent) {
 }
 
 void CentralObject::UpdatePrice() {
-  GetScene().State<MonumentPrice>().stars = Settings::Of(GetScene()).CenterObjectPrice(_level);
+  GetScene().State<MonumentPrice>().stars =
+      Settings::Of(GetScene()).TownStarPrice(_level, GameContext::TownNumber(GetScene()));
 }
 
 void CentralObject::UpdatePercent() { SetPercent(GetScene(), _level < 1 ? 0 : GetPercent(_level - 1)); }

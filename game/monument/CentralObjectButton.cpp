@@ -48,7 +48,8 @@ void CentralObjectButton::Update() {
   if (MonumentLevel() > CentralObject::kLastLevel - 1) return;
   const GameManager* gm = GameManager::Instance(GetScene());
   const std::int32_t stars = gm != nullptr ? gm->Stars() : 0;
-  if (!_isActive && (stars >= Settings::Of(GetScene()).CenterObjectPrice(0) || MonumentLevel() >= 1)) {
+  const std::int32_t first = Settings::Of(GetScene()).TownStarPrice(0, GameContext::TownNumber(GetScene()));
+  if (!_isActive && (stars >= first || MonumentLevel() >= 1)) {
     _isActive = true;
     if (_rect != nullptr) {
       ShowRect(*_rect, nullptr);

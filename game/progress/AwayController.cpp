@@ -97,7 +97,7 @@ void AwayController::CameBack() {
     }
     double money = earned.money * balance.awayShare;
     if (!std::isfinite(money) || money < 0.0) money = 0.0;
-    double stars = std::floor(earned.stars * balance.awayShare);
+    double stars = std::floor(earned.stars * balance.awayStarShare);
     if (!std::isfinite(stars) || stars < 0.0) stars = 0.0;
     if (money > 0.0 || stars > 0.0) {
       _record.owed = std::min(_record.owed + money, LastSeen::kMostOwed);

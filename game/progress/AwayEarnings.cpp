@@ -14,6 +14,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneState.h"
 #include "engine/core/Transform.h"
 #include "engine/core/WorldObject.h"
 #include "engine/path/PathFollower.h"
@@ -39,11 +40,16 @@ namespace {
 /// The game's frame: every driver steps the town at 0.02 s, one physics step a frame.
 constexpr double kFrame = 0.02;
 /// The coarse walk along a lap takes every this many frame steps; a change of what the unit
-/// meets is then found to the frame between two coarse samples. Narrower than every gap and
-/// every shape the units meet (a lot's 0.1 gap is crossed while the next lot is met already).
-constexpr int kCoarse = 4;
+/// meets is then found to the step between two coarse samples. Fewer steps than the narrowest
+/// stretch over which a unit meets something: the postman's gate, 0.9 units of his walk (37 steps);
+/// the lots' 0.1 gaps are crossed while the next lot is met already (the taxi's down ray may
+/// skip the gap's two steps, which moves no drop by more than those).
+constexpr int kCoarse = 16;
 /// The taxi's chain keeps at most this many drop places (a town has a few per lot).
 constexpr std::size_t kMaxDropPlaces = 512;
+/// Spans past this (about three years) are taken as this long: far past any cap, and the
+/// counts stay exact in whole frames.
+constexpr double kLongestSpan = 1.0e8;
 
 std::int64_t Frames(double seconds) { return static_cast<std::int64_t>(std::llround(seconds / kFrame)); }
 
@@ -103,6 +109,7 @@ struct Lap {
     if (glm::length(glm::vec2(tangent.x, tangent.z)) >= 1e-6f) p.rotation = glm::quatLookAtLH(tangent, glm::vec3(0, 1, 0));
     return p;
   }
+  glm::vec3 PointAt(std::int64_t k) const { return spline->PointAt(Fraction(((k % steps) + steps) % steps)); }
   /// The step nearest the follower's position now.
   std::int64_t StepOf(double fraction) const {
     return (static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(steps))) % steps + steps) % steps;
@@ -353,6 +360,15 @@ struct OwnShape {
     const glm::vec3 c = p.position + p.rotation * (scale * sphere->center);
     return engine::WorldShape::Sphere(c, sphere->radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
   }
+  /// At step `k` of `lap`; a centre straight above the unit's origin needs no turn.
+  engine::WorldShape At(const Lap& lap, std::int64_t k) const {
+    if (sphere->center.x == 0.0f && sphere->center.z == 0.0f) {
+      Pose p;
+      p.position = lap.PointAt(k);
+      return At(p);
+    }
+    return At(lap.At(k));
+  }
 };
 
 OwnShape OwnShapeOf(const Unit& unit) {
@@ -374,10 +390,29 @@ std::uint64_t Overlapped(const std::vector<Target>& targets, const engine::World
 }
 
 /// The index of the nearest target the ray meets, or -1.
+/// Whether `ray` (unit direction) can meet the box `b` at all: the slab test.
+bool MeetsBounds(const engine::Ray& ray, const engine::Bounds& b) {
+  float near = 0.0f, far = std::numeric_limits<float>::infinity();
+  for (int axis = 0; axis < 3; ++axis) {
+    const float o = ray.origin[axis], d = ray.direction[axis];
+    if (std::fabs(d) < 1e-12f) {
+      if (o < b.min[axis] || o > b.max[axis]) return false;
+      continue;
+    }
+    float t0 = (b.min[axis] - o) / d, t1 = (b.max[axis] - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    near = std::max(near, t0);
+    far = std::min(far, t1);
+    if (near > far) return false;
+  }
+  return true;
+}
+
 int Nearest(const std::vector<Target>& targets, const engine::Ray& ray) {
   int best = -1;
   float bestDistance = std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!MeetsBounds(ray, targets[i].bounds)) continue;
     float distance = 0.0f;
     glm::vec3 normal(0.0f);
     if (!engine::Raycast(targets[i].shape, ray, distance, normal)) continue;
@@ -401,7 +436,7 @@ LapUnit LawnmowerLap(const Lawnmower& mower, const Lap& lap, const engine::Scene
   const OwnShape own = OwnShapeOf(mower);
   if (own.sphere == nullptr) return u;
   const std::vector<Target> lots = StaticTargets(scene, TaggedLot, nullptr);
-  WalkLap(lap, [&](std::int64_t k) { return Overlapped(lots, own.At(lap.At(k))); },
+  WalkLap(lap, [&](std::int64_t k) { return Overlapped(lots, own.At(lap, k)); },
           [&](std::int64_t k, std::uint64_t before, std::uint64_t after) {
             const std::uint64_t left = before & ~after;
             for (std::size_t i = 0; i < lots.size() && i < 64; ++i) {
@@ -431,7 +466,7 @@ LapUnit PostmanLap(const Postman& postman, const Lap& lap, const engine::Scene& 
   u.payDelay = Frames(clipSeconds);
   u.stopFrames = u.payDelay + 1;
   const std::vector<Target> boxes = StaticTargets(scene, Postbox, nullptr);
-  WalkLap(lap, [&](std::int64_t k) { return Overlapped(boxes, own.At(lap.At(k))); },
+  WalkLap(lap, [&](std::int64_t k) { return Overlapped(boxes, own.At(lap, k)); },
           [&](std::int64_t k, std::uint64_t before, std::uint64_t after) {
             const std::uint64_t entered = after & ~before;
             // Boxes met together: the first starts the stop, the others are met during it.
@@ -525,6 +560,7 @@ std::unique_ptr<TaxiModel> TaxiRides(const Taxi& taxi, const Lap& lap, const eng
   }
   m->contacts.assign(m->lots.size(), {});
   if (own.sphere != nullptr && riderCollider != nullptr) {
+    std::vector<engine::WorldShape> riders;
     for (std::size_t q = 0; q < m->lots.size(); ++q) {
       const Segment& lot = *m->lots[q];
       const glm::vec3 porch = lot.Porch() != nullptr ? lot.Porch()->LocalPosition() : glm::vec3(0.0f);
@@ -532,18 +568,34 @@ std::unique_ptr<TaxiModel> TaxiRides(const Taxi& taxi, const Lap& lap, const eng
       const glm::vec3 stand = t.TransformPoint(porch + glm::vec3(0.0f, 0.0f, Passenger::kWalkOut));
       const glm::vec3 scale = t.LossyScale() * Passenger::kStandScale;
       const float s = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-      const engine::WorldShape rider =
-          engine::WorldShape::Sphere(stand + glm::vec3(0.0f, riderCollider->center.y * s, 0.0f), riderCollider->radius * s);
-      std::int64_t first = -1, count = 0;
-      bool before = engine::Overlap(own.At(lap.At(lap.steps - 1)), rider);
-      for (std::int64_t k = 0; k < lap.steps; ++k) {
-        const bool met = engine::Overlap(own.At(lap.At(k)), rider);
-        if (met) ++count;
-        if (met && !before) first = k;
-        before = met;
+      riders.push_back(
+          engine::WorldShape::Sphere(stand + glm::vec3(0.0f, riderCollider->center.y * s, 0.0f), riderCollider->radius * s));
+    }
+    // One walk round the lap against every waiting place: where the taxi starts and stops
+    // meeting each.
+    auto met = [&](std::int64_t k) {
+      const engine::WorldShape at = own.At(lap, k);
+      std::uint64_t bits = 0;
+      for (std::size_t q = 0; q < riders.size() && q < 64; ++q) {
+        if (glm::length(at.center - riders[q].center) <= at.radius + riders[q].radius) bits |= std::uint64_t{1} << q;
       }
-      if (count > 0 && first < 0) first = 0;
-      m->contacts[q] = {first, count};
+      return bits;
+    };
+    const std::uint64_t atStart = met(0);
+    std::vector<std::int64_t> first(riders.size(), -1), end(riders.size(), -1);
+    WalkLap(lap, met, [&](std::int64_t k, std::uint64_t before, std::uint64_t after) {
+      for (std::size_t q = 0; q < riders.size() && q < 64; ++q) {
+        const bool was = (before >> q) & 1u, is = (after >> q) & 1u;
+        if (is && !was) first[q] = k;
+        if (was && !is) end[q] = k;
+      }
+    });
+    for (std::size_t q = 0; q < riders.size() && q < 64; ++q) {
+      if (first[q] >= 0 && end[q] >= 0) {
+        m->contacts[q] = {first[q], ((end[q] - first[q]) % lap.steps + lap.steps) % lap.steps};
+      } else if (((atStart >> q) & 1u) != 0) {
+        m->contacts[q] = {0, lap.steps};  // met all the way round
+      }
     }
   }
 
@@ -583,19 +635,23 @@ Model Build(const engine::Scene& scene) {
   return model;
 }
 
-/// The model of `scene`, built again when the town has changed since the last ask.
-const Model& ModelOf(const engine::Scene& scene) {
-  struct Kept {
-    const engine::Scene* scene = nullptr;
-    std::vector<double> signature;
-    Model model;
-  };
-  thread_local Kept kept;
+/// The model kept in the scene's own state, with what it was read from.
+struct KeptModel final : engine::SceneState {
+  std::vector<double> signature;
+  bool built = false;
+  Model model;
+};
+
+/// The model of `scene`, read again when the town has changed since the last ask. The model only
+/// reads the town; the scene keeps it (and drops it with the town), and the taxi's chain grows as
+/// new places are asked for.
+Model& ModelOf(const engine::Scene& scene) {
+  KeptModel& kept = const_cast<engine::Scene&>(scene).State<KeptModel>();
   std::vector<double> signature = Signature(scene);
-  if (kept.scene != &scene || kept.signature != signature) {
+  if (!kept.built || kept.signature != signature) {
     kept.model = Build(scene);
-    kept.scene = &scene;
     kept.signature = std::move(signature);
+    kept.built = true;
   }
   return kept.model;
 }
@@ -790,8 +846,11 @@ double Rides(TaxiModel& m, std::int64_t frames) {
 
 double UnattendedEarnings(const engine::Scene& scene, double seconds) {
   if (!(seconds > 0.0)) return 0.0;
-  // The model is read-only over the town; the taxi's chain grows as places are asked for.
-  Model& model = const_cast<Model&>(ModelOf(scene));
+  seconds = std::min(seconds, kLongestSpan);
+  Model& model = ModelOf(scene);
+  // Every ask from a new place of the taxi adds a place to its chain; a long game asking often
+  // starts the chain again rather than let it grow.
+  if (model.taxi != nullptr && model.taxi->places.size() >= kMaxDropPlaces) model = Build(scene);
   const std::int64_t frames = Frames(seconds);
   double total = 0.0;
   for (const LapUnit& u : model.laps) total += LapEarnings(u, frames);
@@ -801,6 +860,7 @@ double UnattendedEarnings(const engine::Scene& scene, double seconds) {
 
 double UnattendedStars(const engine::Scene& scene, double seconds) {
   if (!(seconds > 0.0)) return 0.0;
+  seconds = std::min(seconds, kLongestSpan);
   double stars = 0.0;
   for (const auto& o : scene.Objects()) {
     const StarsController* spawner = o->GetComponent<StarsController>();

@@ -38,11 +38,12 @@ game::AwayController::Earned Linear(const engine::Scene&, double seconds) { retu
 struct AwayTown {
   explicit AwayTown(engine::MemoryStore::Records records, double now, std::optional<double> share = std::nullopt)
       : clock(now), town(std::move(records)) {
-    if (share) {
-      auto balance = std::make_unique<game::Settings>(town.Balance());
-      balance->awayShare = *share;
-      game::Settings::Use(town.scene, std::move(balance));
-    }
+    // The loop's tests pay the stars at the money's share (the shipped balance pays a small
+    // share of the stars).
+    auto balance = std::make_unique<game::Settings>(town.Balance());
+    balance->awayShare = share.value_or(balance->awayShare);
+    balance->awayStarShare = share.value_or(1.0);
+    game::Settings::Use(town.scene, std::move(balance));
     town.driver.FollowClock(&clock);
     game::AwayController::UsePricing(town.scene, Linear);
     town.Begin();
@@ -303,7 +304,8 @@ TEST(Away, TheModelPricesTheTownAsItWasLoaded) {
   ASSERT_TRUE(owed.has_value()) << "a town with a lawnmower earns while away";
   const double share = town.Balance().awayShare;
   EXPECT_DOUBLE_EQ(owed->money, game::UnattendedEarnings(town.scene, 3 * kHour) * share);
-  EXPECT_EQ(owed->stars, static_cast<int>(std::floor(game::UnattendedStars(town.scene, 3 * kHour) * share)));
+  const double starShare = town.Balance().awayStarShare;
+  EXPECT_EQ(owed->stars, static_cast<int>(std::floor(game::UnattendedStars(town.scene, 3 * kHour) * starShare)));
   EXPECT_GT(owed->money, 0.0);
   EXPECT_TRUE(town.Object(kPanel).ActiveInHierarchy());
 }

@@ -41,6 +41,7 @@ inline std::unique_ptr<game::Settings> TestSettings() {
   s->baseIncomeVan = {5, 6, 7};
   s->awayCapHours = 8.0;
   s->awayShare = 1.0;
+  s->awayStarShare = 1.0;
   return s;
 }
 

@@ -125,6 +125,27 @@ TEST(Settings, TownBonusReadsItsTableAndGrowsByTheLastStepPastIt) {
   }
 }
 
+// Town n asks its percent of the table's stars (past the end, the last percent), never below one
+// star; the first town asks the table's own.
+TEST(Settings, TownStarPriceTakesTheTownsPercentOfTheMonumentsPrice) {
+  Settings s;
+  s.centerObjectPrices = {5, 12, 150, 0};
+  s.townStarPricePercent = {100, 80, 64};
+  struct Case {
+    std::int32_t level, town, stars;
+  } cases[] = {
+      {0, 1, 5},  {1, 1, 12}, {2, 1, 150}, {0, 0, 5},  // the first town, and no town read yet
+      {0, 2, 4},  {1, 2, 10}, {2, 2, 120},             // 80 %, rounded
+      {2, 3, 96}, {2, 9, 96},                          // the table's last entry from its end on
+      {3, 2, 0},                                       // the full monument's price stays none
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.TownStarPrice(c.level, c.town), c.stars) << "level " << c.level << " in town " << c.town;
+  }
+  s.townStarPricePercent = {100, 1};
+  EXPECT_EQ(s.TownStarPrice(0, 2), 1) << "a level is never free";
+}
+
 std::string ShippedAssetText() {
   std::ifstream in(std::filesystem::path(TOWN_ASSET_DIR) / "Data/Settings.json");
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -166,12 +187,22 @@ TEST(Settings, BadAssetNamesFileAndField) {
       {[](json& j) { j["awayCapHours"] = 9000; }, "field \"awayCapHours\": expected hours in (0, 8760]"},
       {[](json& j) { j["awayShare"] = -0.1; }, "field \"awayShare\": expected a share in [0, 1]"},
       {[](json& j) { j["awayShare"] = 1.5; }, "field \"awayShare\": expected a share in [0, 1]"},
+      {[](json& j) { j.erase("awayStarShare"); }, "field \"awayStarShare\": missing"},
+      {[](json& j) { j["awayStarShare"] = -0.1; }, "field \"awayStarShare\": expected a share in [0, 1]"},
+      {[](json& j) { j["awayStarShare"] = 1.5; }, "field \"awayStarShare\": expected a share in [0, 1]"},
       {[](json& j) { j.erase("townBonusPercent"); }, "field \"townBonusPercent\": missing"},
       {[](json& j) { j["townBonusPercent"] = json::array(); }, "field \"townBonusPercent\": expected one entry per town"},
       {[](json& j) { j["townBonusPercent"][0] = 5; }, "field \"townBonusPercent[0]\": the first town has no bonus"},
       {[](json& j) { j["townBonusPercent"] = json::array({0, 50, 40}); },
        "field \"townBonusPercent[2]\": expected no less than the town's before it (50), found 40"},
       {[](json& j) { j["townBonusPercent"][1] = 2.5; }, "field \"townBonusPercent[1]\": expected an integer"},
+      {[](json& j) { j.erase("townStarPricePercent"); }, "field \"townStarPricePercent\": missing"},
+      {[](json& j) { j["townStarPricePercent"] = json::array(); }, "field \"townStarPricePercent\": expected one entry per town"},
+      {[](json& j) { j["townStarPricePercent"][0] = 90; }, "field \"townStarPricePercent[0]\": the first town asks the table's prices"},
+      {[](json& j) { j["townStarPricePercent"] = json::array({100, 0}); },
+       "field \"townStarPricePercent[1]\": expected a percent in [1, 100], found 0"},
+      {[](json& j) { j["townStarPricePercent"] = json::array({100, 60, 70}); },
+       "field \"townStarPricePercent[2]\": expected no more than the town's before it (60), found 70"},
   };
   for (const Case& c : cases) {
     json doc = json::parse(ShippedAssetText());
