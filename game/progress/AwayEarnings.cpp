@@ -44,7 +44,10 @@ constexpr double kFrame = 0.02;
 /// stretch over which a unit meets something: the postman's gate, 0.9 units of his walk (37 steps);
 /// the lots' 0.1 gaps are crossed while the next lot is met already (the taxi's down ray may
 /// skip the gap's two steps, which moves no drop by more than those).
-constexpr int kCoarse = 16;
+constexpr int kCoarse = 24;
+/// Halvings of the step a change is found in (to 1/256 of a step); the taxi's walks, counted in
+/// whole steps, skip them.
+constexpr int kRefinements = 8;
 /// The taxi's chain keeps at most this many drop places (a town has a few per lot).
 constexpr std::size_t kMaxDropPlaces = 512;
 /// Spans past this (about three years) are taken as this long: far past any cap, and the
@@ -95,21 +98,27 @@ struct Pose {
 /// A unit's closed path cut into the steps its follower takes in one frame.
 struct Lap {
   const engine::CatmullRomSpline* spline = nullptr;
-  /// Frame steps in one lap (the path's length over the distance of one frame), whole.
+  /// Frame steps in one lap (the path's length over the distance of one frame), whole, and
+  /// exactly: the lap's walk is sampled at whole steps, its laps are counted at their true length.
   std::int64_t steps = 0;
+  double exactSteps = 0.0;
 
   bool Valid() const { return spline != nullptr && steps > 0; }
-  double Fraction(std::int64_t k) const { return static_cast<double>(k) / static_cast<double>(steps); }
-  Pose At(std::int64_t k) const {
+  /// The fraction of the path `k` steps from its start, wrapped into [0, 1).
+  double Fraction(double k) const {
+    const double f = k / static_cast<double>(steps);
+    return f - std::floor(f);
+  }
+  Pose At(double k) const {
     Pose p;
-    const double f = Fraction(((k % steps) + steps) % steps);
+    const double f = Fraction(k);
     p.position = spline->PointAt(f);
     const glm::vec3 tangent = spline->TangentAt(f);
     // As the follower turns its object: forward along the path, world up.
     if (glm::length(glm::vec2(tangent.x, tangent.z)) >= 1e-6f) p.rotation = glm::quatLookAtLH(tangent, glm::vec3(0, 1, 0));
     return p;
   }
-  glm::vec3 PointAt(std::int64_t k) const { return spline->PointAt(Fraction(((k % steps) + steps) % steps)); }
+  glm::vec3 PointAt(double k) const { return spline->PointAt(Fraction(k)); }
   /// The step nearest the follower's position now.
   std::int64_t StepOf(double fraction) const {
     return (static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(steps))) % steps + steps) % steps;
@@ -125,7 +134,8 @@ Lap LapOf(const Unit& unit, float speed) {
   lap.spline = &follower->path->Spline();
   // The follower moves `speed × dt / length` of the path a frame, in double.
   const double perFrame = static_cast<double>(speed) * static_cast<double>(static_cast<float>(kFrame)) / static_cast<double>(length);
-  lap.steps = std::max<std::int64_t>(1, std::llround(1.0 / perFrame));
+  lap.exactSteps = 1.0 / perFrame;
+  lap.steps = std::max<std::int64_t>(1, std::llround(lap.exactSteps));
   return lap;
 }
 
@@ -133,7 +143,7 @@ Lap LapOf(const Unit& unit, float speed) {
 /// coarsely, then to the frame. `state` answers a small value (a set of met colliders as bits,
 /// or the index of the one a ray meets).
 template <class State, class OnChange>
-void WalkLap(const Lap& lap, State state, OnChange onChange) {
+void WalkLap(const Lap& lap, State state, OnChange onChange, bool refine = true) {
   // The sample before the lap's first is its last one.
   std::int64_t prevK = -1;
   auto prev = state(prevK);
@@ -155,7 +165,17 @@ void WalkLap(const Lap& lap, State state, OnChange onChange) {
       }
     }
     const auto changed = state(hi);
-    onChange(hi, prev, changed);
+    // Where between the two steps the change lies: the follower stands anywhere between them.
+    double a = static_cast<double>(hi - 1), b = static_cast<double>(hi);
+    for (int i = 0; refine && i < kRefinements; ++i) {
+      const double mid = 0.5 * (a + b);
+      if (state(mid) == prev) {
+        a = mid;
+      } else {
+        b = mid;
+      }
+    }
+    onChange(b, prev, changed);
     prevK = hi;
     prev = changed;
   }
@@ -163,8 +183,13 @@ void WalkLap(const Lap& lap, State state, OnChange onChange) {
 
 /// One earning along a lap: the step (from the lap's start) at which the unit meets the lot.
 struct LapEarning {
-  std::int64_t step = 0;
+  double step = 0.0;
   const Segment* lot = nullptr;
+  /// The steps after `step` over which the unit goes on meeting it, and the decoration met (a
+  /// post box, a house): one still growing in (a lot bought or loaded a moment ago) is met again
+  /// as it grows by a unit standing in its reach.
+  double reach = 0.0;
+  const engine::Transform* grows = nullptr;
 };
 
 /// A unit paid once per lot it meets per lap.
@@ -361,7 +386,7 @@ struct OwnShape {
     return engine::WorldShape::Sphere(c, sphere->radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
   }
   /// At step `k` of `lap`; a centre straight above the unit's origin needs no turn.
-  engine::WorldShape At(const Lap& lap, std::int64_t k) const {
+  engine::WorldShape At(const Lap& lap, double k) const {
     if (sphere->center.x == 0.0f && sphere->center.z == 0.0f) {
       Pose p;
       p.position = lap.PointAt(k);
@@ -436,8 +461,8 @@ LapUnit LawnmowerLap(const Lawnmower& mower, const Lap& lap, const engine::Scene
   const OwnShape own = OwnShapeOf(mower);
   if (own.sphere == nullptr) return u;
   const std::vector<Target> lots = StaticTargets(scene, TaggedLot, nullptr);
-  WalkLap(lap, [&](std::int64_t k) { return Overlapped(lots, own.At(lap, k)); },
-          [&](std::int64_t k, std::uint64_t before, std::uint64_t after) {
+  WalkLap(lap, [&](double k) { return Overlapped(lots, own.At(lap, k)); },
+          [&](double k, std::uint64_t before, std::uint64_t after) {
             const std::uint64_t left = before & ~after;
             for (std::size_t i = 0; i < lots.size() && i < 64; ++i) {
               if ((left >> i) & 1u) u.earnings.push_back({k, lots[i].lot});
@@ -466,13 +491,21 @@ LapUnit PostmanLap(const Postman& postman, const Lap& lap, const engine::Scene& 
   u.payDelay = Frames(clipSeconds);
   u.stopFrames = u.payDelay + 1;
   const std::vector<Target> boxes = StaticTargets(scene, Postbox, nullptr);
-  WalkLap(lap, [&](std::int64_t k) { return Overlapped(boxes, own.At(lap, k)); },
-          [&](std::int64_t k, std::uint64_t before, std::uint64_t after) {
-            const std::uint64_t entered = after & ~before;
+  std::vector<int> open;  // per earning, the box still met, or -1
+  WalkLap(lap, [&](double k) { return Overlapped(boxes, own.At(lap, k)); },
+          [&](double k, std::uint64_t before, std::uint64_t after) {
+            const std::uint64_t entered = after & ~before, left = before & ~after;
+            for (std::size_t e = 0; e < u.earnings.size(); ++e) {
+              if (open[e] >= 0 && ((left >> open[e]) & 1u)) {
+                u.earnings[e].reach = k - u.earnings[e].step;
+                open[e] = -1;
+              }
+            }
             // Boxes met together: the first starts the stop, the others are met during it.
             for (std::size_t i = 0; i < boxes.size() && i < 64; ++i) {
               if ((entered >> i) & 1u) {
-                u.earnings.push_back({k, boxes[i].lot});
+                u.earnings.push_back({k, boxes[i].lot, 0.0, &boxes[i].object->GetTransform()});
+                open.push_back(static_cast<int>(i));
                 break;
               }
             }
@@ -486,13 +519,15 @@ LapUnit BikerLap(const Biker& biker, const Lap& lap, const engine::Scene& scene)
   const engine::LayerMask mask = biker.layer;
   const std::vector<Target> houses = StaticTargets(scene, OnMask, &mask);
   WalkLap(lap,
-          [&](std::int64_t k) {
+          [&](double k) {
             const Pose p = lap.At(k);
             return Nearest(houses, engine::Ray{p.position, p.rotation * glm::vec3(-1.0f, 0.0f, 0.0f)});
           },
-          [&](std::int64_t k, int, int after) {
+          [&](double k, int, int after) {
+            if (!u.earnings.empty() && u.earnings.back().reach == 0.0) u.earnings.back().reach = k - u.earnings.back().step;
             if (after >= 0 && houses[static_cast<std::size_t>(after)].lot != nullptr) {
-              u.earnings.push_back({k, houses[static_cast<std::size_t>(after)].lot});
+              const Target& house = houses[static_cast<std::size_t>(after)];
+              u.earnings.push_back({k, house.lot, 0.0, &house.object->GetTransform()});
             }
           });
   return u;
@@ -516,7 +551,7 @@ std::unique_ptr<TaxiModel> TaxiRides(const Taxi& taxi, const Lap& lap, const eng
     }
     return -1;
   };
-  auto under = [&](std::int64_t k) {
+  auto under = [&](double k) {
     const Pose p = lap.At(k);
     const glm::vec3 origin = p.position + glm::vec3(0.0f, Taxi::kRayHeight, 0.0f);
     const int hit = Nearest(ground, engine::Ray{origin, glm::vec3(0.0f, -1.0f, 0.0f)});
@@ -528,11 +563,12 @@ std::unique_ptr<TaxiModel> TaxiRides(const Taxi& taxi, const Lap& lap, const eng
   {
     int current = under(0);
     std::int64_t from = 0;
-    WalkLap(lap, under, [&](std::int64_t k, int, int after) {
+    WalkLap(lap, under, [&](double at, int, int after) {
+      const std::int64_t k = static_cast<std::int64_t>(std::ceil(at));
       for (std::int64_t j = from; j < k; ++j) m->lotUnder[static_cast<std::size_t>(j)] = current;
       from = k;
       current = after;
-    });
+    }, false);
     for (std::int64_t j = from; j < lap.steps; ++j) m->lotUnder[static_cast<std::size_t>(j)] = current;
   }
   m->toDrop.assign(n, 0);
@@ -573,7 +609,7 @@ std::unique_ptr<TaxiModel> TaxiRides(const Taxi& taxi, const Lap& lap, const eng
     }
     // One walk round the lap against every waiting place: where the taxi starts and stops
     // meeting each.
-    auto met = [&](std::int64_t k) {
+    auto met = [&](double k) {
       const engine::WorldShape at = own.At(lap, k);
       std::uint64_t bits = 0;
       for (std::size_t q = 0; q < riders.size() && q < 64; ++q) {
@@ -583,13 +619,14 @@ std::unique_ptr<TaxiModel> TaxiRides(const Taxi& taxi, const Lap& lap, const eng
     };
     const std::uint64_t atStart = met(0);
     std::vector<std::int64_t> first(riders.size(), -1), end(riders.size(), -1);
-    WalkLap(lap, met, [&](std::int64_t k, std::uint64_t before, std::uint64_t after) {
+    WalkLap(lap, met, [&](double at, std::uint64_t before, std::uint64_t after) {
+      const std::int64_t k = static_cast<std::int64_t>(std::ceil(at));
       for (std::size_t q = 0; q < riders.size() && q < 64; ++q) {
         const bool was = (before >> q) & 1u, is = (after >> q) & 1u;
         if (is && !was) first[q] = k;
         if (was && !is) end[q] = k;
       }
-    });
+    }, false);
     for (std::size_t q = 0; q < riders.size() && q < 64; ++q) {
       if (first[q] >= 0 && end[q] >= 0) {
         m->contacts[q] = {first[q], ((end[q] - first[q]) % lap.steps + lap.steps) % lap.steps};
@@ -660,32 +697,52 @@ Model& ModelOf(const engine::Scene& scene) {
 double LapEarnings(const LapUnit& u, std::int64_t frames) {
   if (u.earnings.empty() || u.unit->follower == nullptr) return 0.0;
   const std::int64_t n = u.lap.steps;
-  const std::int64_t now = u.lap.StepOf(u.unit->follower->Position());
-  const std::int64_t lapFrames = n + static_cast<std::int64_t>(u.earnings.size()) * u.stopFrames;
-  // A postman standing at a box now pays for it and walks on first (taken as the stop's start).
+  const double position = u.unit->follower->Position();
+  const double lapFrames = u.lap.exactSteps + static_cast<double>(static_cast<std::int64_t>(u.earnings.size()) * u.stopFrames);
+  // A postman standing at a box now pays for it when his clip's event comes, and walks on in
+  // the frame after.
   std::int64_t pending = 0;
   double total = 0.0;
   if (const auto* postman = dynamic_cast<const Postman*>(u.unit); postman != nullptr && postman->IsPuttingMail()) {
-    pending = u.stopFrames;
-    if (postman->ServedSegment() != nullptr && u.payDelay <= frames) {
+    pending = u.payDelay;
+    const engine::Animator* animator = postman->animator;
+    if (animator != nullptr && animator->CurrentState() == "PutMail") {
+      pending = std::max<std::int64_t>(0, u.payDelay - Frames(static_cast<double>(animator->StateTime())));
+    }
+    if (postman->ServedSegment() != nullptr && pending <= frames) {
       total += static_cast<double>(postman->LotIncome(postman->ServedSegment()->Level()));
     }
   }
+  // A decoration still growing in where the unit stands is met as it grows: paid at once (and
+  // for the postman, a stop first).
+  for (const LapEarning& e : u.earnings) {
+    if (e.grows == nullptr || pending != 0) continue;
+    double into = (position - u.lap.Fraction(e.step)) * static_cast<double>(n);
+    into -= std::floor(into / static_cast<double>(n)) * static_cast<double>(n);
+    if (into >= e.reach || e.grows->LocalScale().x >= 1.0f) continue;
+    if (1 + u.payDelay <= frames) total += static_cast<double>(u.unit->LotIncome(e.lot->Level()));
+    pending = u.stopFrames;
+    break;
+  }
   // Steps ahead of the unit to each earning, in (0, n], and the stops met before it.
-  thread_local std::vector<std::pair<std::int64_t, const Segment*>> ahead;
+  thread_local std::vector<std::pair<double, const Segment*>> ahead;
   ahead.clear();
   for (const LapEarning& e : u.earnings) {
-    std::int64_t d = ((e.step - now) % n + n) % n;
-    if (d == 0) d = n;
-    ahead.emplace_back(d, e.lot);
+    double ahead01 = u.lap.Fraction(e.step) - position;
+    ahead01 -= std::floor(ahead01);
+    if (ahead01 <= 0.0) ahead01 = 1.0;
+    ahead.emplace_back(ahead01 * u.lap.exactSteps, e.lot);
   }
   std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < ahead.size(); ++i) {
-    // Met in the physics step of the frame after the one that brought the unit there.
-    const std::int64_t first = pending + ahead[i].first + 1 + static_cast<std::int64_t>(i) * u.stopFrames + u.payDelay;
-    if (first > frames) continue;
-    const std::int64_t times = 1 + (frames - first) / lapFrames;
-    total += static_cast<double>(times) * static_cast<double>(u.unit->LotIncome(ahead[i].second->Level()));
+    // Met in the physics step of the frame after the one that brought the unit there: the
+    // first whole frame at or past the meeting, whichever lap, so laps are added before
+    // rounding (ceil(x) <= m holds exactly when x <= m, for whole m).
+    const double first = static_cast<double>(pending + 1 + static_cast<std::int64_t>(i) * u.stopFrames + u.payDelay) +
+                         ahead[i].first;
+    if (first > static_cast<double>(frames)) continue;
+    const double times = 1.0 + std::floor((static_cast<double>(frames) - first) / lapFrames);
+    total += times * static_cast<double>(u.unit->LotIncome(ahead[i].second->Level()));
   }
   return total;
 }

@@ -214,6 +214,27 @@ TEST(AwayEarnings, AgreeAfterTheTownChangesBetweenAsks) {
   });
 }
 
+/// Without the taxi nothing is left to chance: the lawnmower, the postman and the biker earn in
+/// the model to the coin what they earn in play, from the load (the lots' post boxes and houses
+/// growing in) and from a moment part-way through their laps.
+TEST(AwayEarnings, UnitsOnLapsEarnToTheCoin) {
+  std::vector<TownState> towns = Towns();
+  for (TownState& t : towns) t.units.resize(3);
+  for (const TownState& state : towns) {
+    for (const double warmUp : {0.0, 123.4}) {
+      Town town(state, 1);
+      town.driver.RunFor(warmUp);
+      const double tenMinutes = game::UnattendedEarnings(town.scene, 10 * kMinute);
+      const double hour = game::UnattendedEarnings(town.scene, kHour);
+      const double money0 = town.Money();
+      town.driver.RunFor(10 * kMinute);
+      EXPECT_NEAR(tenMinutes, town.Money() - money0, 1e-9 * tenMinutes) << state.name << " after " << warmUp << " s, 10 min";
+      town.driver.RunFor(kHour - 10 * kMinute);
+      EXPECT_NEAR(hour, town.Money() - money0, 1e-9 * hour) << state.name << " after " << warmUp << " s, 1 h";
+    }
+  }
+}
+
 /// No span, a negative one, one that is not a number: nothing. One past any clock (infinity, a
 /// clock set years ahead) pays as the longest span the model counts, never more, and in time.
 TEST(AwayEarnings, SpansOutsideAnyAbsence) {
