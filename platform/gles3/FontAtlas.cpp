@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
+#include <utility>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -103,6 +104,14 @@ bool FontAtlas::ReadFile(const std::filesystem::path& file, std::vector<std::uin
     return false;
   }
   return true;
+}
+
+FontAtlas FontAtlas::FromBaked(Font font, glm::ivec2 size, std::vector<std::uint8_t> pixels) {
+  FontAtlas a;
+  a._font = std::move(font);
+  a._size = size;
+  a._pixels = std::move(pixels);
+  return a;
 }
 
 bool FontAtlas::Bake(std::vector<std::uint8_t> ttf, bool bold, std::string& error) {

@@ -151,6 +151,16 @@
       window.townStartToFrameMs = ms;
       document.documentElement.dataset.firstFrame = String(window.townFirstFrameMs);
     },
+    whenAtlases() {
+      atlases.then((parts) => {
+        Module.FS.mkdirTree('/interface');
+        for (const p of parts) {
+          if (p.bytes) Module.FS.writeFile('/interface/' + p.part + '.atlas', p.bytes);
+          else console.warn('town: the ' + p.part + ' atlas was not baked: ' + p.error);
+        }
+        Module._town_atlases_ready();
+      });
+    },
     stopped() { document.documentElement.dataset.stopped = '1'; },
     reload() { location.reload(); },
     reloadWhenStored() {
@@ -258,7 +268,36 @@
     onAbort: (what) => showMessage('Tiny Town stopped: ' + what),
   };
 
+  // The game's module is compiled once, here, for the game and for two workers that bake the
+  // interface's atlases with it (the sprites, the font) while the page's thread loads and starts
+  // the town; the game waits for them before its first frame, and the page writes them into its
+  // file system under /interface. A part that fails stays missing (the game then says so and
+  // draws without it).
+  const atlasParts = ['sprites', 'font'];
+  let atlases = null;
+  function compileWasm() {
+    const bytes = () => fetch('town.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+    if (!WebAssembly.compileStreaming) return bytes();
+    return WebAssembly.compileStreaming(fetch('town.wasm')).catch(bytes);
+  }
+  function bakeAtlases(wasm) {
+    atlases = Promise.all(atlasParts.map((part) => wasm.then((module) => new Promise((resolve) => {
+      let worker;
+      try { worker = new Worker('atlas-worker.js'); } catch (e) { resolve({ part, error: String(e) }); return; }
+      worker.onmessage = (event) => { resolve(event.data); worker.terminate(); };
+      worker.onerror = (event) => { resolve({ part, error: event.message || 'the worker failed' }); worker.terminate(); };
+      worker.postMessage({ part, wasm: module });
+    }), (e) => ({ part, error: String(e) }))));
+  }
+
   function start(inputText) {
+    const wasm = compileWasm();
+    bakeAtlases(wasm);
+    Module.instantiateWasm = (imports, receive) => {
+      wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((e) => showMessage('The game could not be loaded (' + e + '). Check the connection and reload.'));
+      return {};
+    };
     if (inputText !== null) Module.preRun.push(() => Module.FS.writeFile('/input.txt', inputText));
     const script = document.createElement('script');
     script.src = 'town.js';
