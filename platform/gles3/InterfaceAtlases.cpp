@@ -42,17 +42,7 @@ class Writer {
     U32(static_cast<std::uint32_t>(s.size()));
     bytes.insert(bytes.end(), s.begin(), s.end());
   }
-  /// Rows of `channels`-byte pixels, each byte as its difference from the same channel of the
-  /// pixel to its left.
-  void Pixels(const std::vector<std::uint8_t>& p, glm::ivec2 size, int channels) {
-    const std::size_t row = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(channels);
-    for (std::size_t start = 0; start < p.size(); start += row) {
-      for (std::size_t i = 0; i < row; ++i) {
-        const std::uint8_t left = i >= static_cast<std::size_t>(channels) ? p[start + i - static_cast<std::size_t>(channels)] : 0;
-        bytes.push_back(static_cast<std::uint8_t>(p[start + i] - left));
-      }
-    }
-  }
+  void Pixels(const std::vector<std::uint8_t>& p) { bytes.insert(bytes.end(), p.begin(), p.end()); }
 };
 
 class Reader {
@@ -100,16 +90,10 @@ class Reader {
     return ok ? s : glm::ivec2(1);
   }
   std::vector<std::uint8_t> Pixels(glm::ivec2 size, int channels) {
-    const std::size_t row = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(channels);
-    const std::size_t n = row * static_cast<std::size_t>(size.y);
+    const std::size_t n = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * static_cast<std::size_t>(channels);
     if (!Have(n)) return {};
     std::vector<std::uint8_t> p(_b.begin() + static_cast<std::ptrdiff_t>(_at), _b.begin() + static_cast<std::ptrdiff_t>(_at + n));
     _at += n;
-    for (std::size_t start = 0; start < n; start += row) {
-      for (std::size_t i = static_cast<std::size_t>(channels); i < row; ++i) {
-        p[start + i] = static_cast<std::uint8_t>(p[start + i] + p[start + i - static_cast<std::size_t>(channels)]);
-      }
-    }
     return p;
   }
   /// A count of records of at least `recordBytes` each that the bytes left can hold.
@@ -168,7 +152,7 @@ std::vector<std::uint8_t> WriteInterfaceAtlases(const InterfaceAtlases& atlases)
     w.Text(name);
     WriteFrame(w, *s.Find(name));
   }
-  w.Pixels(s.Rgba(), s.Size(), 4);
+  w.Pixels(s.Rgba());
 
   w.U32(atlases.font ? 1 : 0);
   if (!atlases.font) {
@@ -204,7 +188,7 @@ std::vector<std::uint8_t> WriteInterfaceAtlases(const InterfaceAtlases& atlases)
     w.U32(static_cast<std::uint32_t>(Font::PairRight(key)));
     w.F32(adjust);
   }
-  w.Pixels(a.Pixels(), a.Size(), 1);
+  w.Pixels(a.Pixels());
   return std::move(w.bytes);
 }
 

@@ -28,9 +28,8 @@ InterfaceAtlases PaintInterfaceSprites();
 InterfaceAtlases BakeInterfaceFont();
 
 /// The baked-atlas file: both atlases with every frame, glyph and kerning pair, values to the
-/// bit, so what is read back draws exactly what was baked. Each row of pixels is stored as its
-/// differences from the pixel to its left, which a general-purpose compressor (the site's
-/// brotli) packs far better than the pixels themselves.
+/// bit, so what is read back draws exactly what was baked (the pixels as they are: the file
+/// goes from a worker to the game in memory, never over the network).
 std::vector<std::uint8_t> WriteInterfaceAtlases(const InterfaceAtlases& atlases);
 /// Reads a file `WriteInterfaceAtlases` wrote; false with the reason when the bytes are not one
 /// (another version, cut short, sizes that do not add up).

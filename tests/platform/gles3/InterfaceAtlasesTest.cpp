@@ -17,8 +17,8 @@ using platform::gles3::WriteInterfaceAtlases;
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-/// Two sliced sprites with soft edges (every byte value appears somewhere) and a font whose
-/// field is a ramp, so a row's differences wrap around.
+/// Two sprites with soft edges, one sliced, and a font whose field runs through every byte
+/// value.
 InterfaceAtlases Sample() {
   InterfaceAtlases a;
   platform::gles3::SpriteRecipe box{"box", {40, 24}, {6, 6, 6, 6}, 2.0f, [](platform::gles3::Raster& r) {
