@@ -42,8 +42,8 @@ namespace {
 
 EM_JS(void, town_page_first_frame, (double ms), { TownPage.firstFrame(ms); });
 EM_JS(void, town_page_stopped, (), { TownPage.stopped(); });
-// The page calls town_atlases_ready once its workers' atlases are in /interface (at once when
-// they came first).
+// The page calls town_atlases_ready once the interface's atlases are in /interface: what its
+// workers baked, or what it baked itself for a worker that failed or is late.
 EM_JS(void, town_page_when_atlases, (), { TownPage.whenAtlases(); });
 EM_JS(void, town_page_store_healed, (const char* text), { TownPage.storeHealed(UTF8ToString(text)); });
 
