@@ -29,7 +29,10 @@ add_custom_command(
 add_custom_target(town_web_font DEPENDS "${TOWN_FONT_SUBSET}")
 
 file(GLOB_RECURSE TOWN_ASSET_FILES CONFIGURE_DEPENDS "${TOWN_ASSET_DIR}/*")
-add_executable(town-web apps/town-web/main.cpp)
+add_executable(town-web apps/town-web/main.cpp apps/town-web/AtlasWorker.cpp)
+# The game's module reads the interface's atlases from /interface, where the page puts what its
+# workers baked with this same module (apps/town-web/AtlasWorker.cpp, page/atlas-worker.js).
+target_compile_definitions(platform_gles3 PRIVATE TOWN_BAKED_ATLASES="/interface")
 add_dependencies(town-web town_web_font)
 set_target_properties(town-web PROPERTIES OUTPUT_NAME town RUNTIME_OUTPUT_DIRECTORY "${TOWN_SITE_DIR}" SUFFIX ".js")
 target_link_libraries(town-web PRIVATE app_common platform_web platform_gles3)
@@ -39,12 +42,22 @@ target_link_options(town-web PRIVATE
   "SHELL:--preload-file ${TOWN_DATA_DIR}/fonts@/usr/share/fonts"
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=33554432
-  -sENVIRONMENT=web
+  -sENVIRONMENT=web,worker
   -sEXIT_RUNTIME=0
+  -sMALLOC=emmalloc
+  -sSUPPORT_LONGJMP=0
   -sFILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32,HEAPU8
-  -sINCOMING_MODULE_JS_API=canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32,HEAPU8,HEAP32
+  -sINCOMING_MODULE_JS_API=noInitialRun,instantiateWasm,canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
+
+# Emscripten's own wasm-opt pass runs once; run to a fixed point it finds about 2 % more to
+# drop (raw; brotli packs the difference far less).
+find_program(TOWN_WASM_OPT wasm-opt REQUIRED)
+add_custom_command(TARGET town-web POST_BUILD
+  COMMAND ${TOWN_WASM_OPT} -Oz --converge --mvp-features --zero-filled-memory "${TOWN_SITE_DIR}/town.wasm"
+          -o "${TOWN_SITE_DIR}/town.wasm"
+  COMMENT "Shrinking town.wasm")
 
 # The page and its worker, copied beside the build's output.
 file(GLOB TOWN_PAGE_FILES CONFIGURE_DEPENDS apps/town-web/page/*)

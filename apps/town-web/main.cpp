@@ -44,6 +44,9 @@ namespace {
 
 EM_JS(void, town_page_first_frame, (double ms), { TownPage.firstFrame(ms); });
 EM_JS(void, town_page_stopped, (), { TownPage.stopped(); });
+// The page calls town_atlases_ready once the interface's atlases are in /interface: what its
+// workers baked, or what it baked itself for a worker that failed or is late.
+EM_JS(void, town_page_when_atlases, (), { TownPage.whenAtlases(); });
 EM_JS(void, town_page_store_healed, (const char* text), { TownPage.storeHealed(UTF8ToString(text)); });
 
 struct Options {
@@ -203,13 +206,18 @@ bool StartGame(Game& g, int argc, char** argv, double startMs) {
     game->session->Shutdown();
     town_page_stopped();
   };
-  loop.Run();
+  // The town is loaded; its frames start once the interface's atlases are baked.
+  town_page_when_atlases();
   return true;
 }
 
 }  // namespace
 
 extern "C" {
+/// The atlases the page's workers baked are in /interface: the frames start.
+EMSCRIPTEN_KEEPALIVE void town_atlases_ready() {
+  if (gGame != nullptr && gGame->loop) gGame->loop->Run();
+}
 /// For tests: the layout of the interface and the units on screen, as `town --print-layout`.
 EMSCRIPTEN_KEEPALIVE const char* town_layout() {
   static std::string text;

@@ -36,6 +36,12 @@ class Font {
   /// Added to the advance of `left` when `right` follows, in line units.
   float Kerning(char32_t left, char32_t right) const;
 
+  /// Every glyph and every kerning pair, by character (for writing a baked font down).
+  const std::unordered_map<char32_t, Glyph>& Glyphs() const { return _glyphs; }
+  const std::unordered_map<std::uint64_t, float>& KerningPairs() const { return _kerning; }
+  static char32_t PairLeft(std::uint64_t key) { return static_cast<char32_t>(key >> 32); }
+  static char32_t PairRight(std::uint64_t key) { return static_cast<char32_t>(key & 0xFFFFFFFFu); }
+
   /// From the top of a line down to its baseline, in line units.
   float Ascent() const { return _ascent; }
   void SetAscent(float ascent) { _ascent = ascent; }

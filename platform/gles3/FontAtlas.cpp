@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
+#include <utility>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -97,12 +98,29 @@ bool FontAtlas::ReadFile(const std::filesystem::path& file, std::vector<std::uin
     error = "cannot read " + file.string();
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the whole file (the browser's atlas files are megabytes; a character at a time
+  // takes tens of milliseconds there).
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    error = "cannot read " + file.string();
+    return false;
+  }
   if (bytes.empty()) {
     error = file.string() + " is empty";
     return false;
   }
   return true;
+}
+
+FontAtlas FontAtlas::FromBaked(Font font, glm::ivec2 size, std::vector<std::uint8_t> pixels) {
+  FontAtlas a;
+  a._font = std::move(font);
+  a._size = size;
+  a._pixels = std::move(pixels);
+  return a;
 }
 
 bool FontAtlas::Bake(std::vector<std::uint8_t> ttf, bool bold, std::string& error) {

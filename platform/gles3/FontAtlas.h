@@ -37,6 +37,10 @@ class FontAtlas {
   /// reason when the bytes are not a font.
   bool Bake(std::vector<std::uint8_t> ttf, bool bold, std::string& error);
 
+  /// A font baked before (read back from a baked file): its metrics and its field, rows
+  /// bottom-up, one byte per pixel.
+  static FontAtlas FromBaked(Font font, glm::ivec2 size, std::vector<std::uint8_t> pixels);
+
   const Font& GetFont() const { return _font; }
   glm::ivec2 Size() const { return _size; }
   /// One byte per pixel, rows bottom-up (the first row is texture coordinate t = 0).

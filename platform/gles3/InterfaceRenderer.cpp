@@ -18,12 +18,11 @@
 #include "platform/gles3/FontAtlas.h"
 #include "platform/gles3/Gl.h"
 #include "platform/gles3/GlProgram.h"
+#include "platform/gles3/InterfaceAtlases.h"
 #include "platform/gles3/InterfaceBuilder.h"
 #include "platform/gles3/InterfaceMesh.h"
 #include "platform/gles3/MipChain.h"
 #include "platform/gles3/ParallelFor.h"
-#include "platform/gles3/SpriteArt.h"
-#include "platform/gles3/SpriteAtlas.h"
 
 namespace platform::gles3 {
 
@@ -94,34 +93,53 @@ auto Start(Fn&& fn, Args&&... args) {
 constexpr int kSpriteMipLevels = 2;
 constexpr int kFontMipLevels = 3;
 
-/// What the workers make: both atlases with their mip levels, or the reason text is missing.
+/// What the worker makes: both atlases with their mip levels.
 struct Baked {
-  SpriteAtlas sprites;
+  InterfaceAtlases atlases;
   std::vector<MipLevel> spriteMips;
-  std::optional<FontAtlas> font;
   std::vector<MipLevel> fontMips;
-  std::string fontProblem;
 };
 
-/// Paints the sprites while another worker bakes the font.
-Baked Bake(std::vector<std::uint8_t> ttf, bool bold, std::string fontProblem) {
-  Baked b;
-  b.fontProblem = std::move(fontProblem);
-  auto bakeFont = [&b, bold](std::vector<std::uint8_t> bytes) {
-    if (bytes.empty()) return;
-    FontAtlas font;
-    std::string error;
-    if (!font.Bake(std::move(bytes), bold, error)) {
-      b.fontProblem = error;
-      return;
-    }
-    b.fontMips = MakeMipChain(font.Pixels(), font.Size(), 1, kFontMipLevels);
-    b.font = std::move(font);
+#ifdef TOWN_BAKED_ATLASES
+/// The atlases baked before the game started, by the browser page's workers: the sprites and
+/// the font, each in a file of its own under `TOWN_BAKED_ATLASES`.
+InterfaceAtlases ReadBaked() {
+  InterfaceAtlases a;
+  auto read = [](const char* name, InterfaceAtlases& into, std::string& error) {
+    const std::string file = std::string(TOWN_BAKED_ATLASES) + "/" + name;
+    std::vector<std::uint8_t> bytes;
+    if (FontAtlas::ReadFile(file, bytes, error) && ReadInterfaceAtlases(bytes, into, error)) return true;
+    error = file + ": " + error;
+    return false;
   };
-  std::future<void> font = Start(bakeFont, std::move(ttf));
-  b.sprites = SpriteAtlas::Build(TownSprites());
-  b.spriteMips = MakeMipChain(b.sprites.Rgba(), b.sprites.Size(), 4, kSpriteMipLevels);
-  font.get();
+  InterfaceAtlases sprites;
+  std::string error;
+  if (read("sprites.atlas", sprites, error)) {
+    a.sprites = std::move(sprites.sprites);
+  } else {
+    std::fprintf(stderr, "town: the interface's sprites are missing: %s\n", error.c_str());
+  }
+  InterfaceAtlases font;
+  if (read("font.atlas", font, a.fontProblem)) {
+    a.font = std::move(font.font);
+    a.fontProblem = std::move(font.fontProblem);
+  }
+  return a;
+}
+#endif
+
+Baked Make() {
+  Baked b;
+#ifdef TOWN_BAKED_ATLASES
+  b.atlases = ReadBaked();
+#else
+  b.atlases = BakeInterfaceAtlases();
+#endif
+  b.spriteMips = MakeMipChain(b.atlases.sprites.Rgba(), b.atlases.sprites.Size(), 4, kSpriteMipLevels);
+  if (b.atlases.font) {
+    const FontAtlas& font = *b.atlases.font;
+    b.fontMips = MakeMipChain(font.Pixels(), font.Size(), 1, kFontMipLevels);
+  }
   return b;
 }
 
@@ -257,20 +275,9 @@ bool InterfaceRenderer::Init() {
   gpu->canvases.Make();
   gpu->world.Make();
 
-  // The font file is read now; painting and baking run on workers until the first frame.
-  std::vector<std::uint8_t> ttf;
-  std::string fontProblem;
-  bool bold = false;
-  std::vector<std::string> searched;
-  if (const auto file = FontAtlas::FindDefaultFont(&searched)) {
-    bold = file->filename().string().find("Bold") != std::string::npos;
-    if (!FontAtlas::ReadFile(*file, ttf, fontProblem)) ttf.clear();
-  } else {
-    fontProblem = "no DejaVu Sans font in";
-    for (const std::string& s : searched) fontProblem += " " + s;
-    fontProblem += " (the package fonts-dejavu-core has it)";
-  }
-  gpu->pending = Start(Bake, std::move(ttf), bold, std::move(fontProblem));
+  // The atlases are painted and baked (or read, where the browser page's workers baked them)
+  // on a worker until the first frame.
+  gpu->pending = Start(Make);
   _gpu = std::move(gpu);
   return true;
 }
@@ -281,11 +288,11 @@ bool InterfaceRenderer::Ready() {
   if (g.builder) return true;
   if (!g.pending.valid()) return false;
   g.baked = g.pending.get();
-  const SpriteAtlas& sprites = g.baked->sprites;
+  const SpriteAtlas& sprites = g.baked->atlases.sprites;
   g.spriteTexture = MakeTexture(GL_RGBA8, GL_RGBA, sprites.Size(), sprites.Rgba().data(), g.baked->spriteMips);
   const Font* font = nullptr;
-  if (g.baked->font) {
-    const FontAtlas& atlas = *g.baked->font;
+  if (g.baked->atlases.font) {
+    const FontAtlas& atlas = *g.baked->atlases.font;
     g.fontTexture = MakeTexture(GL_R8, GL_RED, atlas.Size(), atlas.Pixels().data(), g.baked->fontMips);
     font = &atlas.GetFont();
     glUseProgram(g.program.Id());
@@ -296,7 +303,7 @@ bool InterfaceRenderer::Ready() {
   } else {
     const std::uint8_t empty = 0;
     g.fontTexture = MakeTexture(GL_R8, GL_RED, {1, 1}, &empty, {});
-    std::fprintf(stderr, "town: text is not drawn: %s\n", g.baked->fontProblem.c_str());
+    std::fprintf(stderr, "town: text is not drawn: %s\n", g.baked->atlases.fontProblem.c_str());
   }
   g.builder.emplace(sprites, font);
   return true;

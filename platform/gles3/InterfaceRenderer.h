@@ -23,12 +23,14 @@ namespace platform::gles3 {
 /// 3D renderer sets all it relies on at the start of each of its passes.
 ///
 /// Two textures serve everything: one RGBA atlas of every sprite (painted procedurally) and
-/// one signed distance field atlas of the font, both bound at once, so the canvases are one
+/// one signed distance field atlas of the font (`InterfaceAtlases`), both bound at once, so the canvases are one
 /// draw call and the world labels another. World labels are drawn over the 3D frame without a
 /// depth test, so a countdown stays readable behind a roof.
 ///
 /// The atlases are painted and baked on worker threads from `Init` on; the first frame that
-/// draws the interface waits for them. Each pass's buffers are uploaded again only in a frame
+/// draws the interface waits for them. A build compiled with `TOWN_BAKED_ATLASES` (the browser
+/// build, which has no threads of its own) reads them instead from that folder, where the page
+/// put what its workers baked while the game loaded (apps/town-web/AtlasWorker.cpp). Each pass's buffers are uploaded again only in a frame
 /// whose triangles differ from those they hold.
 class InterfaceRenderer {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include <glm/common.hpp>
 
@@ -87,6 +88,16 @@ SpriteAtlas SpriteAtlas::Build(const std::vector<SpriteRecipe>& recipes, int wid
     f.pixelsPerUnit = recipes[k].pixelsPerUnit > 0.0f ? recipes[k].pixelsPerUnit : 1.0f;
     atlas._frames[recipes[k].name] = f;
   }
+  return atlas;
+}
+
+SpriteAtlas SpriteAtlas::FromBaked(glm::ivec2 size, std::vector<std::uint8_t> rgba,
+                                   std::unordered_map<std::string, SpriteFrame> frames, SpriteFrame white) {
+  SpriteAtlas atlas;
+  atlas._size = size;
+  atlas._rgba = std::move(rgba);
+  atlas._frames = std::move(frames);
+  atlas._white = white;
   return atlas;
 }
 

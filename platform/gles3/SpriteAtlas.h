@@ -54,6 +54,14 @@ class SpriteAtlas {
   /// Paints every recipe (in parallel) and packs them into rows of an atlas `width` wide.
   static SpriteAtlas Build(const std::vector<SpriteRecipe>& recipes, int width = 1024);
 
+  /// An atlas built before (read back from a baked file): its size, pixels (premultiplied
+  /// RGBA8, rows bottom-up), named frames and white patch.
+  static SpriteAtlas FromBaked(glm::ivec2 size, std::vector<std::uint8_t> rgba,
+                               std::unordered_map<std::string, SpriteFrame> frames, SpriteFrame white);
+
+  /// Every named frame (for writing the atlas down).
+  const std::unordered_map<std::string, SpriteFrame>& Frames() const { return _frames; }
+
   /// The named sprite, or null.
   const SpriteFrame* Find(std::string_view name) const;
   /// A patch of opaque white.
@@ -68,7 +76,7 @@ class SpriteAtlas {
 
  private:
   glm::ivec2 _size{1, 1};
-  std::vector<std::uint8_t> _rgba;
+  std::vector<std::uint8_t> _rgba = std::vector<std::uint8_t>(4, 0);
   std::unordered_map<std::string, SpriteFrame> _frames;
   SpriteFrame _white;
 };

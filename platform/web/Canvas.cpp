@@ -26,11 +26,14 @@ std::unique_ptr<Canvas> Canvas::Create(const CanvasOptions& options) {
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_FALSE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  // The canvas gets its drawable size first, so the context's buffers are made once at that size
+  // (a context made at the default 300x150 and resized makes them again: tens of milliseconds
+  // of a phone's start).
+  std::unique_ptr<Canvas> canvas(new Canvas(options));
+  canvas->Refresh();
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kSelector, &attributes);
   if (context <= 0) return nullptr;
   emscripten_webgl_make_context_current(context);
-  std::unique_ptr<Canvas> canvas(new Canvas(options));
-  canvas->Refresh();
   return canvas;
 }
 

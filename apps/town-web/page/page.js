@@ -267,6 +267,25 @@
       window.townStartToFrameMs = ms;
       document.documentElement.dataset.firstFrame = String(window.townFirstFrameMs);
     },
+    whenAtlases() {
+      let started = false;
+      const go = () => {
+        if (started) return;
+        started = true;
+        clearTimeout(late);
+        Module.FS.mkdirTree('/interface');
+        for (const part of atlasParts) {
+          if (atlasWorkers[part]) atlasWorkers[part].terminate();
+          if (!atlasFiles[part]) bakeHere(part);
+          if (atlasFiles[part]) Module.FS.writeFile('/interface/' + part + '.atlas', atlasFiles[part]);
+          delete atlasFiles[part];
+        }
+        Module._town_atlases_ready();
+      };
+      const late = setTimeout(go, ATLAS_WAIT_MS);
+      atlasArrived = () => { if (Object.keys(atlasWorkers).length === 0) go(); };
+      atlasArrived();
+    },
     stopped() { document.documentElement.dataset.stopped = '1'; },
     reload() { location.reload(); },
     reloadWhenStored() {
@@ -393,7 +412,60 @@
     onAbort: (what) => showMessage('Tiny Town stopped: ' + what),
   };
 
+  // The game's module is compiled once, here, for the game and for two workers that bake the
+  // interface's atlases with it (the sprites, the font) while the page's thread loads and starts
+  // the town. Once the town is ready the game waits for them; a part whose worker failed, or has
+  // sent nothing within ATLAS_WAIT_MS of that, is baked on the page's thread by the game's module
+  // itself. The files go into the game's file system under /interface before its first frame.
+  const ATLAS_WAIT_MS = 2000;
+  const atlasParts = ['sprites', 'font'];
+  const atlasWorkers = {};
+  const atlasFiles = {};
+  let atlasArrived = () => {};
+  function compileWasm() {
+    const bytes = () => fetch('town.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+    if (!WebAssembly.compileStreaming) return bytes();
+    return WebAssembly.compileStreaming(fetch('town.wasm')).catch(bytes);
+  }
+  function bakeAtlases(wasm) {
+    wasm.then((module) => {
+      for (const part of atlasParts) {
+        try {
+          const worker = new Worker('atlas-worker.js');
+          const done = (bytes) => {
+            worker.terminate();
+            delete atlasWorkers[part];
+            if (bytes) atlasFiles[part] = bytes;
+            atlasArrived();
+          };
+          worker.onmessage = (event) => done(event.data.bytes);
+          worker.onerror = () => done(null);
+          worker.postMessage({ part, wasm: module });
+          atlasWorkers[part] = worker;
+        } catch (e) {
+          // No workers here: the page's thread bakes both.
+        }
+      }
+    }, () => {});
+  }
+  function bakeHere(part) {
+    const sizeAt = Module._malloc(4);
+    const at = Module._town_bake_atlas(atlasParts.indexOf(part), sizeAt);
+    if (at) {
+      atlasFiles[part] = Module.HEAPU8.slice(at, at + Module.HEAP32[sizeAt >> 2]);
+      Module._free(at);
+    }
+    Module._free(sizeAt);
+  }
+
   function start(inputText) {
+    const wasm = compileWasm();
+    bakeAtlases(wasm);
+    Module.instantiateWasm = (imports, receive) => {
+      wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((e) => showMessage('The game could not be loaded (' + e + '). Check the connection and reload.'));
+      return {};
+    };
     if (inputText !== null) Module.preRun.push(() => Module.FS.writeFile('/input.txt', inputText));
     const script = document.createElement('script');
     script.src = 'town.js';

@@ -1,7 +1,8 @@
 // Keeps the game's files so it starts offline. The version changes with every build (scripts/web
 // writes it), so a new build installs beside the old one and takes over at the next start.
 const VERSION = '@VERSION@';
-const FILES = ['./', 'index.html', 'page.js', 'town.js', 'town.wasm', 'town.data', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const FILES = ['./', 'index.html', 'page.js', 'town.js', 'town.wasm', 'town.data', 'atlas-worker.js',
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(VERSION).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
