@@ -61,6 +61,48 @@ struct Renderer::Gpu {
     glDeleteBuffers(5, buffers);
     glDeleteFramebuffers(2, shadowFramebuffers);
     glDeleteTextures(2, shadowMaps);
+    for (const std::vector<GLuint>& v : batchVaos) {
+      if (!v.empty()) glDeleteVertexArrays(static_cast<GLsizei>(v.size()), v.data());
+    }
+  }
+
+  /// One vertex array per batch slot of each pass ([0] colour, [1] shadow), and the byte offset of
+  /// the instances its attributes point at: a batch whose instances start where they did in the
+  /// last frame is drawn with one bind, without pointing six attributes again (each a validated
+  /// call in WebGL).
+  std::vector<GLuint> batchVaos[2];
+  std::vector<std::intptr_t> batchOffsets[2];
+
+  void SetUpMeshVao(GLuint vao, bool shadowPass) const {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    const GLuint last = shadowPass ? kModelAttribute + 3 : kParamsAttribute;
+    for (GLuint a = kModelAttribute; a <= last; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+
+  /// Binds slot `slot`'s vertex array of a pass, made on first use; true when its instance
+  /// attributes must be pointed at `offset` (the caller does, with the instance buffer bound).
+  bool BindBatchVao(bool shadowPass, std::size_t slot, std::intptr_t offset) {
+    std::vector<GLuint>& vaos = batchVaos[shadowPass ? 1 : 0];
+    std::vector<std::intptr_t>& offsets = batchOffsets[shadowPass ? 1 : 0];
+    while (vaos.size() <= slot) {
+      GLuint vao = 0;
+      glGenVertexArrays(1, &vao);
+      SetUpMeshVao(vao, shadowPass);
+      vaos.push_back(vao);
+      offsets.push_back(-1);
+    }
+    glBindVertexArray(vaos[slot]);
+    if (offsets[slot] == offset) return false;
+    offsets[slot] = offset;
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    return true;
   }
 
   /// The two maps of the sun's shadow, one texture and framebuffer each: the resting casters'
@@ -134,18 +176,8 @@ Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<
 
   // Meshes: per-vertex position, indexed; the per-instance attributes are pointed at each
   // batch's instances when it is drawn.
-  for (GLuint vao : {g.meshVao, g.shadowVao}) {
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
-    const GLuint last = vao == g.meshVao ? kParamsAttribute : kModelAttribute + 3;
-    for (GLuint a = kModelAttribute; a <= last; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
-  }
+  g.SetUpMeshVao(g.meshVao, false);
+  g.SetUpMeshVao(g.shadowVao, true);
   glBindVertexArray(g.trailVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.trails);
   glEnableVertexAttribArray(0);
@@ -263,11 +295,14 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   glBindVertexArray(g.shadowVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.instances);
   auto drawCasters = [&](bool resting) {
-    for (const Batch& b : _list.shadow) {
+    for (std::size_t i = 0; i < _list.shadow.size(); ++i) {
+      const Batch& b = _list.shadow[i];
       if (b.resting != resting) continue;
       glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-      PointShadowInstances(static_cast<std::intptr_t>(g.shadowInstancesOffset) +
-                           static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4)));
+      const std::intptr_t offset =
+          static_cast<std::intptr_t>(g.shadowInstancesOffset) +
+          static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4));
+      if (g.BindBatchVao(true, i, offset)) PointShadowInstances(offset);
       DrawIndexed(b);
     }
   };
@@ -302,10 +337,14 @@ void Renderer::DrawIndexed(const Batch& b) {
   ++_drawCalls;
 }
 
-void Renderer::DrawMeshBatches(const std::vector<Batch>& batches) {
-  for (const Batch& b : batches) {
+void Renderer::DrawMeshBatches(const std::vector<Batch>& batches, std::size_t firstSlot) {
+  Gpu& g = *_gpu;
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    const Batch& b = batches[i];
     glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-    PointMeshInstances(b.firstInstance);
+    const std::intptr_t offset =
+        static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(MeshInstance));
+    if (g.BindBatchVao(false, firstSlot + i, offset)) PointMeshInstances(b.firstInstance);
     DrawIndexed(b);
   }
 }
@@ -343,7 +382,7 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  DrawMeshBatches(_list.opaque);
+  DrawMeshBatches(_list.opaque, 0);
 
   DrawSky(view.viewProjection);
 
@@ -355,7 +394,7 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawMeshBatches(_list.transparent);
+    DrawMeshBatches(_list.transparent, _list.opaque.size());
   }
   glFrontFace(GL_CW);
   DrawTrails();

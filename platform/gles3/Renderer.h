@@ -84,7 +84,8 @@ class Renderer : public engine::SceneSystem {
   bool DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld, bool& movingShadows);
   void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld,
                       bool movingShadows);
-  void DrawMeshBatches(const std::vector<Batch>& batches);
+  /// Draws `batches` through the colour pass's vertex arrays from slot `firstSlot` on.
+  void DrawMeshBatches(const std::vector<Batch>& batches, std::size_t firstSlot);
   void DrawIndexed(const Batch& b);
   void DrawSky(const glm::mat4& viewProjection);
   void DrawTrails();
