@@ -6,7 +6,8 @@
 //   update plus render submission; lateGame3D without the interface layer. `cpu_ms` is the main thread's CPU time per frame (what the
 //   game's thread spends); the wall time adds glFinish, the software rasteriser finishing the
 //   frame on its own threads. Counters: draw_calls, renderers drawn, instances, triangles
-//   submitted per pass.
+//   submitted per pass (shadow: every caster's; moving_shadow_triangles: those drawn every
+//   frame), resting_shadow_draws (the share of frames that drew the resting casters' map again).
 // - TownUpdateOnly/lateGame: the same frames without a renderer, for comparison.
 // - StartToFirstFrame: the `town` binary on a fresh save folder, from spawn to its
 //   "first-frame-ms" line (wall), one run per iteration; `in_process_ms` is the time the
@@ -93,6 +94,7 @@ void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   for (int i = 0; i < 120; ++i) scene.Step(1.0f / 60.0f);  // past the start-up and the grow-ins
   glFinish();
   double cpu = 0.0;
+  const long restingDraws = renderer.RestingShadowDraws();
   for (auto _ : state) {
     const double before = ThreadCpuMs();
     TimedFrame(scene);
@@ -101,6 +103,8 @@ void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
   state.counters["draw_calls"] = renderer.DrawCallsLastFrame();
+  state.counters["resting_shadow_draws"] =
+      static_cast<double>(renderer.RestingShadowDraws() - restingDraws) / static_cast<double>(state.iterations());
   state.counters["renderers"] = renderer.LastDrawList().drawnRenderers;
   const platform::gles3::DrawList& list = renderer.LastDrawList();
   state.counters["instances"] = static_cast<double>(list.instances.size());
@@ -108,7 +112,12 @@ void TownFrame(benchmark::State& state, bool lateGame, bool withInterface) {
   for (const auto* batches : {&list.opaque, &list.transparent}) {
     for (const auto& b : *batches) colourTriangles += b.indices.count / 3.0 * b.instanceCount;
   }
-  for (const auto& b : list.shadow) shadowTriangles += b.indices.count / 3.0 * b.instanceCount;
+  double movingTriangles = 0.0;
+  for (const auto& b : list.shadow) {
+    shadowTriangles += b.indices.count / 3.0 * b.instanceCount;
+    if (!b.resting) movingTriangles += b.indices.count / 3.0 * b.instanceCount;
+  }
+  state.counters["moving_shadow_triangles"] = movingTriangles;
   state.counters["colour_triangles"] = colourTriangles;
   state.counters["shadow_triangles"] = shadowTriangles;
   session->Shutdown();

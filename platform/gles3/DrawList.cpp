@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
@@ -38,6 +39,21 @@ void FrustumPlanes(const glm::mat4& m, glm::vec4 (&planes)[6]) {
   for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
 }
 
+/// Folds a resting caster into the resting set's key (FNV-1a over its words).
+std::uint64_t HashCaster(std::uint64_t key, const void* object, int detail, const glm::mat4& model) {
+  std::uint64_t h = key == 0 ? 14695981039346656037ull : key;
+  auto mix = [&h](std::uint64_t word) {
+    h ^= word;
+    h *= 1099511628211ull;
+  };
+  mix(reinterpret_cast<std::uintptr_t>(object));
+  mix(static_cast<std::uint64_t>(detail));
+  std::uint32_t bits[16];
+  std::memcpy(bits, &model, sizeof bits);
+  for (std::uint32_t b : bits) mix(b);
+  return h;
+}
+
 bool SphereVisible(const glm::vec4 (&planes)[6], const glm::vec3& c, float r) {
   for (const glm::vec4& p : planes) {
     if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
@@ -47,7 +63,7 @@ bool SphereVisible(const glm::vec4 (&planes)[6], const glm::vec3& c, float r) {
 
 }  // namespace
 
-FrameView FrameView::Of(const engine::Camera& camera) {
+FrameView FrameView::Of(const engine::Camera& camera, float drawableHeight) {
   FrameView v;
   v.view = camera.ViewMatrix();
   v.projection = camera.ProjectionMatrix();
@@ -59,6 +75,7 @@ FrameView FrameView::Of(const engine::Camera& camera) {
   v.forward = t.Forward();
   v.nearClip = camera.nearClip;
   v.farClip = camera.farClip;
+  v.focalPixels = v.projection[1][1] * 0.5f * drawableHeight;
   return v;
 }
 
@@ -70,6 +87,9 @@ void DrawList::Clear() {
   shadow.clear();
   casterBounds = Bounds();
   casterBoxes.clear();
+  restingBounds = Bounds();
+  restingBoxes.clear();
+  restingKey = 0;
   trails.clear();
   particles.clear();
   additiveFirst = 0;
@@ -93,11 +113,26 @@ void DrawListBuilder::Scan(Tracked& t) {
 void DrawListBuilder::Refresh(engine::Scene& scene) {
   const auto& objects = scene.Objects();
   if (_stale || objects.size() != _tracked.size()) {
+    // Objects keep their order in the scene, so the old entries are met in the same order.
+    _previous.swap(_tracked);
     _tracked.resize(objects.size());
+    std::size_t old = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-      _tracked[i].object = objects[i].get();
-      Scan(_tracked[i]);
+      Tracked& t = _tracked[i];
+      t = Tracked();
+      t.object = objects[i].get();
+      std::size_t at = old;
+      while (at < _previous.size() && _previous[at].object != t.object) ++at;
+      if (at < _previous.size()) {
+        t.model = _previous[at].model;
+        t.detail = _previous[at].detail;
+        t.still = _previous[at].still;
+        t.seen = _previous[at].seen;
+        old = at + 1;
+      }
+      Scan(t);
     }
+    _previous.clear();
     _stale = false;
     return;
   }
@@ -113,10 +148,11 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
   FrustumPlanes(view.viewProjection, planes);
 
   _effects.clear();
+  ++_build;
   const double now = scene.Time();
-  for (const Tracked& t : _tracked) {
+  for (Tracked& t : _tracked) {
     if (t.object->IsDestroyed() || !t.object->ActiveInHierarchy()) continue;
-    if (t.renderer != nullptr && t.filter != nullptr) AddRenderer(t, planes, bank, out);
+    if (t.renderer != nullptr && t.filter != nullptr) AddRenderer(t, view, planes, bank, out);
     if (t.trail != nullptr && t.trail->IsLive()) AddTrail(*t.trail, now, view, out);
     if (t.effect != nullptr && t.effect->IsLive() && !t.effect->Particles().empty()) _effects.push_back(t.effect);
   }
@@ -139,22 +175,26 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
   };
   flush(_opaqueBuckets, out.opaque);
   flush(_transparentBuckets, out.transparent);
-  for (std::size_t k = 0; k < _shadowBuckets.size(); ++k) {
-    std::vector<glm::mat4>& bucket = _shadowBuckets[k];
-    if (bucket.empty()) continue;
-    Batch b;
-    b.firstInstance = static_cast<int>(out.shadowInstances.size());
-    b.instanceCount = static_cast<int>(bucket.size());
-    b.indices = _shadowRanges[k / 2];
-    b.mirrored = (k % 2) == 1;
-    out.shadowInstances.insert(out.shadowInstances.end(), bucket.begin(), bucket.end());
-    out.shadow.push_back(b);
-    bucket.clear();
+  for (int resting = 0; resting < 2; ++resting) {
+    for (std::size_t k = static_cast<std::size_t>(resting); k < _shadowBuckets.size(); k += 2) {
+      std::vector<glm::mat4>& bucket = _shadowBuckets[k];
+      if (bucket.empty()) continue;
+      Batch b;
+      b.firstInstance = static_cast<int>(out.shadowInstances.size());
+      b.instanceCount = static_cast<int>(bucket.size());
+      b.indices = _shadowRanges[k / 4];
+      b.mirrored = (k / 2) % 2 == 1;
+      b.resting = resting == 1;
+      out.shadowInstances.insert(out.shadowInstances.end(), bucket.begin(), bucket.end());
+      out.shadow.push_back(b);
+      bucket.clear();
+    }
   }
   AddParticles(out, view);
 }
 
-void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6], MeshBank& bank, DrawList& out) {
+void DrawListBuilder::AddRenderer(Tracked& t, const FrameView& view, const glm::vec4 (&planes)[6], MeshBank& bank,
+                                  DrawList& out) {
   const engine::MeshRenderer& renderer = *t.renderer;
   const engine::MeshRef& mesh = t.filter->GetMesh();
   if (!renderer.IsLive() || !mesh || mesh->submeshes.empty()) return;
@@ -169,17 +209,29 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
   const glm::vec3 extent = spread * baked.extent;
   const float radius = glm::length(extent);
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+  // Round parts a few pixels across are drawn coarse, in both passes (a part's shadow is about
+  // its own size on screen).
+  BakedDetail detail = baked.Full();
+  if (baked.coarseError > 0.0f && view.focalPixels > 0.0f) {
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    const bool orthographic = view.projection[3][3] == 1.0f;
+    const float depth = orthographic ? 1.0f : glm::dot(center - view.position, view.forward);
+    if (depth > view.nearClip && baked.coarseError * scale * view.focalPixels < kCoarseErrorPixels * depth) {
+      detail = baked.coarse;
+    }
+  }
 
   const std::size_t needed = static_cast<std::size_t>(bank.Submeshes().size()) * 2;
   if (_opaqueBuckets.size() < needed) {
     _opaqueBuckets.resize(needed);
     _transparentBuckets.resize(needed);
   }
-  if (_shadowBuckets.size() < static_cast<std::size_t>(bank.MeshCount()) * 2) {
-    _shadowBuckets.resize(static_cast<std::size_t>(bank.MeshCount()) * 2);
+  if (_shadowBuckets.size() < static_cast<std::size_t>(bank.MeshCount()) * 4) {
+    _shadowBuckets.resize(static_cast<std::size_t>(bank.MeshCount()) * 4);
     _shadowRanges.resize(bank.MeshCount());
   }
-  _shadowRanges[static_cast<std::size_t>(baked.index)] = baked.all;
+  _shadowRanges[static_cast<std::size_t>(detail.index)] = detail.all;
 
   const std::vector<engine::MaterialRef>& materials = renderer.Materials();
   bool castsShadow = false;
@@ -196,7 +248,7 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
     if (!visible) continue;
     drawn = true;
     MeshInstance inst{model, m->color, glm::vec4(m->emission, m->shininess, 0.0f, 0.0f)};
-    const std::size_t bucket = static_cast<std::size_t>(baked.firstSubmesh + i) * 2 + (mirrored ? 1 : 0);
+    const std::size_t bucket = static_cast<std::size_t>(detail.firstSubmesh + i) * 2 + (mirrored ? 1 : 0);
     if (m->color.w >= 0.999f) {
       _opaqueBuckets[bucket].push_back(inst);
     } else {
@@ -212,7 +264,22 @@ void DrawListBuilder::AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6]
     box.Add(center + extent);
     out.casterBounds.Add(box);
     out.casterBoxes.push_back(box);
-    _shadowBuckets[static_cast<std::size_t>(baked.index) * 2 + (mirrored ? 1 : 0)].push_back(model);
+    // Resting: the same matrix and detail as in the build before, for long enough.
+    if (t.seen + 1 == _build && t.detail == detail.index && t.model == model) {
+      t.still = std::min(t.still + 1, kRestingFrames);
+    } else {
+      t.still = 0;
+      t.model = model;
+      t.detail = detail.index;
+    }
+    t.seen = _build;
+    const bool resting = t.still >= kRestingFrames;
+    if (resting) {
+      out.restingBounds.Add(box);
+      out.restingBoxes.push_back(box);
+      out.restingKey = HashCaster(out.restingKey, t.object, detail.index, model);
+    }
+    _shadowBuckets[(static_cast<std::size_t>(detail.index) * 2 + (mirrored ? 1 : 0)) * 2 + (resting ? 1 : 0)].push_back(model);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -35,6 +36,8 @@ struct Batch {
   int instanceCount = 0;
   /// The instances mirror the geometry (negative determinant): the front face flips.
   bool mirrored = false;
+  /// Shadow batches: casters that have rested (see `DrawList::restingKey`).
+  bool resting = false;
 };
 
 /// A vertex of the trails' ribbons, in world space.
@@ -61,9 +64,22 @@ struct FrameView {
   glm::vec3 forward{0, 0, 1};
   float nearClip = 0.3f;
   float farClip = 1000.0f;
+  /// Drawable pixels per world unit across the view at depth 1 (perspective) or at any depth
+  /// (orthographic): how big a part is on screen. 0 draws every mesh in full.
+  float focalPixels = 0.0f;
 
-  static FrameView Of(const engine::Camera& camera);
+  /// The camera's view; `drawableHeight` in pixels gives `focalPixels`.
+  static FrameView Of(const engine::Camera& camera, float drawableHeight = 0.0f);
 };
+
+/// A mesh whose coarse form would lie less than this many pixels from its full one on screen
+/// (`BakedMesh::coarseError`) is drawn coarse: flowers, lamps and mailboxes a few pixels
+/// across, trees' cones once they are small; a tree's round crown keeps its full form longer.
+inline constexpr float kCoarseErrorPixels = 1.5f;
+
+/// Frames a caster must keep its place to count as resting: a body that moves only in the
+/// frames with a fixed step still counts as moving.
+inline constexpr int kRestingFrames = 8;
 
 /// Everything one frame draws, gathered from the scene on the CPU and grouped for instancing:
 /// one batch per (submesh geometry, mirroring) in the colour pass, opaque and transparent
@@ -74,11 +90,19 @@ struct DrawList {
   /// Materials with alpha below 1: drawn after the opaque ones, blended, without depth writes.
   std::vector<Batch> transparent;
   std::vector<glm::mat4> shadowInstances;
+  /// One batch per (mesh detail, mirroring, resting): the moving casters' batches, then the
+  /// resting ones'.
   std::vector<Batch> shadow;
   /// World bounds of every shadow caster (what the sun's shadow map may need to cover), all
   /// together and one by one.
   Bounds casterBounds;
   std::vector<Bounds> casterBoxes;
+  /// The same of the resting casters alone: those drawn the same way for the last
+  /// `kRestingFrames` frames, with the same world matrix and mesh detail.
+  Bounds restingBounds;
+  std::vector<Bounds> restingBoxes;
+  /// Names the resting casters and their places: the same key, the same resting shadow map.
+  std::uint64_t restingKey = 0;
   /// Triangles of every trail's ribbon.
   std::vector<ColorVertex> trails;
   /// Triangles of every particle billboard: alpha-blended ones first (far to near), then
@@ -93,7 +117,8 @@ struct DrawList {
 
 /// Gathers a `DrawList` from the live render components of a scene. It keeps a table of the
 /// scene's objects and their render components, rebuilt when objects come or go and refreshed
-/// for an object whose component count changed, so a frame costs no type lookups.
+/// for an object whose component count changed, so a frame costs no type lookups; each entry
+/// remembers how long its caster has kept its place (carried over a rebuild).
 class DrawListBuilder {
  public:
   void Build(engine::Scene& scene, const FrameView& view, MeshBank& bank, DrawList& out);
@@ -108,20 +133,29 @@ class DrawListBuilder {
     engine::MeshFilter* filter = nullptr;
     engine::Trail* trail = nullptr;
     engine::ParticleEffect* effect = nullptr;
+    /// The caster's world matrix and mesh detail when last built, and how many builds in a
+    /// row it has kept them (`seen`: the build it was last in).
+    glm::mat4 model{0.0f};
+    int detail = -1;
+    int still = 0;
+    std::uint64_t seen = 0;
   };
   static void Scan(Tracked& t);
   void Refresh(engine::Scene& scene);
-  void AddRenderer(const Tracked& t, const glm::vec4 (&planes)[6], MeshBank& bank, DrawList& out);
+  void AddRenderer(Tracked& t, const FrameView& view, const glm::vec4 (&planes)[6], MeshBank& bank,
+                   DrawList& out);
   void AddTrail(const engine::Trail& trail, double now, const FrameView& view, DrawList& out);
   void AddParticles(DrawList& out, const FrameView& view);
 
   std::vector<Tracked> _tracked;
+  std::vector<Tracked> _previous;
   bool _stale = true;
+  std::uint64_t _build = 0;
   /// Colour instances waiting for their batch: [submesh * 2 + mirrored].
   std::vector<std::vector<MeshInstance>> _opaqueBuckets;
   std::vector<std::vector<MeshInstance>> _transparentBuckets;
-  /// Shadow casters waiting for their batch, [mesh index * 2 + mirrored], with each mesh's
-  /// indices by mesh index.
+  /// Shadow casters waiting for their batch, [(mesh detail index * 2 + mirrored) * 2 + resting],
+  /// with each detail's indices by its index.
   std::vector<std::vector<glm::mat4>> _shadowBuckets;
   std::vector<IndexRange> _shadowRanges;
   std::vector<const engine::ParticleEffect*> _effects;

@@ -1,5 +1,6 @@
 #include "platform/gles3/Geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -134,19 +135,22 @@ std::vector<Vertex> BuildRoundedBox() {
   return b.Take();
 }
 
+/// Facets round a cylinder or cone: in full, and in the coarse form a few pixels across.
 constexpr int kRoundSegments = 12;
+constexpr int kCoarseRoundSegments = 6;
 
-glm::vec3 Ring(int k, float y) {
+glm::vec3 Ring(int k, int segments, float y) {
   // The seam's last corner is the first one exactly, so the surface is closed.
-  const float a = glm::two_pi<float>() * static_cast<float>(k % kRoundSegments) / kRoundSegments;
+  const float a = glm::two_pi<float>() * static_cast<float>(k % segments) / static_cast<float>(segments);
   return {0.5f * std::cos(a), y, 0.5f * std::sin(a)};
 }
 
-std::vector<Vertex> BuildCylinder() {
+std::vector<Vertex> BuildCylinder(int segments) {
   Builder b;
   const glm::vec3 top(0.0f, 0.5f, 0.0f), bottom(0.0f, -0.5f, 0.0f);
-  for (int k = 0; k < kRoundSegments; ++k) {
-    const glm::vec3 b0 = Ring(k, -0.5f), b1 = Ring(k + 1, -0.5f), t0 = Ring(k, 0.5f), t1 = Ring(k + 1, 0.5f);
+  for (int k = 0; k < segments; ++k) {
+    const glm::vec3 b0 = Ring(k, segments, -0.5f), b1 = Ring(k + 1, segments, -0.5f), t0 = Ring(k, segments, 0.5f),
+                    t1 = Ring(k + 1, segments, 0.5f);
     b.Quad(b0, b1, t1, t0);
     b.Triangle(top, t0, t1);
     b.Triangle(bottom, b0, b1);
@@ -154,18 +158,19 @@ std::vector<Vertex> BuildCylinder() {
   return b.Take();
 }
 
-std::vector<Vertex> BuildCone() {
+std::vector<Vertex> BuildCone(int segments) {
   Builder b(glm::vec3(0.0f, -0.25f, 0.0f));
   const glm::vec3 tip(0.0f, 0.5f, 0.0f), bottom(0.0f, -0.5f, 0.0f);
-  for (int k = 0; k < kRoundSegments; ++k) {
-    const glm::vec3 b0 = Ring(k, -0.5f), b1 = Ring(k + 1, -0.5f);
+  for (int k = 0; k < segments; ++k) {
+    const glm::vec3 b0 = Ring(k, segments, -0.5f), b1 = Ring(k + 1, segments, -0.5f);
     b.Triangle(tip, b0, b1);
     b.Triangle(bottom, b0, b1);
   }
   return b.Take();
 }
 
-std::vector<Vertex> BuildSphere() {
+/// The icosahedron, each face cut in four once (`subdivided`) or not (the coarse form).
+std::vector<Vertex> BuildSphere(bool subdivided) {
   const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
   std::vector<glm::vec3> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
@@ -176,6 +181,10 @@ std::vector<Vertex> BuildSphere() {
   Builder b;
   for (const auto& f : faces) {
     const glm::vec3 a = onSphere(p[f[0]]), c = onSphere(p[f[1]]), d = onSphere(p[f[2]]);
+    if (!subdivided) {
+      b.Triangle(a, c, d);
+      continue;
+    }
     const glm::vec3 ac = onSphere(a + c), cd = onSphere(c + d), da = onSphere(d + a);
     b.Triangle(a, ac, da);
     b.Triangle(c, cd, ac);
@@ -212,18 +221,47 @@ std::vector<Vertex> BuildWedge() {
 
 }  // namespace
 
-const std::vector<Vertex>& ShapeTriangles(engine::Shape shape) {
-  static const std::array<std::vector<Vertex>, 7> shapes = {
-      BuildBox(), BuildRoundedBox(), BuildCylinder(), BuildCone(), BuildSphere(), BuildPlane(), BuildWedge()};
-  return shapes[static_cast<std::size_t>(shape)];
+const std::vector<Vertex>& ShapeTriangles(engine::Shape shape, Detail detail) {
+  static const std::array<std::vector<Vertex>, 7> shapes = {BuildBox(),      BuildRoundedBox(),
+                                                            BuildCylinder(kRoundSegments), BuildCone(kRoundSegments),
+                                                            BuildSphere(true), BuildPlane(), BuildWedge()};
+  static const std::array<std::vector<Vertex>, 7> coarse = {BuildBox(), BuildBox(), BuildCylinder(kCoarseRoundSegments),
+                                                            BuildCone(kCoarseRoundSegments), BuildSphere(false),
+                                                            BuildPlane(), BuildWedge()};
+  return (detail == Detail::kCoarse ? coarse : shapes)[static_cast<std::size_t>(shape)];
 }
 
-void AppendPart(const engine::MeshPart& part, std::vector<Vertex>& out) {
+bool HasCoarseForm(engine::Shape shape) {
+  return shape == engine::Shape::RoundedBox || shape == engine::Shape::Cylinder || shape == engine::Shape::Cone ||
+         shape == engine::Shape::Sphere;
+}
+
+float CoarseError(const engine::MeshPart& part) {
+  const glm::vec3 size = glm::abs(part.scale);
+  const float largest = std::max({size.x, size.y, size.z});
+  switch (part.shape) {
+    case engine::Shape::Sphere:
+      // The icosahedron's faces come within 0.79 of the radius, the full form's within 0.95.
+      return 0.2f * 0.5f * largest;
+    case engine::Shape::Cylinder:
+    case engine::Shape::Cone: {
+      // Six facets' edges at cos 30 degrees of the radius, twelve's at cos 15.
+      const bool turned = part.rotation != glm::vec3(0.0f);
+      return 0.134f * 0.5f * (turned ? largest : std::max(size.x, size.z));
+    }
+    case engine::Shape::RoundedBox:
+      return 0.1f * largest;
+    default:
+      return 0.0f;
+  }
+}
+
+void AppendPart(const engine::MeshPart& part, std::vector<Vertex>& out, Detail detail) {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), part.position);
   m *= glm::mat4_cast(engine::EulerToQuat(part.rotation));
   m = glm::scale(m, part.scale);
   const bool mirrored = part.scale.x * part.scale.y * part.scale.z < 0.0f;
-  const std::vector<Vertex>& shape = ShapeTriangles(part.shape);
+  const std::vector<Vertex>& shape = ShapeTriangles(part.shape, detail);
   for (std::size_t i = 0; i + 2 < shape.size(); i += 3) {
     const glm::vec3 a(m * glm::vec4(shape[i].position, 1.0f));
     glm::vec3 b(m * glm::vec4(shape[i + 1].position, 1.0f));

@@ -27,14 +27,38 @@ const BakedMesh& MeshBank::Get(const engine::MeshRef& mesh) {
 
   BakedMesh baked;
   baked.source = mesh;
+  baked.submeshCount = static_cast<int>(mesh->submeshes.size());
+  Bounds bounds;
+  const BakedDetail full = Bake(*mesh, Detail::kFull, bounds);
+  baked.index = full.index;
+  baked.firstSubmesh = full.firstSubmesh;
+  baked.all = full.all;
+  baked.coarse = full;
+  for (const std::vector<engine::MeshPart>& parts : mesh->submeshes) {
+    for (const engine::MeshPart& part : parts) {
+      baked.coarseError = std::max(baked.coarseError, CoarseError(part));
+    }
+  }
+  if (baked.coarseError > 0.0f) {
+    Bounds coarseBounds;
+    baked.coarse = Bake(*mesh, Detail::kCoarse, coarseBounds);
+  }
+  if (!bounds.Empty()) {
+    baked.center = bounds.Center();
+    baked.extent = bounds.Extent();
+  }
+  _changed = true;
+  return _meshes[mesh.get()] = std::move(baked);
+}
+
+BakedDetail MeshBank::Bake(const engine::Mesh& mesh, Detail detail, Bounds& bounds) {
+  BakedDetail baked;
   baked.index = _meshCount++;
   baked.firstSubmesh = static_cast<int>(_submeshes.size());
-  baked.submeshCount = static_cast<int>(mesh->submeshes.size());
   baked.all.first = static_cast<int>(_indices.size());
-  Bounds bounds;
-  for (const std::vector<engine::MeshPart>& parts : mesh->submeshes) {
+  for (const std::vector<engine::MeshPart>& parts : mesh.submeshes) {
     _scratch.clear();
-    for (const engine::MeshPart& part : parts) AppendPart(part, _scratch);
+    for (const engine::MeshPart& part : parts) AppendPart(part, _scratch, detail);
     IndexRange range;
     range.first = static_cast<int>(_indices.size());
     // Corners at the same place share one position within the submesh.
@@ -51,12 +75,7 @@ const BakedMesh& MeshBank::Get(const engine::MeshRef& mesh) {
     _submeshes.push_back(range);
   }
   baked.all.count = static_cast<int>(_indices.size()) - baked.all.first;
-  if (!bounds.Empty()) {
-    baked.center = bounds.Center();
-    baked.extent = bounds.Extent();
-  }
-  _changed = true;
-  return _meshes[mesh.get()] = std::move(baked);
+  return baked;
 }
 
 }  // namespace platform::gles3

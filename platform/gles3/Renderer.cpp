@@ -22,6 +22,9 @@ namespace {
 constexpr GLuint kModelAttribute = 2;  // 2..5: the model matrix columns
 constexpr GLuint kColorAttribute = 6;
 constexpr GLuint kParamsAttribute = 7;
+/// World units of depth the shadow map keeps on the sun's side of the resting casters, for a
+/// star thrown or a unit jumping above them.
+constexpr float kMovingHeadroom = 8.0f;
 
 void Uniform3(GLint at, const glm::vec3& v) { glUniform3f(at, v.x, v.y, v.z); }
 
@@ -34,13 +37,18 @@ struct Renderer::Gpu {
   GlProgram mesh, shadow, sky, trail, particle;
   GLuint meshVao = 0, shadowVao = 0, skyVao = 0, trailVao = 0, particleVao = 0;
   GLuint vertices = 0, indices = 0, instances = 0, trails = 0, particles = 0;
-  GLuint shadowMap = 0, shadowFramebuffer = 0;
+  /// [0]: the resting casters' map, [1]: the moving casters'.
+  GLuint shadowMaps[2] = {0, 0}, shadowFramebuffers[2] = {0, 0};
   int shadowResolution = 0;
+  /// What the resting map holds: its fit and the resting casters' key.
+  bool keptValid = false;
+  glm::mat4 keptViewProjection{0.0f};
+  std::uint64_t keptKey = 0;
   std::size_t shadowInstancesOffset = 0;
 
   struct {
     GLint viewProjection, shadowViewProjection, normalOffset, toSun, sunColor, skyAmbient, groundAmbient,
-        cameraPosition, fogColor, fog, shadowEnabled, shadowTexel, shadowMap;
+        cameraPosition, fogColor, fog, shadowEnabled, shadowTexel, shadowMap, movingShadowMap, movingShadows;
   } meshU{};
   GLint shadowViewProjection = -1;
   GLint skyInverseViewProjection = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1;
@@ -51,34 +59,81 @@ struct Renderer::Gpu {
     glDeleteVertexArrays(5, vaos);
     const GLuint buffers[] = {vertices, indices, instances, trails, particles};
     glDeleteBuffers(5, buffers);
-    if (shadowFramebuffer != 0) glDeleteFramebuffers(1, &shadowFramebuffer);
-    if (shadowMap != 0) glDeleteTextures(1, &shadowMap);
+    glDeleteFramebuffers(2, shadowFramebuffers);
+    glDeleteTextures(2, shadowMaps);
+    for (const std::vector<GLuint>& v : batchVaos) {
+      if (!v.empty()) glDeleteVertexArrays(static_cast<GLsizei>(v.size()), v.data());
+    }
   }
 
+  /// One vertex array per batch slot of each pass ([0] colour, [1] shadow), and the byte offset of
+  /// the instances its attributes point at: a batch whose instances start where they did in the
+  /// last frame is drawn with one bind, without pointing six attributes again (each a validated
+  /// call in WebGL).
+  std::vector<GLuint> batchVaos[2];
+  std::vector<std::intptr_t> batchOffsets[2];
+
+  void SetUpMeshVao(GLuint vao, bool shadowPass) const {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    const GLuint last = shadowPass ? kModelAttribute + 3 : kParamsAttribute;
+    for (GLuint a = kModelAttribute; a <= last; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+
+  /// Binds slot `slot`'s vertex array of a pass, made on first use; true when its instance
+  /// attributes must be pointed at `offset` (the caller does, with the instance buffer bound).
+  bool BindBatchVao(bool shadowPass, std::size_t slot, std::intptr_t offset) {
+    std::vector<GLuint>& vaos = batchVaos[shadowPass ? 1 : 0];
+    std::vector<std::intptr_t>& offsets = batchOffsets[shadowPass ? 1 : 0];
+    while (vaos.size() <= slot) {
+      GLuint vao = 0;
+      glGenVertexArrays(1, &vao);
+      SetUpMeshVao(vao, shadowPass);
+      vaos.push_back(vao);
+      offsets.push_back(-1);
+    }
+    glBindVertexArray(vaos[slot]);
+    if (offsets[slot] == offset) return false;
+    offsets[slot] = offset;
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    return true;
+  }
+
+  /// The two maps of the sun's shadow, one texture and framebuffer each: the resting casters'
+  /// (kept from frame to frame while they and the map's fit stay the same) and the moving ones'.
   void MakeShadowMap(int resolution) {
-    if (shadowMap != 0) glDeleteTextures(1, &shadowMap);
-    if (shadowFramebuffer != 0) glDeleteFramebuffers(1, &shadowFramebuffer);
-    glGenTextures(1, &shadowMap);
-    glBindTexture(GL_TEXTURE_2D, shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &shadowFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the shadow map framebuffer is incomplete");
+    for (int i = 0; i < 2; ++i) {
+      if (shadowMaps[i] != 0) glDeleteTextures(1, &shadowMaps[i]);
+      if (shadowFramebuffers[i] != 0) glDeleteFramebuffers(1, &shadowFramebuffers[i]);
+      glGenTextures(1, &shadowMaps[i]);
+      glBindTexture(GL_TEXTURE_2D, shadowMaps[i]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glGenFramebuffers(1, &shadowFramebuffers[i]);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMaps[i], 0);
+      const GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+      const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (status != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the shadow map framebuffer is incomplete");
+    }
     shadowResolution = resolution;
+    keptValid = false;
   }
 };
 
@@ -95,7 +150,7 @@ Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<
              m.Uniform("uToSun"),          m.Uniform("uSunColor"),           m.Uniform("uSkyAmbient"),
              m.Uniform("uGroundAmbient"),  m.Uniform("uCameraPosition"),     m.Uniform("uFogColor"),
              m.Uniform("uFog"),            m.Uniform("uShadowEnabled"),      m.Uniform("uShadowTexel"),
-             m.Uniform("uShadowMap")};
+             m.Uniform("uShadowMap"),     m.Uniform("uMovingShadowMap"),   m.Uniform("uMovingShadows")};
   g.shadowViewProjection = g.shadow.Uniform("uShadowViewProjection");
   g.skyInverseViewProjection = g.sky.Uniform("uInverseViewProjection");
   g.skyTop = g.sky.Uniform("uSkyTop");
@@ -121,18 +176,8 @@ Renderer::Renderer(engine::Scene& scene) : _scene(scene), _gpu(std::make_unique<
 
   // Meshes: per-vertex position, indexed; the per-instance attributes are pointed at each
   // batch's instances when it is drawn.
-  for (GLuint vao : {g.meshVao, g.shadowVao}) {
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
-    const GLuint last = vao == g.meshVao ? kParamsAttribute : kModelAttribute + 3;
-    for (GLuint a = kModelAttribute; a <= last; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
-  }
+  g.SetUpMeshVao(g.meshVao, false);
+  g.SetUpMeshVao(g.shadowVao, true);
   glBindVertexArray(g.trailVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.trails);
   glEnableVertexAttribArray(0);
@@ -213,16 +258,26 @@ void Renderer::PointShadowInstances(std::intptr_t offsetBytes) {
   }
 }
 
-bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld) {
+bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld,
+                             bool& movingShadows) {
   Gpu& g = *_gpu;
+  movingShadows = false;
   if (_list.shadow.empty()) return false;
   if (g.shadowResolution != _look.shadowResolution) g.MakeShadowMap(_look.shadowResolution);
-  const SunShadow sun = FitSunShadow(_look.toSun, view, _list.casterBounds, _list.casterBoxes, g.shadowResolution);
+  // Fitted to the resting casters, with room above them for what moves, so that the fit stays
+  // while they rest; fitted to every caster when one moves out of that depth.
+  SunShadow sun;
+  if (!_list.restingBounds.Empty()) {
+    sun = FitSunShadow(_look.toSun, view, _list.restingBounds, _list.restingBoxes, g.shadowResolution,
+                       kMovingHeadroom);
+  }
+  if (!sun.valid || !WithinDepth(sun, _list.casterBounds)) {
+    sun = FitSunShadow(_look.toSun, view, _list.casterBounds, _list.casterBoxes, g.shadowResolution);
+  }
   if (!sun.valid) return false;
   shadowViewProjection = sun.viewProjection;
   texelWorld = sun.texelWorld;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFramebuffer);
   glViewport(0, 0, g.shadowResolution, g.shadowResolution);
   glDisable(GL_BLEND);
   // The faces turned away from the sun cast: half the triangles, and no acne on lit faces.
@@ -235,16 +290,37 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glUseProgram(g.shadow.Id());
   glUniformMatrix4fv(g.shadowViewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
   glBindVertexArray(g.shadowVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.instances);
-  for (const Batch& b : _list.shadow) {
-    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-    PointShadowInstances(static_cast<std::intptr_t>(g.shadowInstancesOffset) +
-                         static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4)));
-    DrawIndexed(b);
+  auto drawCasters = [&](bool resting) {
+    for (std::size_t i = 0; i < _list.shadow.size(); ++i) {
+      const Batch& b = _list.shadow[i];
+      if (b.resting != resting) continue;
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+      const std::intptr_t offset =
+          static_cast<std::intptr_t>(g.shadowInstancesOffset) +
+          static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4));
+      if (g.BindBatchVao(true, i, offset)) PointShadowInstances(offset);
+      DrawIndexed(b);
+    }
+  };
+  // The resting map is drawn again only when its casters or its fit change.
+  if (!g.keptValid || g.keptKey != _list.restingKey || g.keptViewProjection != shadowViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFramebuffers[0]);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawCasters(true);
+    g.keptValid = true;
+    g.keptKey = _list.restingKey;
+    g.keptViewProjection = shadowViewProjection;
+    ++_restingShadowDraws;
+  }
+  for (const Batch& b : _list.shadow) movingShadows = movingShadows || !b.resting;
+  if (movingShadows) {
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFramebuffers[1]);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawCasters(false);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glCullFace(GL_BACK);
@@ -261,16 +337,20 @@ void Renderer::DrawIndexed(const Batch& b) {
   ++_drawCalls;
 }
 
-void Renderer::DrawMeshBatches(const std::vector<Batch>& batches) {
-  for (const Batch& b : batches) {
+void Renderer::DrawMeshBatches(const std::vector<Batch>& batches, std::size_t firstSlot) {
+  Gpu& g = *_gpu;
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    const Batch& b = batches[i];
     glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-    PointMeshInstances(b.firstInstance);
+    const std::intptr_t offset =
+        static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(MeshInstance));
+    if (g.BindBatchVao(false, firstSlot + i, offset)) PointMeshInstances(b.firstInstance);
     DrawIndexed(b);
   }
 }
 
 void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection,
-                              float texelWorld) {
+                              float texelWorld, bool movingShadows) {
   Gpu& g = *_gpu;
   const auto& u = g.meshU;
   glUseProgram(g.mesh.Id());
@@ -287,9 +367,13 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
   glUniform1f(u.shadowEnabled, shadowed ? 1.0f : 0.0f);
   const float texel = 1.0f / static_cast<float>(std::max(g.shadowResolution, 1));
   glUniform2f(u.shadowTexel, texel, texel);
+  glUniform1f(u.movingShadows, shadowed && movingShadows ? 1.0f : 0.0f);
   glUniform1i(u.shadowMap, 1);
+  glUniform1i(u.movingShadowMap, 2);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, g.shadowMap);
+  glBindTexture(GL_TEXTURE_2D, g.shadowMaps[0]);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, g.shadowMaps[1]);
   glActiveTexture(GL_TEXTURE0);
 
   glBindVertexArray(g.meshVao);
@@ -298,7 +382,7 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  DrawMeshBatches(_list.opaque);
+  DrawMeshBatches(_list.opaque, 0);
 
   DrawSky(view.viewProjection);
 
@@ -310,7 +394,7 @@ void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::m
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawMeshBatches(_list.transparent);
+    DrawMeshBatches(_list.transparent, _list.opaque.size());
   }
   glFrontFace(GL_CW);
   DrawTrails();
@@ -385,15 +469,16 @@ void Renderer::Render() {
   engine::Camera* camera = engine::Camera::Main(_scene);
 
   bool shadowed = false;
+  bool movingShadows = false;
   glm::mat4 shadowViewProjection(1.0f);
   float texelWorld = 0.0f;
   FrameView view;
   if (camera != nullptr) {
-    view = FrameView::Of(*camera);
+    view = FrameView::Of(*camera, static_cast<float>(size.y));
     _lastViewProjection = view.viewProjection;
     _builder.Build(_scene, view, _bank, _list);
     Upload();
-    shadowed = DrawShadowMap(view, shadowViewProjection, texelWorld);
+    shadowed = DrawShadowMap(view, shadowViewProjection, texelWorld, movingShadows);
   } else {
     _list.Clear();
   }
@@ -409,7 +494,7 @@ void Renderer::Render() {
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera != nullptr) {
-    DrawColourPass(view, shadowed, shadowViewProjection, texelWorld);
+    DrawColourPass(view, shadowed, shadowViewProjection, texelWorld, movingShadows);
   } else {
     // No camera: a level view of the horizon.
     DrawSky(glm::perspectiveLH_NO(glm::radians(60.0f), static_cast<float>(size.x) / static_cast<float>(size.y), 0.3f,

@@ -48,6 +48,9 @@ class Renderer : public engine::SceneSystem {
 
   /// GL draw calls of the last frame, the interface's included.
   int DrawCallsLastFrame() const { return _drawCalls + (_interfaceEnabled ? _interface.DrawCallsLastFrame() : 0); }
+  /// How often the resting casters' shadow map has been drawn (for statistics: the other
+  /// frames keep it).
+  long RestingShadowDraws() const { return _restingShadowDraws; }
   /// What the last frame drew (for statistics).
   const DrawList& LastDrawList() const { return _list; }
   Look& GetLook() { return _look; }
@@ -63,9 +66,11 @@ class Renderer : public engine::SceneSystem {
   struct Gpu;
 
   void Upload();
-  bool DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld);
-  void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld);
-  void DrawMeshBatches(const std::vector<Batch>& batches);
+  bool DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld, bool& movingShadows);
+  void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld,
+                      bool movingShadows);
+  /// Draws `batches` through the colour pass's vertex arrays from slot `firstSlot` on.
+  void DrawMeshBatches(const std::vector<Batch>& batches, std::size_t firstSlot);
   void DrawIndexed(const Batch& b);
   void DrawSky(const glm::mat4& viewProjection);
   void DrawTrails();
@@ -84,6 +89,7 @@ class Renderer : public engine::SceneSystem {
   std::unique_ptr<Gpu> _gpu;
   glm::mat4 _lastViewProjection{1.0f};
   int _drawCalls = 0;
+  long _restingShadowDraws = 0;
   bool _interfaceEnabled = true;
 #ifdef NDEBUG
   bool _checkErrors = false;

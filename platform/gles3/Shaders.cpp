@@ -44,7 +44,17 @@ uniform vec3 uFog;  // start distance, end distance, strength
 uniform float uShadowEnabled;
 uniform vec2 uShadowTexel;
 uniform sampler2DShadow uShadowMap;
+uniform sampler2DShadow uMovingShadowMap;
+uniform float uMovingShadows;
 out vec4 fragColor;
+
+// One tap: lit by the resting casters' map and, when anything moves, by the moving ones'
+// (the two maps share one fit).
+float Lit(vec3 at) {
+  float s = texture(uShadowMap, at);
+  if (uMovingShadows > 0.5) s *= texture(uMovingShadowMap, at);
+  return s;
+}
 
 float Sunlight(vec3 p) {
   if (uShadowEnabled < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
@@ -52,10 +62,10 @@ float Sunlight(vec3 p) {
   // beyond the map's depth range compare at its far end: shadowed under a caster, else lit.
   vec2 t = uShadowTexel * 1.25;
   float z = min(p.z - 0.0006, 1.0);
-  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.9, -0.35) * t, z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.35, -0.9) * t, z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.9, 0.35) * t, z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.35, 0.9) * t, z));
+  float s = Lit(vec3(p.xy + vec2(-0.9, -0.35) * t, z));
+  s += Lit(vec3(p.xy + vec2(0.35, -0.9) * t, z));
+  s += Lit(vec3(p.xy + vec2(0.9, 0.35) * t, z));
+  s += Lit(vec3(p.xy + vec2(-0.35, 0.9) * t, z));
   return s * 0.25;
 }
 

@@ -42,7 +42,7 @@ bool RaySpan(const glm::vec3& from, const glm::vec3& direction, const Bounds& bo
 }  // namespace
 
 SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Bounds& scene,
-                       const std::vector<Bounds>& boxes, int resolution) {
+                       const std::vector<Bounds>& boxes, int resolution, float headroom) {
   SunShadow out;
   if (scene.Empty() || resolution <= 0) return out;
   const glm::vec3 along = -glm::normalize(toSun);
@@ -114,11 +114,20 @@ SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Boun
   hi = glm::ceil(hi / texel + 2.0f) * texel;
   const float margin = 0.5f + (sceneLight.max.z - sceneLight.min.z) * 0.01f;
   const glm::mat4 projection =
-      glm::orthoLH_NO(lo.x, hi.x, lo.y, hi.y, sceneLight.min.z - margin, sceneLight.max.z + margin);
+      glm::orthoLH_NO(lo.x, hi.x, lo.y, hi.y, sceneLight.min.z - margin - headroom, sceneLight.max.z + margin);
   out.valid = true;
   out.viewProjection = projection * lightView;
   out.texelWorld = std::max(hi.x - lo.x, hi.y - lo.y) / static_cast<float>(resolution);
   return out;
+}
+
+bool WithinDepth(const SunShadow& sun, const Bounds& box) {
+  if (box.Empty()) return true;
+  for (const glm::vec3& c : Corners(box)) {
+    const glm::vec4 p = sun.viewProjection * glm::vec4(c, 1.0f);
+    if (p.z < -p.w || p.z > p.w) return false;
+  }
+  return true;
 }
 
 }  // namespace platform::gles3

@@ -28,7 +28,11 @@ struct SunShadow {
 /// Along the light it covers every caster, so casters out of view still cast into it; beyond
 /// the map nothing is shadowed. Extents are snapped to whole texels so that a still camera
 /// gives a still map. `toSun` points from the scene towards the sun (unit length).
+/// `headroom` adds that much depth on the sun's side, for casters that move above `scene`.
 SunShadow FitSunShadow(const glm::vec3& toSun, const FrameView& view, const Bounds& scene,
-                       const std::vector<Bounds>& boxes, int resolution);
+                       const std::vector<Bounds>& boxes, int resolution, float headroom = 0.0f);
+
+/// Whether every corner of `box` lies within the depth range of `sun`'s map.
+bool WithinDepth(const SunShadow& sun, const Bounds& box);
 
 }  // namespace platform::gles3

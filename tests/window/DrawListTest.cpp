@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,18 @@ class DrawListTest : public ::testing::Test {
     return o;
   }
 
-  const DrawList& Build() {
+  /// `drawableHeight` 0: every mesh in full.
+  const DrawList& Build(float drawableHeight = 0.0f) {
     if (!scene.HasBegun()) scene.Begin();
-    builder.Build(scene, platform::gles3::FrameView::Of(*camera), bank, list);
+    builder.Build(scene, platform::gles3::FrameView::Of(*camera, drawableHeight), bank, list);
     return list;
+  }
+
+  /// The shadow batches' instances that rest, and those that move.
+  static std::pair<int, int> RestingAndMoving(const DrawList& l) {
+    int resting = 0, moving = 0;
+    for (const Batch& b : l.shadow) (b.resting ? resting : moving) += b.instanceCount;
+    return {resting, moving};
   }
 
   static int Instances(const std::vector<Batch>& batches) {
@@ -156,6 +166,74 @@ TEST_F(DrawListTest, FollowsObjectsThatComeAndGo) {
   EXPECT_EQ(Build().drawnRenderers, 1);
   late.AddComponent<engine::MeshRenderer>().SetMaterials({m});
   EXPECT_EQ(Build().drawnRenderers, 2) << "a component added to a known object";
+}
+
+TEST_F(DrawListTest, RoundPartsAFewPixelsAcrossAreDrawnCoarseInBothPasses) {
+  // The camera is about 42 units away: a sphere of radius 0.1 is about 2 pixels across on a
+  // 960-pixel-high drawable, one of radius 1 about 20.
+  const auto m = Material({1, 1, 1, 1});
+  Renderer("Small", MeshOf(1, engine::Shape::Sphere), {m}).GetTransform().SetLocalScale({0.2f, 0.2f, 0.2f});
+  Renderer("Big", MeshOf(1, engine::Shape::Sphere), {m}, {3, 0, 0}).GetTransform().SetLocalScale({2, 2, 2});
+  struct Case {
+    float drawableHeight;
+    std::vector<int> colour;  // index counts of the colour batches (two meshes), smallest first
+    const char* what;
+  };
+  for (const Case& c : std::vector<Case>{{960.0f, {20 * 3, 80 * 3}, "the small sphere coarse, the big one in full"},
+                                         {96000.0f, {80 * 3, 80 * 3}, "a hundred times the pixels: both in full"},
+                                         {0.0f, {80 * 3, 80 * 3}, "no drawable size: both in full"}}) {
+    const DrawList& l = Build(c.drawableHeight);
+    std::vector<int> colour, shadow;
+    for (const Batch& b : l.opaque) colour.push_back(b.indices.count);
+    for (const Batch& b : l.shadow) shadow.push_back(b.indices.count);
+    std::sort(colour.begin(), colour.end());
+    std::sort(shadow.begin(), shadow.end());
+    EXPECT_EQ(colour, c.colour) << c.what;
+    EXPECT_EQ(shadow, c.colour) << c.what << ": the shadow pass draws the same detail";
+    EXPECT_EQ(Instances(l.opaque), 2) << c.what;
+  }
+}
+
+TEST_F(DrawListTest, CastersThatKeepTheirPlaceRestAndNameTheirSet) {
+  const auto m = Material({1, 1, 1, 1});
+  Renderer("Still", MeshOf(1), {m});
+  engine::WorldObject& mover = Renderer("Mover", MeshOf(1, engine::Shape::Cone), {m}, {2, 0, 0});
+  for (int i = 0; i < platform::gles3::kRestingFrames; ++i) {
+    EXPECT_EQ(RestingAndMoving(Build()), std::make_pair(0, 2)) << "build " << i;
+    EXPECT_EQ(list.restingKey, 0u);
+    EXPECT_TRUE(list.restingBounds.Empty());
+  }
+  EXPECT_EQ(RestingAndMoving(Build()), std::make_pair(2, 0)) << "at rest after kRestingFrames builds";
+  const std::uint64_t both = list.restingKey;
+  EXPECT_NE(both, 0u);
+  EXPECT_EQ(list.restingBoxes.size(), 2u);
+  Build();
+  EXPECT_EQ(list.restingKey, both) << "the same set, the same key";
+
+  mover.GetTransform().SetPosition({3, 0, 0});
+  EXPECT_EQ(RestingAndMoving(Build()), std::make_pair(1, 1)) << "a caster that moves leaves the set";
+  const std::uint64_t still = list.restingKey;
+  EXPECT_NE(still, both);
+  EXPECT_EQ(list.restingBoxes.size(), 1u);
+  EXPECT_EQ(list.casterBoxes.size(), 2u) << "the fit still knows every caster";
+
+  // An object that comes rebuilds the table: the resting casters keep their count.
+  Renderer("Newcomer", MeshOf(1), {m}, {-2, 0, 0});
+  Build();
+  EXPECT_EQ(RestingAndMoving(list), std::make_pair(1, 2));
+  EXPECT_EQ(list.restingKey, still);
+  for (int i = 0; i < platform::gles3::kRestingFrames; ++i) Build();
+  EXPECT_EQ(RestingAndMoving(list), std::make_pair(3, 0));
+  const std::uint64_t three = list.restingKey;
+
+  // The same casters at rest, one of them elsewhere: another key.
+  mover.GetTransform().SetPosition({2, 0, 0});
+  for (int i = 0; i <= platform::gles3::kRestingFrames; ++i) Build();
+  EXPECT_EQ(RestingAndMoving(list), std::make_pair(3, 0));
+  EXPECT_NE(list.restingKey, three);
+  mover.SetActive(false);
+  Build();
+  EXPECT_EQ(RestingAndMoving(list), std::make_pair(2, 0)) << "a caster put away leaves the set";
 }
 
 TEST_F(DrawListTest, TrailsAreRibbonsThatFadeWithAge) {

@@ -46,26 +46,42 @@ bool Closed(const std::vector<Vertex>& t) {
 }
 
 TEST(Geometry, ShapesAreClosedLowPolyAndWoundOutwards) {
+  using platform::gles3::Detail;
   struct Case {
     Shape shape;
+    Detail detail;
     const char* name;
     double volume;  // of the shape in its unit box
     double tolerance;
     std::size_t maxTriangles;
   };
   const double pi = 3.14159265358979;
+  const double hexagon = 1.5 * std::sqrt(3.0) * 0.25;  // six facets round a radius of 0.5
+  const double icosahedronEdge = 0.5 / std::sin(2.0 * pi / 5.0);
+  const double icosahedron = 5.0 / 12.0 * (3.0 + std::sqrt(5.0)) * std::pow(icosahedronEdge, 3.0);
   for (const Case& c : std::vector<Case>{
-           {Shape::Box, "box", 1.0, 1e-6, 12},
-           {Shape::RoundedBox, "roundedBox", 0.97, 0.03, 48},
-           {Shape::Cylinder, "cylinder", pi * 0.25, 0.05, 48},
-           {Shape::Cone, "cone", pi * 0.25 / 3.0, 0.02, 24},
-           {Shape::Sphere, "sphere", pi / 6.0, 0.07, 80},  // inscribed: a little under the ball
-           {Shape::Plane, "plane", 0.0, 1e-9, 4},
-           {Shape::Wedge, "wedge", 0.5, 1e-6, 8},
+           {Shape::Box, Detail::kFull, "box", 1.0, 1e-6, 12},
+           {Shape::RoundedBox, Detail::kFull, "roundedBox", 0.97, 0.03, 48},
+           {Shape::Cylinder, Detail::kFull, "cylinder", pi * 0.25, 0.05, 48},
+           {Shape::Cone, Detail::kFull, "cone", pi * 0.25 / 3.0, 0.02, 24},
+           {Shape::Sphere, Detail::kFull, "sphere", pi / 6.0, 0.07, 80},  // inscribed: a little under the ball
+           {Shape::Plane, Detail::kFull, "plane", 0.0, 1e-9, 4},
+           {Shape::Wedge, Detail::kFull, "wedge", 0.5, 1e-6, 8},
+           {Shape::Box, Detail::kCoarse, "coarse box", 1.0, 1e-6, 12},
+           {Shape::RoundedBox, Detail::kCoarse, "coarse roundedBox: the box", 1.0, 1e-6, 12},
+           {Shape::Cylinder, Detail::kCoarse, "coarse cylinder", hexagon, 1e-5, 24},
+           {Shape::Cone, Detail::kCoarse, "coarse cone", hexagon / 3.0, 1e-5, 12},
+           {Shape::Sphere, Detail::kCoarse, "coarse sphere: the icosahedron", icosahedron, 1e-5, 20},
+           {Shape::Plane, Detail::kCoarse, "coarse plane", 0.0, 1e-9, 4},
+           {Shape::Wedge, Detail::kCoarse, "coarse wedge", 0.5, 1e-6, 8},
        }) {
-    const std::vector<Vertex>& t = platform::gles3::ShapeTriangles(c.shape);
+    const std::vector<Vertex>& t = platform::gles3::ShapeTriangles(c.shape, c.detail);
     ASSERT_EQ(t.size() % 3, 0u) << c.name;
     EXPECT_LE(t.size() / 3, c.maxTriangles) << c.name;
+    if (c.detail == Detail::kCoarse) {
+      const std::size_t full = platform::gles3::ShapeTriangles(c.shape).size();
+      EXPECT_EQ(t.size() < full, platform::gles3::HasCoarseForm(c.shape)) << c.name << ": fewer triangles when it has a coarse form";
+    }
     EXPECT_TRUE(Closed(t)) << c.name;
     EXPECT_NEAR(Volume(t), c.volume, c.tolerance) << c.name;
     for (std::size_t i = 0; i < t.size(); i += 3) {
@@ -138,7 +154,32 @@ TEST(MeshBank, BakesEachMeshOnceWithSharedCorners) {
   EXPECT_FALSE(bank.TakeChanged()) << "baked once";
   bank.Get(engine::Mesh::Primitive(Shape::Sphere));
   EXPECT_TRUE(bank.TakeChanged());
-  EXPECT_EQ(bank.MeshCount(), 2);
+  EXPECT_EQ(bank.MeshCount(), 3) << "the house, and the sphere in full and coarse";
+}
+
+TEST(MeshBank, MeshesWithRoundPartsAreBakedCoarseToo) {
+  platform::gles3::MeshBank bank;
+  auto lamp = std::make_shared<engine::Mesh>();
+  lamp->submeshes = {{{Shape::Cylinder, {0, 1, 0}, {0, 0, 0}, {0.1f, 2, 0.1f}}},
+                     {{Shape::Sphere, {0, 2, 0}, {0, 0, 0}, {0.4f, 0.4f, 0.4f}}, {Shape::Box, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}}}};
+  const platform::gles3::BakedMesh& baked = bank.Get(lamp);
+  EXPECT_FLOAT_EQ(baked.coarseError, 0.2f * 0.2f) << "the sphere's fifth of its radius; the thin cylinder less";
+  const platform::gles3::BakedDetail full = baked.Full(), coarse = baked.coarse;
+  EXPECT_NE(coarse.index, full.index);
+  EXPECT_EQ(bank.MeshCount(), 2) << "two details";
+  const auto& subs = bank.Submeshes();
+  ASSERT_EQ(subs.size(), 4u);
+  EXPECT_EQ(subs[static_cast<std::size_t>(coarse.firstSubmesh)].count, 24 * 3) << "the cylinder, six facets";
+  EXPECT_EQ(subs[static_cast<std::size_t>(coarse.firstSubmesh) + 1].count, (20 + 12) * 3) << "the icosahedron and the box";
+  EXPECT_EQ(coarse.all.count, (24 + 20 + 12) * 3);
+  EXPECT_EQ(full.all.count, (48 + 80 + 12) * 3);
+
+  auto boxes = std::make_shared<engine::Mesh>();
+  boxes->submeshes = {{{Shape::Box, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, {Shape::Wedge, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}}}};
+  const platform::gles3::BakedMesh& square = bank.Get(boxes);
+  EXPECT_EQ(square.coarseError, 0.0f);
+  EXPECT_EQ(square.coarse.index, square.index) << "no round part: one detail";
+  EXPECT_EQ(bank.MeshCount(), 3);
 }
 
 TEST(MeshBank, ANewMeshAtAFreedAddressIsBakedAfresh) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -127,6 +128,38 @@ TEST_F(RendererTest, DrawsMeshesLitAndShadowedOverTheSky) {
   const glm::vec3 sky = Pixel({screen.x / 2, screen.y - 2});
   const auto& look = renderer.GetLook();
   EXPECT_LT(SegmentDistance(sky, look.skyHorizon, look.skyBottom), 0.05f) << sky.x << " " << sky.y << " " << sky.z;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  scene->Shutdown();
+}
+
+TEST_F(RendererTest, TheRestingShadowMapIsKeptAndFollowsACasterThatMoves) {
+  engine::Camera& camera = AddCamera({0, 12, -12}, {45, 0, 0});
+  AddMesh("Ground", engine::Shape::Box, {0, -0.5f, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+  engine::WorldObject& tower = AddMesh("Tower", engine::Shape::Box, {0, 2, 0}, {1, 4, 1}, {0.9f, 0.2f, 0.2f, 1});
+  auto& renderer = scene->System<platform::gles3::Renderer>();
+  scene->Begin();
+  // The tower's shadow falls 1.35 towards +x and 1.2 towards +z of its foot (see above).
+  auto shade = [&](glm::vec3 foot) { return Pixel(glm::vec2(camera.WorldToScreenPoint(foot + glm::vec3(1.35f, 0, 1.2f)))).x; };
+  const glm::vec3 first(0, 0, 0), second(0, 0, -3);
+  struct Step {
+    int frames;
+    glm::vec3 foot;
+    const char* what;
+  };
+  for (const Step& s : std::vector<Step>{{1, first, "the first frame: everything moves"},
+                                         {platform::gles3::kRestingFrames + 2, first, "at rest: the kept map"},
+                                         {1, second, "moved: in the moving casters' map"},
+                                         {platform::gles3::kRestingFrames + 2, second, "at rest again"}}) {
+    tower.GetTransform().SetPosition(s.foot + glm::vec3(0, 2, 0));
+    for (int i = 0; i < s.frames; ++i) scene->Step(1.0f / 60.0f);
+    const glm::vec3 other = s.foot == first ? second : first;
+    const float lit = Pixel(glm::vec2(camera.WorldToScreenPoint({-3, 0, 0}))).x;
+    EXPECT_LT(shade(s.foot), lit * 0.85f) << s.what << ": the shadow at the tower";
+    EXPECT_GT(shade(other), lit * 0.9f) << s.what << ": none where it is not";
+  }
+  const long draws = renderer.RestingShadowDraws();
+  for (int i = 0; i < 5; ++i) scene->Step(1.0f / 60.0f);
+  EXPECT_EQ(renderer.RestingShadowDraws(), draws) << "nothing moves: the resting map is kept";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   scene->Shutdown();
 }

@@ -73,6 +73,28 @@ TEST_F(ShadowFitTest, CoversTheGroundInViewAndEveryCasterInDepth) {
   EXPECT_EQ(again.viewProjection, sun.viewProjection);
 }
 
+TEST_F(ShadowFitTest, HeadroomKeepsWhatMovesAboveTheRestingCastersInDepth) {
+  const FrameView v = View({0, 44, -36}, {45, 0, 0});
+  Bounds all;
+  for (const Bounds& b : town) all.Add(b);
+  // Stars thrown over the casters' corner nearest the sun (x -30, z -35, up to the tower's
+  // height of 12): 4 and 20 units above it.
+  const Bounds low = Box({-30, 16, -35}, {-29.5f, 16.5f, -34.5f});
+  const Bounds high = Box({-30, 32, -35}, {-29.5f, 32.5f, -34.5f});
+  const auto tight = platform::gles3::FitSunShadow(toSun, v, all, town, 1024);
+  const auto roomy = platform::gles3::FitSunShadow(toSun, v, all, town, 1024, 8.0f);
+  ASSERT_TRUE(tight.valid && roomy.valid);
+  EXPECT_TRUE(platform::gles3::WithinDepth(tight, all));
+  EXPECT_FALSE(platform::gles3::WithinDepth(tight, low)) << "without headroom the star is cut off";
+  EXPECT_TRUE(platform::gles3::WithinDepth(roomy, low));
+  EXPECT_FALSE(platform::gles3::WithinDepth(roomy, high)) << "past the headroom: the renderer fits to every caster";
+  // Headroom changes the depth range only: the map covers the same ground.
+  const glm::vec4 p = glm::vec4(GroundAt(v, 0.5f, 0.5f), 1.0f);
+  EXPECT_NEAR((tight.viewProjection * p).x, (roomy.viewProjection * p).x, 1e-5f);
+  EXPECT_NEAR((tight.viewProjection * p).y, (roomy.viewProjection * p).y, 1e-5f);
+  EXPECT_EQ(tight.texelWorld, roomy.texelWorld);
+}
+
 TEST_F(ShadowFitTest, AClosestViewGetsFinerTexelsAndABackdropChangesLittle) {
   Bounds all;
   for (const Bounds& b : town) all.Add(b);
