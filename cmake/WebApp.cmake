@@ -52,10 +52,11 @@ target_link_options(town-web PRIVATE
   -sINCOMING_MODULE_JS_API=noInitialRun,instantiateWasm,canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
 
 # Emscripten's own wasm-opt pass runs once; run to a fixed point it finds about 2 % more to
-# drop (raw; brotli packs the difference far less).
+# drop (raw; brotli packs the difference far less). The module uses the wasm exception
+# instructions, so the pass is told of them.
 find_program(TOWN_WASM_OPT wasm-opt REQUIRED)
 add_custom_command(TARGET town-web POST_BUILD
-  COMMAND ${TOWN_WASM_OPT} -Oz --converge --mvp-features --zero-filled-memory "${TOWN_SITE_DIR}/town.wasm"
+  COMMAND ${TOWN_WASM_OPT} -Oz --converge --mvp-features --enable-exception-handling --zero-filled-memory "${TOWN_SITE_DIR}/town.wasm"
           -o "${TOWN_SITE_DIR}/town.wasm"
   COMMENT "Shrinking town.wasm")
 
