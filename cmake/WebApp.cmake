@@ -48,7 +48,16 @@ target_link_options(town-web PRIVATE
   -sSUPPORT_LONGJMP=0
   -sFILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32,HEAPU8,HEAP32
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS,HEAPF32,HEAPU8,HEAP32
+  # What the page does not use: no eval, TextDecoder always there, the WebGL 2 context as it is
+  # (the renderer enables no extension and reads no version string), no WebGL 1 uniform pools.
+  -sDYNAMIC_EXECUTION=0
+  -sTEXTDECODER=2
+  -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
+  -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+  -sGL_SUPPORT_SIMPLE_ENABLE_EXTENSIONS=0
+  -sGL_POOL_TEMP_BUFFERS=0
   -sINCOMING_MODULE_JS_API=noInitialRun,instantiateWasm,canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
 
 # Emscripten's own wasm-opt pass runs once; run to a fixed point it finds about 2 % more to
