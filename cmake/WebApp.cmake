@@ -60,6 +60,24 @@ target_link_options(town-web PRIVATE
   -sGL_POOL_TEMP_BUFFERS=0
   -sINCOMING_MODULE_JS_API=noInitialRun,instantiateWasm,canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
 
+# town.js through the Closure Compiler (its native binary from npm, tools/web/closure: Debian's
+# Emscripten ships none), handed to em++ at the link through its EM_CLOSURE_COMPILER. Emscripten
+# 3.1.6 names a language the compiler no longer knows and externs its newer releases carry
+# themselves, hence the language named again and its warnings off. Closure renames every property
+# it is not told of: the names town.js shares with the page are in tools/web/closure/externs.js.
+set(TOWN_CLOSURE_COMPILER "${CMAKE_SOURCE_DIR}/tools/web/closure/node_modules/google-closure-compiler-linux/compiler"
+    CACHE FILEPATH "The Closure Compiler the browser build runs on town.js")
+if(NOT EXISTS "${TOWN_CLOSURE_COMPILER}")
+  message(FATAL_ERROR "${TOWN_CLOSURE_COMPILER} is missing (scripts/bootstrap --with site installs it)")
+endif()
+set(TOWN_CLOSURE_EXTERNS "${CMAKE_SOURCE_DIR}/tools/web/closure/externs.js")
+set_target_properties(town-web PROPERTIES
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;EM_CLOSURE_COMPILER=${TOWN_CLOSURE_COMPILER}")
+set_property(TARGET town-web APPEND PROPERTY LINK_DEPENDS "${TOWN_CLOSURE_EXTERNS}")
+target_link_options(town-web PRIVATE
+  "SHELL:--closure 1"
+  "SHELL:--closure-args '--language_in=ECMASCRIPT_NEXT --jscomp_off=* --externs=${TOWN_CLOSURE_EXTERNS}'")
+
 # Emscripten's own wasm-opt pass runs once; run to a fixed point it finds about 2 % more to
 # drop (raw; brotli packs the difference far less). The module uses the wasm exception
 # instructions, so the pass is told of them.
