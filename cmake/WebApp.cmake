@@ -87,10 +87,29 @@ add_custom_command(TARGET town-web POST_BUILD
           -o "${TOWN_SITE_DIR}/town.wasm"
   COMMENT "Shrinking town.wasm")
 
-# The page and its worker, copied beside the build's output.
+# The page and its worker beside the build's output: their scripts shortened by the Closure
+# Compiler's simple pass (local names, white space and the like: every global and property keeps
+# its name; page.js stays strict as its source is), the rest copied.
 file(GLOB TOWN_PAGE_FILES CONFIGURE_DEPENDS apps/town-web/page/*)
+set(_page_scripts)
+foreach(script_strict IN ITEMS "page.js|true" "atlas-worker.js|false")
+  string(REPLACE "|" ";" _pair "${script_strict}")
+  list(GET _pair 0 _script)
+  list(GET _pair 1 _strict)
+  set(_source "${CMAKE_CURRENT_SOURCE_DIR}/apps/town-web/page/${_script}")
+  list(REMOVE_ITEM TOWN_PAGE_FILES "${_source}")
+  add_custom_command(
+    OUTPUT "${TOWN_SITE_DIR}/${_script}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_SITE_DIR}"
+    COMMAND "${TOWN_CLOSURE_COMPILER}" --compilation_level SIMPLE_OPTIMIZATIONS --language_in ECMASCRIPT_NEXT
+            --language_out NO_TRANSPILE --emit_use_strict=${_strict} --js "${_source}"
+            --js_output_file "${TOWN_SITE_DIR}/${_script}"
+    DEPENDS "${_source}" "${CMAKE_CURRENT_LIST_FILE}"
+    COMMENT "Shortening ${_script}")
+  list(APPEND _page_scripts "${TOWN_SITE_DIR}/${_script}")
+endforeach()
 add_custom_target(town_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_SITE_DIR}"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOWN_PAGE_FILES} "${TOWN_SITE_DIR}"
-  DEPENDS ${TOWN_PAGE_FILES})
+  DEPENDS ${TOWN_PAGE_FILES} ${_page_scripts})
 add_dependencies(town-web town_web_page)
