@@ -48,21 +48,68 @@ target_link_options(town-web PRIVATE
   -sSUPPORT_LONGJMP=0
   -sFILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAPF32,HEAPU8,HEAP32
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS,HEAPF32,HEAPU8,HEAP32
+  # What the page does not use: no eval, TextDecoder always there, the WebGL 2 context as it is
+  # (the renderer enables no extension and reads no version string), no WebGL 1 uniform pools.
+  -sDYNAMIC_EXECUTION=0
+  -sTEXTDECODER=2
+  -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
+  -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+  -sGL_SUPPORT_SIMPLE_ENABLE_EXTENSIONS=0
+  -sGL_POOL_TEMP_BUFFERS=0
   -sINCOMING_MODULE_JS_API=noInitialRun,instantiateWasm,canvas,arguments,preRun,print,printErr,setStatus,monitorRunDependencies,locateFile,onAbort,onRuntimeInitialized)
 
+# town.js through the Closure Compiler (its native binary from npm, tools/web/closure: Debian's
+# Emscripten ships none), handed to em++ at the link through its EM_CLOSURE_COMPILER. Emscripten
+# 3.1.6 names a language the compiler no longer knows and externs its newer releases carry
+# themselves, hence the language named again and its warnings off. Closure renames every property
+# it is not told of: the names town.js shares with the page are in tools/web/closure/externs.js.
+set(TOWN_CLOSURE_COMPILER "${CMAKE_SOURCE_DIR}/tools/web/closure/node_modules/google-closure-compiler-linux/compiler"
+    CACHE FILEPATH "The Closure Compiler the browser build runs on town.js")
+if(NOT EXISTS "${TOWN_CLOSURE_COMPILER}")
+  message(FATAL_ERROR "${TOWN_CLOSURE_COMPILER} is missing (scripts/bootstrap --with site installs it)")
+endif()
+set(TOWN_CLOSURE_EXTERNS "${CMAKE_SOURCE_DIR}/tools/web/closure/externs.js")
+set_target_properties(town-web PROPERTIES
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;EM_CLOSURE_COMPILER=${TOWN_CLOSURE_COMPILER}")
+set_property(TARGET town-web APPEND PROPERTY LINK_DEPENDS "${TOWN_CLOSURE_EXTERNS}")
+target_link_options(town-web PRIVATE
+  "SHELL:--closure 1"
+  "SHELL:--closure-args '--language_in=ECMASCRIPT_NEXT --jscomp_off=* --externs=${TOWN_CLOSURE_EXTERNS}'")
+
 # Emscripten's own wasm-opt pass runs once; run to a fixed point it finds about 2 % more to
-# drop (raw; brotli packs the difference far less).
+# drop (raw; brotli packs the difference far less). The module uses the wasm exception
+# instructions, so the pass is told of them.
 find_program(TOWN_WASM_OPT wasm-opt REQUIRED)
 add_custom_command(TARGET town-web POST_BUILD
-  COMMAND ${TOWN_WASM_OPT} -Oz --converge --mvp-features --zero-filled-memory "${TOWN_SITE_DIR}/town.wasm"
+  COMMAND ${TOWN_WASM_OPT} -Oz --converge --mvp-features --enable-exception-handling --zero-filled-memory "${TOWN_SITE_DIR}/town.wasm"
           -o "${TOWN_SITE_DIR}/town.wasm"
   COMMENT "Shrinking town.wasm")
 
-# The page and its worker, copied beside the build's output.
+# The page and its worker beside the build's output: their scripts shortened by the Closure
+# Compiler's simple pass (local names, white space and the like: every global and property keeps
+# its name; page.js stays strict as its source is), the rest copied.
 file(GLOB TOWN_PAGE_FILES CONFIGURE_DEPENDS apps/town-web/page/*)
+set(_page_scripts)
+foreach(script_strict IN ITEMS "page.js|true" "atlas-worker.js|false")
+  string(REPLACE "|" ";" _pair "${script_strict}")
+  list(GET _pair 0 _script)
+  list(GET _pair 1 _strict)
+  set(_source "${CMAKE_CURRENT_SOURCE_DIR}/apps/town-web/page/${_script}")
+  list(REMOVE_ITEM TOWN_PAGE_FILES "${_source}")
+  add_custom_command(
+    OUTPUT "${TOWN_SITE_DIR}/${_script}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_SITE_DIR}"
+    COMMAND "${TOWN_CLOSURE_COMPILER}" --compilation_level SIMPLE_OPTIMIZATIONS --language_in ECMASCRIPT_NEXT
+            --language_out NO_TRANSPILE --emit_use_strict=${_strict} --js "${_source}"
+            --js_output_file "${TOWN_SITE_DIR}/${_script}"
+    DEPENDS "${_source}" "${CMAKE_CURRENT_LIST_FILE}"
+    COMMENT "Shortening ${_script}")
+  list(APPEND _page_scripts "${TOWN_SITE_DIR}/${_script}")
+endforeach()
 add_custom_target(town_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory "${TOWN_SITE_DIR}"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOWN_PAGE_FILES} "${TOWN_SITE_DIR}"
-  DEPENDS ${TOWN_PAGE_FILES})
+  DEPENDS ${TOWN_PAGE_FILES} ${_page_scripts})
 add_dependencies(town-web town_web_page)

@@ -20,6 +20,8 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${_web_include}")
 set(STB_INCLUDE_DIR "${_web_include}")
 
-# Bad data is reported by exceptions; Emscripten turns them off unless asked.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Bad data is reported by exceptions; Emscripten turns them off unless asked. The browser's own
+# wasm exceptions (every engine the page supports has them) rather than Emscripten's emulation in
+# JavaScript, which wraps every call that may throw in a call out to the page: a tenth of the wasm.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)

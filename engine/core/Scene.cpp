@@ -284,7 +284,7 @@ WorldObject& Scene::Instantiate(const WorldObject& original, WorldObject* parent
     }
   }
   for (const auto& [from, to] : made) {
-    for (const FieldInfo& f : registry.Find(*from)->fields) f.copy(*from, *to, map);
+    for (const FieldInfo& f : registry.Find(*from)->fields) f.Copy(*from, *to, map);
   }
   _begun = wasBegun;
   if (_begun && root.ActiveInHierarchy()) root.BecameActive();

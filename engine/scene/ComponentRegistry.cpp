@@ -39,8 +39,8 @@ int CallOperation(WorldObject& object, std::string_view name) {
     if (!c.IsLive()) continue;
     const ComponentType* type = registry.Find(c);
     if (type == nullptr) continue;
-    for (const auto& [opName, op] : type->operations) {
-      if (opName == name) {
+    for (const NamedOperation& op : type->operations) {
+      if (op.name == name) {
         op(c);
         ++called;
       }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,10 +17,10 @@ namespace engine {
 struct ComponentType {
   std::string name;
   std::type_index type = std::type_index(typeid(void));
-  std::function<Component&(WorldObject&)> create;
+  Component& (*create)(WorldObject& object) = nullptr;
   std::vector<FieldInfo> fields;
   /// Operations callable by name, declared with `FieldTable::Operation`.
-  std::vector<std::pair<std::string, std::function<void(Component&)>>> operations;
+  std::vector<NamedOperation> operations;
 
   const FieldInfo* FindField(std::string_view fieldName) const;
 };

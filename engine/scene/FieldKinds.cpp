@@ -324,8 +324,8 @@ json ArrayFieldKind::Write(const void* field) const {
   return a;
 }
 
-void FieldInfo::Read(Component& c, const json& j, FieldReader& r) const { kind->Read(address(c), j, r); }
+void FieldInfo::Read(Component& c, const json& j, FieldReader& r) const { kind->Read(Address(c), j, r); }
 
-json FieldInfo::Write(const Component& c) const { return kind->Write(address(const_cast<Component&>(c))); }
+json FieldInfo::Write(const Component& c) const { return kind->Write(Address(const_cast<Component&>(c))); }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -284,6 +285,32 @@ struct FieldCodec<std::vector<T>> {
   }
 };
 
+/// A pointer to a member (a field or a method) of some component type, kept as its bytes, so that
+/// the tables of every type share one plain struct; the typed function it is kept beside reads it
+/// back as what it was. (Not a `std::function`: each of those carries its own type's name, and a
+/// game has hundreds of fields.)
+class MemberBytes {
+ public:
+  template <class M>
+  static MemberBytes Of(M member) {
+    static_assert(std::is_member_pointer_v<M> && sizeof(M) <= kSize && std::is_trivially_copyable_v<M>);
+    MemberBytes b;
+    std::memcpy(b._bytes, &member, sizeof(M));
+    return b;
+  }
+  template <class M>
+  M As() const {
+    M member;
+    std::memcpy(&member, _bytes, sizeof(M));
+    return member;
+  }
+
+ private:
+  using Widest = void (Component::*)();
+  static constexpr std::size_t kSize = sizeof(Widest);
+  alignas(Widest) unsigned char _bytes[kSize] = {};
+};
+
 /// One designer-set field of a component type.
 struct FieldInfo {
   std::string name;
@@ -291,14 +318,28 @@ struct FieldInfo {
   bool required = false;
   /// How the field's values read from and write to scene JSON.
   const FieldKind* kind = nullptr;
-  /// The field inside a component of the table's type.
-  std::function<void*(Component&)> address;
-  std::function<void(const Component& from, Component& to, const CloneMap&)> copy;
+  /// The member, and the functions made for its component and field types that use it.
+  MemberBytes member;
+  void* (*address)(Component& c, const MemberBytes& member) = nullptr;
+  void (*copy)(const Component& from, Component& to, const CloneMap& map, const MemberBytes& member) = nullptr;
 
+  /// The field inside `c`, a component of the table's type.
+  void* Address(Component& c) const { return address(c, member); }
+  /// Copies the field from `from` to `to` for a clone, references remapped through `map`.
+  void Copy(const Component& from, Component& to, const CloneMap& map) const { copy(from, to, map, member); }
   /// Reads `j` into the field of `c`; bad data fails through `r`.
   void Read(Component& c, const nlohmann::json& j, FieldReader& r) const;
   /// The field of `c` as scene JSON.
   nlohmann::json Write(const Component& c) const;
+};
+
+/// An operation of a component type callable by name (`FieldTable::Operation`).
+struct NamedOperation {
+  std::string name;
+  void (*call)(Component& c, const MemberBytes& method) = nullptr;
+  MemberBytes method;
+
+  void operator()(Component& c) const { call(c, method); }
 };
 
 /// The designer-set fields of component type C, declared once next to the class:
@@ -323,12 +364,9 @@ class FieldTable {
     f.kind = &Codec::Kind();
     f.typeName = f.kind->Name();
     f.required = IsReference<T>();
-    f.address = [member](Component& c) -> void* { return &(static_cast<C&>(c).*member); };
-    f.copy = [member](const Component& from, Component& to, const CloneMap& map) {
-      T& dst = static_cast<C&>(to).*member;
-      dst = static_cast<const C&>(from).*member;
-      if constexpr (requires(T & v) { Codec::Remap(v, map); }) Codec::Remap(dst, map);
-    };
+    f.member = MemberBytes::Of(member);
+    f.address = &AddressOf<T, Owner>;
+    f.copy = &CopyOf<T, Owner>;
     _fields.push_back(std::move(f));
     return *this;
   }
@@ -336,7 +374,7 @@ class FieldTable {
   template <class Owner>
     requires std::is_base_of_v<Owner, C>
   FieldTable& Operation(std::string name, void (Owner::*method)()) {
-    _operations.push_back({std::move(name), [method](Component& c) { (static_cast<C&>(c).*method)(); }});
+    _operations.push_back({std::move(name), &CallOf<Owner>, MemberBytes::Of(method)});
     return *this;
   }
 
@@ -358,10 +396,24 @@ class FieldTable {
   }
 
   std::vector<FieldInfo> Take() { return std::move(_fields); }
-  using NamedOperation = std::pair<std::string, std::function<void(Component&)>>;
   std::vector<NamedOperation> TakeOperations() { return std::move(_operations); }
 
  private:
+  template <class T, class Owner>
+  static void* AddressOf(Component& c, const MemberBytes& member) {
+    return &(static_cast<C&>(c).*member.As<T Owner::*>());
+  }
+  template <class T, class Owner>
+  static void CopyOf(const Component& from, Component& to, const CloneMap& map, const MemberBytes& member) {
+    const auto m = member.As<T Owner::*>();
+    T& dst = static_cast<C&>(to).*m;
+    dst = static_cast<const C&>(from).*m;
+    if constexpr (requires(T & v) { FieldCodec<T>::Remap(v, map); }) FieldCodec<T>::Remap(dst, map);
+  }
+  template <class Owner>
+  static void CallOf(Component& c, const MemberBytes& method) {
+    (static_cast<C&>(c).*method.As<void (Owner::*)()>())();
+  }
   template <class T>
   static constexpr bool IsReference() {
     if constexpr (requires { FieldCodec<T>::kIsReference; }) {

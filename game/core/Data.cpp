@@ -98,7 +98,10 @@ std::string WithNumbersInRange(std::string_view text) {
 std::optional<json> ParseObject(std::string_view text) {
   json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   // Only a text the parser refused is looked at again, so a sound save costs nothing more.
-  if (doc.is_discarded()) doc = json::parse(WithNumbersInRange(text), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    const std::string inRange = WithNumbersInRange(text);
+    doc = json::parse(std::string_view(inRange), nullptr, /*allow_exceptions=*/false);
+  }
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   return doc;
 }

@@ -184,7 +184,8 @@ DecodedSave ReadCode(std::string_view pasted) {
     result.error = kDamaged;
     return result;
   }
-  const nlohmann::json records = nlohmann::json::parse(*json, nullptr, false);
+  // Read as a string view, like every other text the game parses: one parser in the browser's module.
+  const nlohmann::json records = nlohmann::json::parse(std::string_view(*json), nullptr, false);
   if (!records.is_object()) {
     result.error = kNoGame;
     return result;
