@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -143,6 +144,10 @@ Baked Make() {
   return b;
 }
 
+/// The bake `StartBaking` began and no `Init` has taken yet.
+std::mutex gEarlyMutex;
+std::future<Baked> gEarly;
+
 /// A vertex array with its own vertex and index buffers, for one pass, and what they hold.
 struct Pass {
   GLuint vao = 0, vertices = 0, indices = 0;
@@ -277,9 +282,18 @@ bool InterfaceRenderer::Init() {
 
   // The atlases are painted and baked (or read, where the browser page's workers baked them)
   // on a worker until the first frame.
-  gpu->pending = Start(Make);
+  {
+    const std::lock_guard<std::mutex> lock(gEarlyMutex);
+    gpu->pending = std::move(gEarly);
+  }
+  if (!gpu->pending.valid()) gpu->pending = Start(Make);
   _gpu = std::move(gpu);
   return true;
+}
+
+void InterfaceRenderer::StartBaking() {
+  const std::lock_guard<std::mutex> lock(gEarlyMutex);
+  if (!gEarly.valid()) gEarly = Start(Make);
 }
 
 bool InterfaceRenderer::Ready() {
