@@ -427,26 +427,29 @@
     if (!WebAssembly.compileStreaming) return bytes();
     return WebAssembly.compileStreaming(fetch('town.wasm')).catch(bytes);
   }
+  // The workers are made at once, while the module is still being fetched and compiled: a
+  // worker's start needs the page's thread, which the game's start-up then holds for hundreds
+  // of milliseconds, so a worker made after the compile began its bake only once the town was
+  // ready. Each gets the module when it is compiled.
   function bakeAtlases(wasm) {
-    wasm.then((module) => {
-      for (const part of atlasParts) {
-        try {
-          const worker = new Worker('atlas-worker.js');
-          const done = (bytes) => {
-            worker.terminate();
-            delete atlasWorkers[part];
-            if (bytes) atlasFiles[part] = bytes;
-            atlasArrived();
-          };
-          worker.onmessage = (event) => done(event.data.bytes);
-          worker.onerror = () => done(null);
-          worker.postMessage({ part, wasm: module });
-          atlasWorkers[part] = worker;
-        } catch (e) {
-          // No workers here: the page's thread bakes both.
-        }
+    for (const part of atlasParts) {
+      try {
+        const worker = new Worker('atlas-worker.js');
+        const done = (bytes) => {
+          if (atlasWorkers[part] !== worker) return;
+          worker.terminate();
+          delete atlasWorkers[part];
+          if (bytes) atlasFiles[part] = bytes;
+          atlasArrived();
+        };
+        worker.onmessage = (event) => done(event.data.bytes);
+        worker.onerror = () => done(null);
+        atlasWorkers[part] = worker;
+        wasm.then((module) => worker.postMessage({ part, wasm: module }), () => done(null));
+      } catch (e) {
+        // No workers here: the page's thread bakes both.
       }
-    }, () => {});
+    }
   }
   function bakeHere(part) {
     const sizeAt = Module._malloc(4);
