@@ -461,7 +461,32 @@
     Module._free(sizeAt);
   }
 
+  // The WebGL context is made here, while the game's module is fetched and compiled, as the
+  // game's Canvas::Create asks for it: the canvas first at its drawable size (its CSS size times
+  // the device pixel ratio, capped at 2 or at --max-pixel-ratio), then the same attributes.
+  // Making a context holds the page's thread for tens of milliseconds, idle now and the game's
+  // from its start on; the game's own request gets this context back. Where this fails, the
+  // game makes its own as before.
+  function makeContext() {
+    try {
+      const at = args.indexOf('--max-pixel-ratio');
+      const cap = at >= 0 && Number.isFinite(Number(args[at + 1])) ? Number(args[at + 1]) : 2;
+      const ratio = Math.min(window.devicePixelRatio || 1, cap);
+      const box = canvas.getBoundingClientRect();
+      canvas.width = Math.max(1, Math.round(box.width * ratio));
+      canvas.height = Math.max(1, Math.round(box.height * ratio));
+      canvas.getContext('webgl2', {
+        alpha: false, depth: true, stencil: false, antialias: !args.includes('--no-antialias'),
+        premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
+        failIfMajorPerformanceCaveat: false,
+      });
+    } catch (e) {
+      // The game tries again, and says so if it cannot.
+    }
+  }
+
   function start(inputText) {
+    makeContext();
     const wasm = compileWasm();
     bakeAtlases(wasm);
     Module.instantiateWasm = (imports, receive) => {
