@@ -1,6 +1,6 @@
 // What the page's atlas workers call (page/atlas-worker.js): each loads this same module without
 // starting the game and bakes half of the interface's atlases — one the sprites, the other the
-// font — on its own core while the page's thread loads and starts the town. The page hands the
+// font, each with its mip levels — on its own core while the page's thread loads and starts the town. The page hands the
 // files they make (`WriteInterfaceAtlases`) to the game under /interface, which its first frame
 // reads instead of baking.
 #include <cstdint>

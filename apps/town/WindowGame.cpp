@@ -44,6 +44,9 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   // The requested size until the window reports its drawable; the loop sets the real one
   // before the first frame.
   app::Start setup = app::PrepareStart(o.Start());
+  // The interface's atlases are painted and baked on workers from here on, while the window
+  // opens and the scene loads; the renderer made for the first frame takes them.
+  platform::gles3::InterfaceRenderer::StartBaking();
   app::Automation automation(std::move(setup.automation));
   app::SessionOptions& so = setup.session;
   // The system clock, or one that stands where --now or --away set it. Both outlive every session.
@@ -82,9 +85,11 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
     std::cerr << "town: no display; drawing off screen (SDL video driver \"" << window->DriverName() << "\")\n";
   }
   // Opened after the window so that a machine without a display gets one message, not the
-  // sound system's complaints too.
+  // sound system's complaints too. The sound device opens (and its clips are made) on a
+  // worker while this thread makes the renderer; it joins before the first frame.
+  std::future<std::unique_ptr<platform::sdl::AudioDevice>> opening =
+      std::async(std::launch::async, [] { return std::make_unique<platform::sdl::AudioDevice>(); });
   haptics = std::make_unique<platform::sdl::RumbleHaptics>();
-  audio = std::make_unique<platform::sdl::AudioDevice>();
   platform::sdl::ClipboardSaveExchange exchange;
   exchange.saveFolder = o.saveDir.string();
   // An import replaces the records and asks for a reload: the town in memory goes without
@@ -93,7 +98,6 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
     app::Session& session = *sessionOwner;
     engine::Scene& scene = session.GetScene();
     scene.SetHaptics(haptics.get());
-    scene.SetAudio(audio.get());
     scene.SetSaveExchange(&exchange);
     try {
       scene.System<platform::gles3::Renderer>().SetInterfaceEnabled(!o.noInterface);
@@ -101,6 +105,8 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
       std::cerr << "town: the renderer cannot start: " << e.what() << "\n";
       return 1;
     }
+    if (opening.valid()) audio = opening.get();
+    scene.SetAudio(audio.get());
 
     platform::sdl::FrameLoopOptions loopOptions;
     if (automation.Scripted() || o.dtGiven) loopOptions.fixedDeltaTime = o.dt;

@@ -1,5 +1,6 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -166,11 +167,13 @@ class Loader {
     }
   }
 
+  /// A component made and waiting for its fields; `data` lies in the scene's document or in
+  /// one of `_expanded`, both kept until the load ends.
   struct Pending {
     Component* component;
     const ComponentType* type;
-    json data;
-    std::string file;
+    const json* data;
+    const std::string* file;
   };
   struct Deferred {
     WorldObject* from;
@@ -183,21 +186,25 @@ class Loader {
 
   class Reader final : public FieldReader {
    public:
-    Reader(Loader& l, WorldObject& o, std::string file, std::string field)
-        : _l(l), _o(o), _file(std::move(file)), _field(std::move(field)) {}
+    Reader(Loader& l, WorldObject& o, const std::string& file, const std::string& type, const std::string& key)
+        : _l(l), _o(o), _file(file), _type(type), _key(key) {}
     [[noreturn]] void Fail(const std::string& message) const override {
-      _l.Fail(_file, _o.Path(), _field, message);
+      _l.Fail(_file, _o.Path(), Field(), message);
     }
     void Defer(std::string path, Assign assign) override {
-      _l._deferred.push_back({&_o, std::move(path), std::move(assign), _file, _o.Path(), _field});
+      _l._deferred.push_back({&_o, std::move(path), std::move(assign), _file, _o.Path(), Field()});
     }
     const void* Asset(std::string_view kind, std::string_view name) const override { return _l.FindAsset(kind, name); }
 
    private:
+    /// "Type.field", for messages (made only when one is needed).
+    std::string Field() const { return _type + "." + _key; }
+
     Loader& _l;
     WorldObject& _o;
-    std::string _file;
-    std::string _field;
+    const std::string& _file;
+    const std::string& _type;
+    const std::string& _key;
   };
 
   [[noreturn]] void Fail(const std::string& file, const std::string& objectPath, const std::string& field,
@@ -306,15 +313,15 @@ class Loader {
   T Read(const json& o, const char* key, T fallback, const std::string& file, const std::string& at) {
     if (!o.contains(key)) return fallback;
     struct R final : FieldReader {
-      const Loader* l;
-      std::string file, at, key;
-      [[noreturn]] void Fail(const std::string& m) const override { l->Fail(file, at, key, m); }
+      R(const Loader& l, const std::string& file, const std::string& at, const char* key)
+          : l(l), file(file), at(at), key(key) {}
+      const Loader& l;
+      const std::string& file;
+      const std::string& at;
+      const char* key;
+      [[noreturn]] void Fail(const std::string& m) const override { l.Fail(file, at, key, m); }
       void Defer(std::string, Assign) override {}
-    } r;
-    r.l = this;
-    r.file = file;
-    r.at = at;
-    r.key = key;
+    } r(*this, file, at, key);
     T value = fallback;
     FieldCodec<T>::Kind().Read(&value, o[key], r);
     return value;
@@ -327,23 +334,26 @@ class Loader {
     if (depth >= kMaxObjectDepth) {
       Fail(file, parentPath, "children", "objects nest more than " + std::to_string(kMaxObjectDepth) + " deep");
     }
-    std::string objectFile = file;
+    // The components' descriptions are read once every object is made, so the file names and
+    // prefab expansions they point into stay in the loader until the load ends.
+    const std::string* fileOfObject = &file;
     // Only a prefab instance is copied (into its expansion): a copy of every object's description
     // at every level would hold the subtree once per level above it.
-    json expanded;
     const json* described = &source;
     if (source.contains("prefab")) {
       const std::string at = parentPath + (parentPath.empty() ? "" : "/") + source.value("name", "?");
       const std::string prefabName = source["prefab"].is_string() ? source["prefab"].get<std::string>() : "";
-      expanded = ExpandPrefab(source, file, at, depth);
-      described = &expanded;
-      if (!_inlinePrefabs.contains(prefabName)) objectFile = file + " (prefab " + prefabName + ")";
+      described = &_expanded.emplace_back(ExpandPrefab(source, file, at, depth));
+      if (!_inlinePrefabs.contains(prefabName)) fileOfObject = &_files.emplace_back(file + " (prefab " + prefabName + ")");
     }
+    const std::string& objectFile = *fileOfObject;
     const json& o = *described;
-    const std::string nameForMessages =
-        parentPath + (parentPath.empty() ? "" : "/") + (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "?");
     for (const auto& [key, value] : o.items()) {
-      if (kObjectKeys.count(key) == 0) Fail(objectFile, nameForMessages, key, "unknown object key");
+      if (kObjectKeys.count(key) == 0) {
+        const std::string nameForMessages = parentPath + (parentPath.empty() ? "" : "/") +
+                                            (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "?");
+        Fail(objectFile, nameForMessages, key, "unknown object key");
+      }
     }
     if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
       Fail(objectFile, parentPath, "name", "every object needs a non-empty name");
@@ -376,7 +386,7 @@ class Loader {
         const ComponentType* type = ComponentRegistry::Global().Find(typeName);
         if (type == nullptr) Fail(objectFile, at, "", "unknown component \"" + typeName + "\"");
         Component& made = type->create(obj);
-        _pending.push_back({&made, type, c, objectFile});
+        _pending.push_back({&made, type, &c, &objectFile});
       }
     }
     if (o.contains("children")) {
@@ -387,21 +397,23 @@ class Loader {
 
   void ReadComponent(Pending& p) {
     WorldObject& obj = p.component->Object();
-    for (const auto& [key, value] : p.data.items()) {
+    const json& data = *p.data;
+    const std::string& file = *p.file;
+    for (const auto& [key, value] : data.items()) {
       if (key == "type") continue;
       if (key == "enabled") {
-        if (!value.is_boolean()) Fail(p.file, obj.Path(), p.type->name + ".enabled", "expected true or false");
+        if (!value.is_boolean()) Fail(file, obj.Path(), p.type->name + ".enabled", "expected true or false");
         p.component->SetEnabled(value.get<bool>());
         continue;
       }
       const FieldInfo* f = p.type->FindField(key);
-      if (f == nullptr) Fail(p.file, obj.Path(), p.type->name + "." + key, "unknown field");
-      Reader r(*this, obj, p.file, p.type->name + "." + key);
+      if (f == nullptr) Fail(file, obj.Path(), p.type->name + "." + key, "unknown field");
+      Reader r(*this, obj, file, p.type->name, key);
       f->Read(*p.component, value, r);
     }
     for (const FieldInfo& f : p.type->fields) {
-      if (f.required && !p.data.contains(f.name)) {
-        Fail(p.file, obj.Path(), p.type->name + "." + f.name, "missing required field (" + f.typeName + ")");
+      if (f.required && !data.contains(f.name)) {
+        Fail(file, obj.Path(), p.type->name + "." + f.name, "missing required field (" + f.typeName + ")");
       }
     }
   }
@@ -429,6 +441,9 @@ class Loader {
   std::map<std::string, MeshRef> _meshes;
   std::vector<WorldObject*> _roots;
   std::vector<Pending> _pending;
+  /// Prefab instances expanded, and the names of prefab files, that `_pending` points into.
+  std::deque<json> _expanded;
+  std::deque<std::string> _files;
   std::vector<Deferred> _deferred;
 };
 

@@ -13,6 +13,7 @@ namespace platform::gles3 {
 InterfaceAtlases PaintInterfaceSprites() {
   InterfaceAtlases a;
   a.sprites = SpriteAtlas::Build(TownSprites());
+  MakeInterfaceMips(a);
   return a;
 }
 
@@ -31,6 +32,7 @@ InterfaceAtlases BakeInterfaceFont() {
   const bool bold = file->filename().string().find("Bold") != std::string::npos;
   FontAtlas font;
   if (font.Bake(std::move(ttf), bold, a.fontProblem)) a.font = std::move(font);
+  MakeInterfaceMips(a);
   return a;
 }
 
@@ -47,6 +49,7 @@ InterfaceAtlases BakeInterfaceAtlases() {
   InterfaceAtlases f = font.valid() ? font.get() : BakeInterfaceFont();
   a.font = std::move(f.font);
   a.fontProblem = std::move(f.fontProblem);
+  a.fontMips = std::move(f.fontMips);
   return a;
 }
 

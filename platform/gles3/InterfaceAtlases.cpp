@@ -8,8 +8,10 @@ namespace platform::gles3 {
 
 namespace {
 
-// "TTA1": the format's name and version.
-constexpr std::uint32_t kMagic = 0x31415454u;
+// "TTA2": the format's name and version (2: the mip levels follow each atlas's pixels).
+constexpr std::uint32_t kMagic = 0x32415454u;
+// More levels than an atlas of kMaxSide has.
+constexpr std::uint32_t kMaxMipLevels = 13;
 // Larger than any atlas the interface makes; a file past it is not one of ours.
 constexpr int kMaxSide = 8192;
 
@@ -43,6 +45,13 @@ class Writer {
     bytes.insert(bytes.end(), s.begin(), s.end());
   }
   void Pixels(const std::vector<std::uint8_t>& p) { bytes.insert(bytes.end(), p.begin(), p.end()); }
+  void Mips(const std::vector<MipLevel>& levels) {
+    U32(static_cast<std::uint32_t>(levels.size()));
+    for (const MipLevel& level : levels) {
+      IVec(level.size);
+      Pixels(level.pixels);
+    }
+  }
 };
 
 class Reader {
@@ -103,6 +112,22 @@ class Reader {
     return ok ? n : 0;
   }
   bool AtEnd() const { return ok && _at == _b.size(); }
+  /// The levels below an image of `size`, each half the one above it.
+  std::vector<MipLevel> Mips(glm::ivec2 size, int channels) {
+    const std::uint32_t n = U32();
+    if (n > kMaxMipLevels) ok = false;
+    std::vector<MipLevel> levels;
+    for (std::uint32_t i = 0; i < n && ok; ++i) {
+      MipLevel level;
+      level.size = IVec();
+      if (level.size != size / 2 || level.size.x < 1 || level.size.y < 1) ok = false;
+      if (!ok) break;
+      level.pixels = Pixels(level.size, channels);
+      size = level.size;
+      levels.push_back(std::move(level));
+    }
+    return ok ? levels : std::vector<MipLevel>{};
+  }
 
  private:
   bool Have(std::size_t n) {
@@ -140,6 +165,14 @@ constexpr std::size_t kPairBytes = 4 * 3;
 
 }  // namespace
 
+void MakeInterfaceMips(InterfaceAtlases& atlases) {
+  const SpriteAtlas& s = atlases.sprites;
+  if (atlases.spriteMips.empty()) atlases.spriteMips = MakeMipChain(s.Rgba(), s.Size(), 4, kSpriteMipLevels);
+  if (atlases.font && atlases.fontMips.empty()) {
+    atlases.fontMips = MakeMipChain(atlases.font->Pixels(), atlases.font->Size(), 1, kFontMipLevels);
+  }
+}
+
 std::vector<std::uint8_t> WriteInterfaceAtlases(const InterfaceAtlases& atlases) {
   Writer w;
   w.U32(kMagic);
@@ -153,6 +186,7 @@ std::vector<std::uint8_t> WriteInterfaceAtlases(const InterfaceAtlases& atlases)
     WriteFrame(w, *s.Find(name));
   }
   w.Pixels(s.Rgba());
+  w.Mips(atlases.spriteMips);
 
   w.U32(atlases.font ? 1 : 0);
   if (!atlases.font) {
@@ -189,6 +223,7 @@ std::vector<std::uint8_t> WriteInterfaceAtlases(const InterfaceAtlases& atlases)
     w.F32(adjust);
   }
   w.Pixels(a.Pixels());
+  w.Mips(atlases.fontMips);
   return std::move(w.bytes);
 }
 
@@ -208,6 +243,7 @@ bool ReadInterfaceAtlases(const std::vector<std::uint8_t>& bytes, InterfaceAtlas
     frames[std::move(name)] = ReadFrame(r);
   }
   std::vector<std::uint8_t> rgba = r.Pixels(spriteSize, 4);
+  out.spriteMips = r.Mips(spriteSize, 4);
   const std::uint32_t hasFont = r.U32();
   if (hasFont == 0) {
     out.fontProblem = r.Text();
@@ -236,6 +272,7 @@ bool ReadInterfaceAtlases(const std::vector<std::uint8_t>& bytes, InterfaceAtlas
       f.SetKerning(left, right, r.F32());
     }
     std::vector<std::uint8_t> field = r.Pixels(fontSize, 1);
+    out.fontMips = r.Mips(fontSize, 1);
     if (r.ok) out.font = FontAtlas::FromBaked(std::move(f), fontSize, std::move(field));
   }
   if (!r.AtEnd()) {

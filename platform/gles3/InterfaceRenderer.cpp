@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,14 +91,9 @@ auto Start(Fn&& fn, Args&&... args) {
   return std::async(std::launch::deferred, std::forward<Fn>(fn), std::forward<Args>(args)...);
 }
 
-constexpr int kSpriteMipLevels = 2;
-constexpr int kFontMipLevels = 3;
-
 /// What the worker makes: both atlases with their mip levels.
 struct Baked {
   InterfaceAtlases atlases;
-  std::vector<MipLevel> spriteMips;
-  std::vector<MipLevel> fontMips;
 };
 
 #ifdef TOWN_BAKED_ATLASES
@@ -116,6 +112,7 @@ InterfaceAtlases ReadBaked() {
   std::string error;
   if (read("sprites.atlas", sprites, error)) {
     a.sprites = std::move(sprites.sprites);
+    a.spriteMips = std::move(sprites.spriteMips);
   } else {
     std::fprintf(stderr, "town: the interface's sprites are missing: %s\n", error.c_str());
   }
@@ -123,6 +120,7 @@ InterfaceAtlases ReadBaked() {
   if (read("font.atlas", font, a.fontProblem)) {
     a.font = std::move(font.font);
     a.fontProblem = std::move(font.fontProblem);
+    a.fontMips = std::move(font.fontMips);
   }
   return a;
 }
@@ -135,13 +133,14 @@ Baked Make() {
 #else
   b.atlases = BakeInterfaceAtlases();
 #endif
-  b.spriteMips = MakeMipChain(b.atlases.sprites.Rgba(), b.atlases.sprites.Size(), 4, kSpriteMipLevels);
-  if (b.atlases.font) {
-    const FontAtlas& font = *b.atlases.font;
-    b.fontMips = MakeMipChain(font.Pixels(), font.Size(), 1, kFontMipLevels);
-  }
+  // The bakers make the mip levels with their atlas; a file without them gets them here.
+  MakeInterfaceMips(b.atlases);
   return b;
 }
+
+/// The bake `StartBaking` began and no `Init` has taken yet.
+std::mutex gEarlyMutex;
+std::future<Baked> gEarly;
 
 /// A vertex array with its own vertex and index buffers, for one pass, and what they hold.
 struct Pass {
@@ -277,9 +276,18 @@ bool InterfaceRenderer::Init() {
 
   // The atlases are painted and baked (or read, where the browser page's workers baked them)
   // on a worker until the first frame.
-  gpu->pending = Start(Make);
+  {
+    const std::lock_guard<std::mutex> lock(gEarlyMutex);
+    gpu->pending = std::move(gEarly);
+  }
+  if (!gpu->pending.valid()) gpu->pending = Start(Make);
   _gpu = std::move(gpu);
   return true;
+}
+
+void InterfaceRenderer::StartBaking() {
+  const std::lock_guard<std::mutex> lock(gEarlyMutex);
+  if (!gEarly.valid()) gEarly = Start(Make);
 }
 
 bool InterfaceRenderer::Ready() {
@@ -289,11 +297,11 @@ bool InterfaceRenderer::Ready() {
   if (!g.pending.valid()) return false;
   g.baked = g.pending.get();
   const SpriteAtlas& sprites = g.baked->atlases.sprites;
-  g.spriteTexture = MakeTexture(GL_RGBA8, GL_RGBA, sprites.Size(), sprites.Rgba().data(), g.baked->spriteMips);
+  g.spriteTexture = MakeTexture(GL_RGBA8, GL_RGBA, sprites.Size(), sprites.Rgba().data(), g.baked->atlases.spriteMips);
   const Font* font = nullptr;
   if (g.baked->atlases.font) {
     const FontAtlas& atlas = *g.baked->atlases.font;
-    g.fontTexture = MakeTexture(GL_R8, GL_RED, atlas.Size(), atlas.Pixels().data(), g.baked->fontMips);
+    g.fontTexture = MakeTexture(GL_R8, GL_RED, atlas.Size(), atlas.Pixels().data(), g.baked->atlases.fontMips);
     font = &atlas.GetFont();
     glUseProgram(g.program.Id());
     glUniform2f(g.fontSize, static_cast<float>(atlas.Size().x), static_cast<float>(atlas.Size().y));

@@ -27,8 +27,8 @@ namespace platform::gles3 {
 /// draw call and the world labels another. World labels are drawn over the 3D frame without a
 /// depth test, so a countdown stays readable behind a roof.
 ///
-/// The atlases are painted and baked on worker threads from `Init` on; the first frame that
-/// draws the interface waits for them. A build compiled with `TOWN_BAKED_ATLASES` (the browser
+/// The atlases are painted and baked on worker threads from `Init` on (or from `StartBaking`,
+/// earlier); the first frame that draws the interface waits for them. A build compiled with `TOWN_BAKED_ATLASES` (the browser
 /// build, which has no threads of its own) reads them instead from that folder, where the page
 /// put what its workers baked while the game loaded (apps/town-web/AtlasWorker.cpp). Each pass's buffers are uploaded again only in a frame
 /// whose triangles differ from those they hold.
@@ -43,6 +43,11 @@ class InterfaceRenderer {
   /// be drawn (the game still runs). Without a font file the sprites are drawn and text is not
   /// (a message says so).
   bool Init();
+  /// Starts painting and baking the atlases on a worker now, before any context exists, for
+  /// the next `Init` to take instead of starting its own (the window build calls it first
+  /// thing, so the bake runs while the window opens and the scene loads). Once per start;
+  /// a second call before an `Init` does nothing.
+  static void StartBaking();
   /// Every canvas of the scene; `screenPixels` is the drawable size.
   void Draw(engine::Scene& scene, glm::vec2 screenPixels);
   /// Labels placed in the world, seen from `camera` (the frame's main camera).

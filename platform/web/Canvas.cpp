@@ -28,8 +28,14 @@ std::unique_ptr<Canvas> Canvas::Create(const CanvasOptions& options) {
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
   // The canvas gets its drawable size first, so the context's buffers are made once at that size
   // (a context made at the default 300x150 and resized makes them again: tens of milliseconds
-  // of a phone's start).
+  // of a phone's start). The page may have made the context already, with these attributes and
+  // at this size, while the game was being compiled (page.js): the size it has is not set again,
+  // since setting a canvas's size, even to the one it has, makes its buffers again.
   std::unique_ptr<Canvas> canvas(new Canvas(options));
+  int width = 0, height = 0;
+  if (emscripten_get_canvas_element_size(kSelector, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS) {
+    canvas->_drawable = {width, height};
+  }
   canvas->Refresh();
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kSelector, &attributes);
   if (context <= 0) return nullptr;

@@ -427,26 +427,29 @@
     if (!WebAssembly.compileStreaming) return bytes();
     return WebAssembly.compileStreaming(fetch('town.wasm')).catch(bytes);
   }
+  // The workers are made at once, while the module is still being fetched and compiled: a
+  // worker's start needs the page's thread, which the game's start-up then holds for hundreds
+  // of milliseconds, so a worker made after the compile began its bake only once the town was
+  // ready. Each gets the module when it is compiled.
   function bakeAtlases(wasm) {
-    wasm.then((module) => {
-      for (const part of atlasParts) {
-        try {
-          const worker = new Worker('atlas-worker.js');
-          const done = (bytes) => {
-            worker.terminate();
-            delete atlasWorkers[part];
-            if (bytes) atlasFiles[part] = bytes;
-            atlasArrived();
-          };
-          worker.onmessage = (event) => done(event.data.bytes);
-          worker.onerror = () => done(null);
-          worker.postMessage({ part, wasm: module });
-          atlasWorkers[part] = worker;
-        } catch (e) {
-          // No workers here: the page's thread bakes both.
-        }
+    for (const part of atlasParts) {
+      try {
+        const worker = new Worker('atlas-worker.js');
+        const done = (bytes) => {
+          if (atlasWorkers[part] !== worker) return;
+          worker.terminate();
+          delete atlasWorkers[part];
+          if (bytes) atlasFiles[part] = bytes;
+          atlasArrived();
+        };
+        worker.onmessage = (event) => done(event.data.bytes);
+        worker.onerror = () => done(null);
+        atlasWorkers[part] = worker;
+        wasm.then((module) => worker.postMessage({ part, wasm: module }), () => done(null));
+      } catch (e) {
+        // No workers here: the page's thread bakes both.
       }
-    }, () => {});
+    }
   }
   function bakeHere(part) {
     const sizeAt = Module._malloc(4);
@@ -458,7 +461,32 @@
     Module._free(sizeAt);
   }
 
+  // The WebGL context is made here, while the game's module is fetched and compiled, as the
+  // game's Canvas::Create asks for it: the canvas first at its drawable size (its CSS size times
+  // the device pixel ratio, capped at 2 or at --max-pixel-ratio), then the same attributes.
+  // Making a context holds the page's thread for tens of milliseconds, idle now and the game's
+  // from its start on; the game's own request gets this context back. Where this fails, the
+  // game makes its own as before.
+  function makeContext() {
+    try {
+      const at = args.indexOf('--max-pixel-ratio');
+      const cap = at >= 0 && Number.isFinite(Number(args[at + 1])) ? Number(args[at + 1]) : 2;
+      const ratio = Math.min(window.devicePixelRatio || 1, cap);
+      const box = canvas.getBoundingClientRect();
+      canvas.width = Math.max(1, Math.round(box.width * ratio));
+      canvas.height = Math.max(1, Math.round(box.height * ratio));
+      canvas.getContext('webgl2', {
+        alpha: false, depth: true, stencil: false, antialias: !args.includes('--no-antialias'),
+        premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
+        failIfMajorPerformanceCaveat: false,
+      });
+    } catch (e) {
+      // The game tries again, and says so if it cannot.
+    }
+  }
+
   function start(inputText) {
+    makeContext();
     const wasm = compileWasm();
     bakeAtlases(wasm);
     Module.instantiateWasm = (imports, receive) => {

@@ -34,6 +34,7 @@ InterfaceAtlases Sample() {
   std::vector<std::uint8_t> field(64 * 8);
   for (std::size_t i = 0; i < field.size(); ++i) field[i] = static_cast<std::uint8_t>(i * 37 + 11);
   a.font = platform::gles3::FontAtlas::FromBaked(font, {64, 8}, field);
+  platform::gles3::MakeInterfaceMips(a);
   return a;
 }
 
@@ -58,6 +59,20 @@ TEST(InterfaceAtlasesTest, AFileReadsBackToTheSameAtlasesBitForBit) {
   }
   EXPECT_EQ(read.sprites.White().uvMin, written.sprites.White().uvMin);
   EXPECT_EQ(read.sprites.White().uvMax, written.sprites.White().uvMax);
+  // The mip levels come with their atlases: two below the sprites, three below the 64x8 field.
+  auto sameLevels = [](const std::vector<platform::gles3::MipLevel>& r, const std::vector<platform::gles3::MipLevel>& w) {
+    ASSERT_EQ(r.size(), w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      EXPECT_EQ(r[i].size, w[i].size) << i;
+      EXPECT_EQ(r[i].pixels, w[i].pixels) << i;
+    }
+  };
+  ASSERT_EQ(written.spriteMips.size(), 2u);
+  EXPECT_EQ(written.spriteMips.back().size, written.sprites.Size() / 4);
+  ASSERT_EQ(written.fontMips.size(), 3u);
+  EXPECT_EQ(written.fontMips.back().size, glm::ivec2(8, 1));
+  sameLevels(read.spriteMips, written.spriteMips);
+  sameLevels(read.fontMips, written.fontMips);
 
   ASSERT_TRUE(read.font.has_value());
   EXPECT_EQ(read.font->Size(), written.font->Size());
@@ -105,6 +120,9 @@ TEST(InterfaceAtlasesTest, DamagedFilesAreRefusedAndLeaveTheAtlasesAsTheyWere) {
   std::vector<std::uint8_t> hugeSide = good;
   hugeSide[4] = 0xFF;  // the sprite atlas's width, past any atlas's
   hugeSide[7] = 0x7F;
+  InterfaceAtlases oddLevel = Sample();
+  oddLevel.fontMips[1].size.x += 1;
+  oddLevel.fontMips[1].pixels.resize(oddLevel.fontMips[1].pixels.size() + 2);
   const struct {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -116,6 +134,7 @@ TEST(InterfaceAtlasesTest, DamagedFilesAreRefusedAndLeaveTheAtlasesAsTheyWere) {
       {"a byte past the end", longer},
       {"another version", otherVersion},
       {"a side past any atlas", hugeSide},
+      {"a mip level not half the one above", WriteInterfaceAtlases(oddLevel)},
   };
   for (const auto& c : cases) {
     InterfaceAtlases kept;
