@@ -15,16 +15,22 @@
 
   // --- sound --------------------------------------------------------------------------------
   // The worklet plays chunks of samples the page mixes on its own thread (the game's memory is
-  // not shared with the audio thread): it keeps about 64 ms asked for or queued ahead, and plays
-  // silence if the page falls behind.
-  const AUDIO_CHUNK = 1024;
+  // not shared with the audio thread). A fixed ring of AUDIO_BUFFERS chunk buffers goes back and
+  // forth, each moved (transferred) rather than copied: the worklet sends a buffer it has played
+  // as the ask for the next chunk, the page mixes into it and sends it back. So about
+  // AUDIO_BUFFERS chunks (85 ms at 48 kHz) are asked for or queued ahead, nothing is allocated
+  // once started, and each message carries a whole chunk; the worklet plays silence if the page
+  // falls behind.
+  const AUDIO_CHUNK = 2048;
+  const AUDIO_BUFFERS = 2;
+  const SCRIPT_CHUNK = 1024;
   const WORKLET = `
-    const CHUNK = ${AUDIO_CHUNK}, AHEAD = 3 * CHUNK;
     class TownFeed extends AudioWorkletProcessor {
       constructor() {
         super();
-        this.chunks = []; this.at = 0; this.queued = 0; this.asked = 0;
-        this.port.onmessage = (e) => { this.chunks.push(e.data); this.queued += e.data.length; this.asked -= e.data.length; };
+        this.chunks = []; this.at = 0;
+        this.port.onmessage = (e) => { this.chunks.push(e.data); };
+        for (let i = 0; i < ${AUDIO_BUFFERS}; ++i) { const b = new Float32Array(${AUDIO_CHUNK}); this.port.postMessage(b, [b.buffer]); }
       }
       process(inputs, outputs) {
         const out = outputs[0][0];
@@ -33,11 +39,10 @@
           const c = this.chunks[0];
           const n = Math.min(out.length - i, c.length - this.at);
           out.set(c.subarray(this.at, this.at + n), i);
-          i += n; this.at += n; this.queued -= n;
-          if (this.at === c.length) { this.chunks.shift(); this.at = 0; }
+          i += n; this.at += n;
+          if (this.at === c.length) { this.chunks.shift(); this.at = 0; this.port.postMessage(c, [c.buffer]); }
         }
         if (i < out.length) out.fill(0, i);
-        while (this.queued + this.asked < AHEAD) { this.port.postMessage(CHUNK); this.asked += CHUNK; }
         return true;
       }
     }
@@ -53,15 +58,16 @@
       return startScriptNode();
     }
     audioNode.port.onmessage = (e) => {
-      const samples = mix(e.data).slice();
-      audioNode.port.postMessage(samples, [samples.buffer]);
+      const chunk = e.data;
+      chunk.set(mix(chunk.length));
+      audioNode.port.postMessage(chunk, [chunk.buffer]);
     };
     window.townAudioNode = 'worklet';
     applyAudio();
   }
   function startScriptNode() {
     if (!audioContext.createScriptProcessor) return;
-    audioNode = audioContext.createScriptProcessor(AUDIO_CHUNK, 0, 1);
+    audioNode = audioContext.createScriptProcessor(SCRIPT_CHUNK, 0, 1);
     audioNode.onaudioprocess = (e) => {
       const out = e.outputBuffer.getChannelData(0);
       out.set(mix(out.length));
@@ -336,7 +342,7 @@
     },
     audioStart() {
       if (!audioContext) return;
-      mixBuffer = Module._malloc(AUDIO_CHUNK * 4);
+      mixBuffer = Module._malloc(Math.max(AUDIO_CHUNK, SCRIPT_CHUNK) * 4);
       // An AudioWorklet where the browser has one (a test may ask for the script node with
       // ?audio=script), else the script node.
       if (audioContext.audioWorklet && window.AudioWorkletNode && params.get('audio') !== 'script') {
