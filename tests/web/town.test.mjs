@@ -544,8 +544,11 @@ test('sound pulls nothing while the page is hidden or effects and music are both
   for (const [query, node] of [['', 'worklet'], ['?audio=script', 'script']]) {
     const context = await phone();
     const page = await open(context, query);
-    await page.touchscreen.tap(TOWN_SPOT.x, TOWN_SPOT.y);  // browsers start sound at a touch
-    await page.waitForFunction(() => townTest.audio().state === 'running', null, { timeout: 5000 });
+    assert.equal((await page.evaluate(() => townTest.audio())).state, null, `${node}: no audio context before a touch`);
+    // Browsers start sound at a touch: the context is made then, and its node once the
+    // worklet's module has loaded.
+    await page.touchscreen.tap(TOWN_SPOT.x, TOWN_SPOT.y);
+    await page.waitForFunction(() => townTest.audio().state === 'running' && townTest.audio().node !== null, null, { timeout: 5000 });
     assert.equal((await page.evaluate(() => townTest.audio())).node, node);
     assert.ok(await pullsOver(page, 1000) > 10, `${node}: the music is mixed while shown`);
 

@@ -12,6 +12,10 @@
   let audioWanted = true;
   let touched = false;
   let mixBuffer = 0;
+  // The game has asked for sound (audioStart); the context is made at the first touch.
+  let audioAsked = false;
+  // The rate the mixer is made at until the context says otherwise.
+  const AUDIO_RATE = 48000;
 
   // --- sound --------------------------------------------------------------------------------
   // The worklet plays chunks of samples the page mixes on its own thread (the game's memory is
@@ -74,6 +78,26 @@
     };
     window.townAudioNode = 'script';
     applyAudio();
+  }
+  // The context, at the mixer's rate where the browser takes one, and its node.
+  function openAudio() {
+    if (audioContext || !audioAsked) return;
+    const AC = window.AudioContext || window.webkitAudioContext;
+    try {
+      audioContext = new AC({ sampleRate: AUDIO_RATE });
+    } catch (e) {
+      try { audioContext = new AC(); } catch (x) { return; }
+    }
+    if (audioContext.sampleRate !== AUDIO_RATE) Module._town_audio_context_rate(audioContext.sampleRate);
+    mixBuffer = Module._malloc(Math.max(AUDIO_CHUNK, SCRIPT_CHUNK) * 4);
+    // An AudioWorklet where the browser has one (a test may ask for the script node with
+    // ?audio=script), else the script node.
+    if (audioContext.audioWorklet && window.AudioWorkletNode && params.get('audio') !== 'script') {
+      const url = URL.createObjectURL(new Blob([WORKLET], { type: 'application/javascript' }));
+      audioContext.audioWorklet.addModule(url).then(startWorklet, startScriptNode);
+    } else {
+      startScriptNode();
+    }
   }
   function applyAudio() {
     if (!audioNode) return;
@@ -334,23 +358,12 @@
       installPrompt = null;  // an offer is good for one prompt
       Promise.resolve(offer.prompt()).catch(() => {});
     },
-    audioRate() {
-      const AC = window.AudioContext || window.webkitAudioContext;
-      if (!AC) return 0;
-      try { audioContext = new AC(); } catch (e) { return 0; }
-      return audioContext.sampleRate;
-    },
+    // The rate to mix at; the context itself waits for the first touch (making one costs tens
+    // of milliseconds of the start, and browsers keep it suspended until a touch anyway).
+    audioRate() { return (window.AudioContext || window.webkitAudioContext) ? AUDIO_RATE : 0; },
     audioStart() {
-      if (!audioContext) return;
-      mixBuffer = Module._malloc(Math.max(AUDIO_CHUNK, SCRIPT_CHUNK) * 4);
-      // An AudioWorklet where the browser has one (a test may ask for the script node with
-      // ?audio=script), else the script node.
-      if (audioContext.audioWorklet && window.AudioWorkletNode && params.get('audio') !== 'script') {
-        const url = URL.createObjectURL(new Blob([WORKLET], { type: 'application/javascript' }));
-        audioContext.audioWorklet.addModule(url).then(startWorklet, startScriptNode);
-      } else {
-        startScriptNode();
-      }
+      audioAsked = true;
+      if (touched) openAudio();
     },
     audioStop() {
       audioWanted = false;
@@ -368,12 +381,15 @@
   // Phones may end a hidden page without these; the game also commits when the page is hidden.
   window.addEventListener('pagehide', () => { if (window.Module && Module._town_commit) Module._town_commit(); });
 
-  // Browsers keep audio suspended until the player touches the page.
+  // Browsers keep audio suspended until the player touches the page: the context is made then
+  // (and resumed at a later touch if it was left suspended; a touch's end is the gesture some
+  // browsers wait for).
   const resume = () => {
     touched = true;
+    openAudio();
     if (audioContext && audioWanted && audioContext.state !== 'running') audioContext.resume();
   };
-  for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
+  for (const type of ['touchstart', 'touchend', 'pointerdown', 'pointerup', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
   // The game's haptics wait for the player's first real gesture: the events browsers count as
   // one (a touch's end, not its start), never one a script dispatched.
   const gesture = (e) => {
