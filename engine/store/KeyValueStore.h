@@ -13,7 +13,8 @@ namespace engine {
 /// Writes are visible to reads at once. `Save` asks that everything set so far survive a crash
 /// of the game: a backend may defer the actual write until `CommitPending`, which the frame loop
 /// calls once at the end of every frame (pauses and the shutdown path call `CommitAndSync`). A
-/// backend never blocks the calling thread on a disk. All calls come from one thread, the frame
+/// backend never blocks the calling thread on a disk. A change marked with `SaveSoon` may be
+/// held a little longer (see there). All calls come from one thread, the frame
 /// thread.
 ///
 /// Ownership rules every backend keeps:
@@ -70,6 +71,12 @@ class KeyValueStore {
   /// they are now: a key set again after `Save` keeps its saved value pending until the next
   /// `Save`, so a commit only ever holds states the game saved.
   virtual void Save() = 0;
+  /// `Save` for a change that may wait a moment: the money a unit earns, many times a second
+  /// in a busy town. A backend may hold such a commit back for a short while to write less
+  /// often (the browser's store: at most `kSoonCommitMs` after the first change it holds); a
+  /// `Save` before the commit, a pause's or the quit's `CommitAndSync` write it at once with the
+  /// rest. By default the same as `Save`.
+  virtual void SaveSoon() { Save(); }
 
   /// Writes what `Save` marked, in one all-or-nothing step. Returns false when the write failed;
   /// the data stays pending and the next call tries again. Committed data is never damaged by a

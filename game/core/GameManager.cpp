@@ -68,11 +68,15 @@ void GameManager::OnDestroy() {
   if (IsInstance(this)) SaveData();
 }
 
-void GameManager::AddMoney(double money) {
+void GameManager::AddMoney(double money) { AddMoney(money, false); }
+
+void GameManager::AddIncome(double money) { AddMoney(money, true); }
+
+void GameManager::AddMoney(double money, bool soon) {
   // An amount that is not a number would leave the player's money not a number for good.
   if (!std::isnan(money)) _money = std::min(_money + money, kMaxMoney);
   if (OnMoneyUpdate.HasListeners()) OnMoneyUpdate.Raise();
-  SaveData();
+  SaveData(soon);
 }
 
 void GameManager::AddStars(std::int32_t count) {
@@ -91,12 +95,16 @@ void GameManager::StarPickedUp() {
   AddStars(1);
 }
 
-void GameManager::SaveData() {
+void GameManager::SaveData() { SaveData(false); }
+
+void GameManager::SaveData(bool soon) {
   if (saveManager == nullptr || !_loaded) return;
   _segmentsLevels.clear();
   const std::int32_t monumentLevel = gSaveOrder.record != nullptr ? gSaveOrder.record(GetScene(), _segmentsLevels) : 0;
+  saveManager->SetSavingSoon(soon);
   saveManager->SaveGameData(_money, _stars, _starsInTown, monumentLevel, _segmentsLevels);
   if (gSaveOrder.saveAfter != nullptr) gSaveOrder.saveAfter(GetScene(), *saveManager);
+  saveManager->SetSavingSoon(false);
 }
 
 void GameManager::LoadData() {

@@ -77,6 +77,9 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   /// Adds a signed amount (the sum held at most `kMaxMoney`), raises `OnMoneyUpdate`, saves.
   /// Callers check affordability.
   void AddMoney(double money);
+  /// `AddMoney` for what a unit earns: saved with the store's `SaveSoon`, so a busy town's coins
+  /// need not each be a commit of their own.
+  void AddIncome(double money);
   /// Adds a signed number of stars (the sum held to 0..`kMaxStars`), raises `OnStarsUpdate`,
   /// saves.
   void AddStars(std::int32_t count);
@@ -87,6 +90,8 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   /// Writes the game record, then the record of every bought unit. Writes nothing until the
   /// saved game has finished loading: a start that fails half-way leaves the save as it was.
   void SaveData();
+  /// `SaveData` marked with the store's `SaveSoon` (true) or `Save`.
+  void SaveData(bool soon);
   /// The saved game (or a fresh one) has been loaded; saves go through from now on.
   bool IsLoaded() const { return _loaded; }
 
@@ -97,6 +102,8 @@ class GameManager : public engine::Component, public Singleton<GameManager> {
   void OnDestroy() override;
 
  private:
+  /// `AddMoney`, saved with `SaveSoon` (true) or `Save`.
+  void AddMoney(double money, bool soon);
   void LoadData();
   bool IsHeldOnTown() const;
 

@@ -103,7 +103,7 @@ void SaveManager::SaveUnit(std::string_view key, std::int32_t level, double posi
   if (store == nullptr) return;
   UnitData().SetPosition(position).SetLevel(level).WriteData(_record);
   store->SetString(key, _record);
-  store->Save();
+  if (_savingSoon) store->SaveSoon(); else store->Save();
 }
 
 void SaveManager::SaveGameData(double money, std::int32_t stars, std::int32_t starsInTown,
@@ -117,7 +117,7 @@ void SaveManager::SaveGameData(double money, std::int32_t stars, std::int32_t st
   if (store == nullptr) return;
   _gameData->WriteData(_record);
   store->SetString(kGameDataKey, _record);
-  store->Save();
+  if (_savingSoon) store->SaveSoon(); else store->Save();
 }
 
 }  // namespace game

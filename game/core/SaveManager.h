@@ -54,6 +54,9 @@ class SaveManager : public engine::Component {
   void SaveUnit(std::string_view key, std::int32_t level, double position);
   void SaveGameData(double money, std::int32_t stars, std::int32_t starsInTown, std::int32_t centralObjectLevel,
                     const std::vector<std::int32_t>& segmentsLevels);
+  /// While set, `SaveUnit` and `SaveGameData` mark their records with the store's `SaveSoon`
+  /// (a change that may wait a moment) instead of `Save`.
+  void SetSavingSoon(bool soon) { _savingSoon = soon; }
 
  protected:
   void Awake() override;
@@ -69,6 +72,7 @@ class SaveManager : public engine::Component {
   std::optional<GameData> _gameData;
   /// The last record written; its buffer is reused, so a save in play allocates nothing.
   std::string _record;
+  bool _savingSoon = false;
   std::int32_t _centralObjectLevel = 0;
   std::int32_t _stars = 0;
   std::int32_t _starsInTown = 0;

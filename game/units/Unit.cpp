@@ -102,7 +102,7 @@ float Unit::LotIncome(std::int32_t lotLevel) const {
 
 void Unit::AddMoney(float income) {
   PlaySound(GetScene(), sound::kCoin);
-  if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddMoney(static_cast<double>(income));
+  if (GameManager* gm = GameManager::Instance(GetScene())) gm->AddIncome(static_cast<double>(income));
 }
 
 void Unit::AddStar() {

@@ -294,11 +294,18 @@ bool Renderer::DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProject
   glUniformMatrix4fv(g.shadowViewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
   glBindVertexArray(g.shadowVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+  // The winding is set only where it changes (mirrored batches are few): each call is a
+  // validated call in WebGL.
+  bool mirrored = false;
+  glFrontFace(GL_CW);
   auto drawCasters = [&](bool resting) {
     for (std::size_t i = 0; i < _list.shadow.size(); ++i) {
       const Batch& b = _list.shadow[i];
       if (b.resting != resting) continue;
-      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+      if (b.mirrored != mirrored) {
+        mirrored = b.mirrored;
+        glFrontFace(mirrored ? GL_CCW : GL_CW);
+      }
       const std::intptr_t offset =
           static_cast<std::intptr_t>(g.shadowInstancesOffset) +
           static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(glm::mat4));
@@ -339,14 +346,21 @@ void Renderer::DrawIndexed(const Batch& b) {
 
 void Renderer::DrawMeshBatches(const std::vector<Batch>& batches, std::size_t firstSlot) {
   Gpu& g = *_gpu;
+  // The winding only where it changes, as in the shadow pass; it is clockwise again after.
+  bool mirrored = false;
+  glFrontFace(GL_CW);
   for (std::size_t i = 0; i < batches.size(); ++i) {
     const Batch& b = batches[i];
-    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    if (b.mirrored != mirrored) {
+      mirrored = b.mirrored;
+      glFrontFace(mirrored ? GL_CCW : GL_CW);
+    }
     const std::intptr_t offset =
         static_cast<std::intptr_t>(b.firstInstance) * static_cast<std::intptr_t>(sizeof(MeshInstance));
     if (g.BindBatchVao(false, firstSlot + i, offset)) PointMeshInstances(b.firstInstance);
     DrawIndexed(b);
   }
+  if (mirrored) glFrontFace(GL_CW);
 }
 
 void Renderer::DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection,

@@ -7,10 +7,12 @@
 namespace {
 
 platform::audio::Mixer* gMixer = nullptr;
+platform::web::WebAudio* gAudio = nullptr;
 /// How many times the page pulled samples (the tests watch it stop).
 double gPulls = 0.0;
 
-// The rate of the page's audio context, or 0 without Web Audio.
+// The rate the page's audio context will run at (it is made at the player's first touch), or 0
+// without Web Audio.
 EM_JS(int, town_audio_rate, (), { return (typeof TownPage !== 'undefined') ? TownPage.audioRate() : 0; });
 EM_JS(void, town_audio_start, (), {
   if (typeof TownPage !== 'undefined') TownPage.audioStart();
@@ -36,6 +38,11 @@ EMSCRIPTEN_KEEPALIVE void town_audio_mix(float* out, int frames) {
 }
 /// For tests: the pulls so far.
 EMSCRIPTEN_KEEPALIVE double town_audio_pulls() { return gPulls; }
+/// The page's audio context, made at the first touch, runs at `rate` rather than the rate it
+/// asked for (a browser that takes no rate): the mixer is made again at it.
+EMSCRIPTEN_KEEPALIVE void town_audio_context_rate(int rate) {
+  if (gAudio != nullptr && rate > 0) gAudio->SetRate(rate);
+}
 }
 
 namespace platform::web {
@@ -45,6 +52,7 @@ WebAudio::WebAudio() {
   _mixer = std::make_unique<audio::Mixer>(rate > 0 ? rate : 48000);
   if (rate > 0) {
     gMixer = _mixer.get();
+    gAudio = this;
     town_audio_start();
     _started = true;
   }
@@ -55,6 +63,16 @@ WebAudio::~WebAudio() {
     town_audio_stop();
     gMixer = nullptr;
   }
+  if (gAudio == this) gAudio = nullptr;
+}
+
+void WebAudio::SetRate(int rate) {
+  if (rate == _mixer->SampleRate()) return;
+  const bool current = gMixer == _mixer.get();
+  _mixer = std::make_unique<audio::Mixer>(rate);
+  _mixer->SetEffectsOn(_effectsOn);
+  _mixer->SetMusicOn(_musicOn);
+  if (current) gMixer = _mixer.get();
 }
 
 float WebAudio::Play(const std::string& clip) { return _mixer->Play(clip); }

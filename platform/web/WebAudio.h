@@ -10,10 +10,12 @@ namespace platform::web {
 
 /// The game's sound through Web Audio: the page's audio node pulls mono samples from the
 /// shared `Mixer` (`town_audio_mix`, exported) — an AudioWorklet fed in chunks the page mixes
-/// on its thread, or a script node where the browser has no worklets. Browsers start audio
-/// suspended until the player touches the page; the page resumes it on the first touch. Until
-/// then (or with no Web Audio at all) clips still report their lengths, so sources play for as
-/// long as they would have. While the page is hidden, or with effects and music both off, the
+/// on its thread, or a script node where the browser has no worklets. Browsers keep audio
+/// suspended until the player touches the page, so the page makes its audio context (tens of
+/// milliseconds of the start) only at the first touch, asking for the mixer's rate (48 kHz; a
+/// browser that answers with another rate gets the mixer made again at it). Until then (or with
+/// no Web Audio at all) clips still report their lengths, so sources play for as long as they
+/// would have. While the page is hidden, or with effects and music both off, the
 /// node is disconnected and the context suspended: nothing is pulled until it is wanted again.
 /// Everything runs on the page's one thread, so no lock is needed.
 class WebAudio final : public engine::AudioOut {
@@ -28,6 +30,8 @@ class WebAudio final : public engine::AudioOut {
   void SetMusicOn(bool on) override;
   /// The page is hidden (true) or shown again.
   void SetPaused(bool paused);
+  /// The page's context runs at `rate`: the mixer is made again at it (the switches kept).
+  void SetRate(int rate);
   audio::Mixer& GetMixer() { return *_mixer; }
 
  private:

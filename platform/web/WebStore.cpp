@@ -212,6 +212,7 @@ WebStore::WebStore() {
     if (damaged) {
       restored.push_back(key);
       _pending[key] = read[best]->value;
+      _pendingNow = true;
     }
   }
   // The player hears what happened; the console also hears which records.
@@ -267,6 +268,13 @@ std::vector<std::string> WebStore::Keys() const {
 void WebStore::Save() {
   for (auto& [key, value] : _unsaved) _pending[key] = std::move(value);
   _unsaved.clear();
+  _pendingNow = true;
+}
+
+void WebStore::SaveSoon() {
+  if (_pending.empty()) _soonSince = emscripten_get_now();
+  for (auto& [key, value] : _unsaved) _pending[key] = std::move(value);
+  _unsaved.clear();
 }
 
 bool WebStore::Write(const Changes& changes) {
@@ -302,6 +310,7 @@ bool WebStore::CommitPending() {
   if (_pending.empty()) return true;
   if (!_readable) return false;
   const double now = emscripten_get_now();
+  if (!_pendingNow && now - _soonSince < kSoonCommitMs) return true;
   // Every frame commits; after a refusal the browser is asked again once a second, not 60.
   if (_failing && now - _lastAttempt < 1000.0) return false;
   _lastAttempt = now;
@@ -315,6 +324,7 @@ bool WebStore::CommitPending() {
     return false;
   }
   _pending.clear();
+  _pendingNow = false;
   if (_failing) {
     _failing = false;
     town_store_report(0);

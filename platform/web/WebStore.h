@@ -33,12 +33,22 @@ namespace platform::web {
 ///   `OpenNotice` says so for the page to tell the player. A record with no good copy reads as
 ///   the damaged text (the game sets it aside); an item without a seal (written before records
 ///   were sealed, or by hand) is taken as it is.
+/// - A change marked with `SaveSoon` (the coins a unit earns) is committed at most
+///   `kSoonCommitMs` after it, with whatever else was saved by then, instead of at the end of its
+///   frame: a busy town earns many times a second, and each commit is several synchronous
+///   `localStorage` writes on the page's thread. Anything marked with `Save` (a purchase, a
+///   founding, a collect, the settings) commits at the end of its frame as before, taking the
+///   held changes with it, and so does every `CommitAndSync` (the page hidden or going away). A
+///   page killed outright loses at most the last `kSoonCommitMs` of earnings, never part of a
+///   commit.
 /// - Keys starting with "#" are the store's own.
 class WebStore final : public engine::KeyValueStore {
  public:
   static constexpr const char* kPrefix = "tiny-town/";
   /// The prefix of a record's second item, after `kPrefix`.
   static constexpr std::string_view kSecond = "#2/";
+  /// How long a change marked with `SaveSoon` may wait for its commit.
+  static constexpr double kSoonCommitMs = 500.0;
 
   /// A record's item text: "#<commit>-<crc> <value>".
   static std::string Seal(std::string_view key, std::uint64_t commit, std::string_view value);
@@ -64,12 +74,16 @@ class WebStore final : public engine::KeyValueStore {
   void Remove(std::string_view key) override;
   std::vector<std::string> Keys() const override;
   void Save() override;
+  void SaveSoon() override;
+  /// Commits what `Save` marked; what only `SaveSoon` marked waits until `kSoonCommitMs` after
+  /// the first of it (true while it waits: nothing failed).
   bool CommitPending() override;
 
-  /// Commits now, even within a second of a refused write (the page is being hidden, or the
-  /// game ends); `localStorage` has nothing to sync.
+  /// Commits now, held changes too, even within a second of a refused write (the page is being
+  /// hidden, or the game ends); `localStorage` has nothing to sync.
   bool CommitAndSync() override {
     _lastAttempt = -1e9;
+    _pendingNow = true;
     return CommitPending();
   }
   /// Whether the store was read at start (and so may be written).
@@ -92,6 +106,10 @@ class WebStore final : public engine::KeyValueStore {
   std::string _notice;
   Changes _unsaved;
   Changes _pending;
+  /// Whether something in `_pending` was marked with `Save` (or must go at once); else, when the
+  /// first change that `SaveSoon` marked was (`emscripten_get_now`).
+  bool _pendingNow = false;
+  double _soonSince = 0.0;
   bool _readable = false;
   std::string _unreadableReason;
   bool _failing = false;

@@ -233,6 +233,54 @@ test('a refused write is reported once, kept and retried until it lands', async 
   await context.close();
 });
 
+test('a busy town\'s earnings commit at most every half second; a purchase is one commit at once', async () => {
+  const context = await phone();
+  // A town earning many times a second: the four units at level 60 on every lot.
+  await context.addInitScript(() => {
+    if (localStorage.getItem('test/planted') !== null) return;
+    localStorage.setItem('test/planted', '1');
+    localStorage.setItem('tiny-town/GameData', JSON.stringify({ money: 1e12, stars: 0, segmentsLevels: Array(16).fill(2) }));
+    for (const [unit, at] of [['Lawnmower', 0], ['Postman', 0.2], ['Biker', 0.4], ['Taxi', 0.6]]) {
+      localStorage.setItem('tiny-town/' + unit, JSON.stringify({ position: at, level: 60 }));
+    }
+    // When each commit's journal was written, and what it held.
+    window.__commits = [];
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'tiny-town/#journal') {
+        __commits.push({ at: performance.now(), keys: Object.keys(JSON.parse(value)) });
+      }
+      return set.call(this, key, value);
+    };
+  });
+  const page = await open(context);
+  await page.waitForFunction(() => townTest.time() > 2, null, { timeout: 15000 });
+  const cdp = await context.newCDPSession(page);
+  await touch(cdp, 'touchStart', [TOWN_SPOT]);
+  await page.waitForFunction(() => townTest.boosting(), null, { timeout: 5000 });
+  const first = await page.evaluate(() => ({ commits: __commits.length, money: townTest.state().summary.money }));
+  await page.waitForTimeout(3000);
+  const held = await page.evaluate((n) => ({ commits: __commits.slice(n), money: townTest.state().summary.money }), first.commits);
+  await touch(cdp, 'touchEnd', []);
+  assert.ok(held.money > first.money, 'the town earned while the boost was held');
+  assert.ok(held.commits.length >= 2, `the earnings were committed (${held.commits.length} commits)`);
+  const gaps = held.commits.slice(1).map((c, i) => c.at - held.commits[i].at);
+  // A star thrown or caught is saved at once (Save), so one short gap is allowed for it.
+  assert.ok(gaps.filter((g) => g < 490).length <= 1, `earnings are held up to 500 ms between commits (gaps ${gaps.map(Math.round)})`);
+
+  // Hiding the page commits what is held at once: the store has the money in play.
+  await setHidden(page, true);
+  const hidden = await page.evaluate(() => {
+    const r = localStorage.getItem('tiny-town/GameData');
+    const r2 = localStorage.getItem('tiny-town/#2/GameData');
+    const read = (t) => (t === null ? null : { commit: Number(t.slice(1, t.indexOf('-'))), money: JSON.parse(t.slice(t.indexOf('{'))).money });
+    const copies = [read(r), read(r2)].filter((c) => c !== null).sort((x, y) => y.commit - x.commit);
+    return { saved: copies[0].money, money: townTest.state().summary.money };
+  });
+  assert.equal(hidden.saved, hidden.money, 'the held earnings are committed when the page is hidden');
+  await context.close();
+});
+
 test('a commit cut short is finished at the next start; a journal that cannot be read is kept aside', async () => {
   const context = await phone();
   const page = await open(context);
@@ -496,8 +544,11 @@ test('sound pulls nothing while the page is hidden or effects and music are both
   for (const [query, node] of [['', 'worklet'], ['?audio=script', 'script']]) {
     const context = await phone();
     const page = await open(context, query);
-    await page.touchscreen.tap(TOWN_SPOT.x, TOWN_SPOT.y);  // browsers start sound at a touch
-    await page.waitForFunction(() => townTest.audio().state === 'running', null, { timeout: 5000 });
+    assert.equal((await page.evaluate(() => townTest.audio())).state, null, `${node}: no audio context before a touch`);
+    // Browsers start sound at a touch: the context is made then, and its node once the
+    // worklet's module has loaded.
+    await page.touchscreen.tap(TOWN_SPOT.x, TOWN_SPOT.y);
+    await page.waitForFunction(() => townTest.audio().state === 'running' && townTest.audio().node !== null, null, { timeout: 5000 });
     assert.equal((await page.evaluate(() => townTest.audio())).node, node);
     assert.ok(await pullsOver(page, 1000) > 10, `${node}: the music is mixed while shown`);
 

@@ -12,19 +12,29 @@
   let audioWanted = true;
   let touched = false;
   let mixBuffer = 0;
+  // The game has asked for sound (audioStart); the context is made at the first touch.
+  let audioAsked = false;
+  // The rate the mixer is made at until the context says otherwise.
+  const AUDIO_RATE = 48000;
 
   // --- sound --------------------------------------------------------------------------------
   // The worklet plays chunks of samples the page mixes on its own thread (the game's memory is
-  // not shared with the audio thread): it keeps about 64 ms asked for or queued ahead, and plays
-  // silence if the page falls behind.
-  const AUDIO_CHUNK = 1024;
+  // not shared with the audio thread). A fixed ring of AUDIO_BUFFERS chunk buffers goes back and
+  // forth, each moved (transferred) rather than copied: the worklet sends a buffer it has played
+  // as the ask for the next chunk, the page mixes into it and sends it back. So about
+  // AUDIO_BUFFERS chunks (85 ms at 48 kHz) are asked for or queued ahead, nothing is allocated
+  // once started, and each message carries a whole chunk; the worklet plays silence if the page
+  // falls behind.
+  const AUDIO_CHUNK = 2048;
+  const AUDIO_BUFFERS = 2;
+  const SCRIPT_CHUNK = 1024;
   const WORKLET = `
-    const CHUNK = ${AUDIO_CHUNK}, AHEAD = 3 * CHUNK;
     class TownFeed extends AudioWorkletProcessor {
       constructor() {
         super();
-        this.chunks = []; this.at = 0; this.queued = 0; this.asked = 0;
-        this.port.onmessage = (e) => { this.chunks.push(e.data); this.queued += e.data.length; this.asked -= e.data.length; };
+        this.chunks = []; this.at = 0;
+        this.port.onmessage = (e) => { this.chunks.push(e.data); };
+        for (let i = 0; i < ${AUDIO_BUFFERS}; ++i) { const b = new Float32Array(${AUDIO_CHUNK}); this.port.postMessage(b, [b.buffer]); }
       }
       process(inputs, outputs) {
         const out = outputs[0][0];
@@ -33,11 +43,10 @@
           const c = this.chunks[0];
           const n = Math.min(out.length - i, c.length - this.at);
           out.set(c.subarray(this.at, this.at + n), i);
-          i += n; this.at += n; this.queued -= n;
-          if (this.at === c.length) { this.chunks.shift(); this.at = 0; }
+          i += n; this.at += n;
+          if (this.at === c.length) { this.chunks.shift(); this.at = 0; this.port.postMessage(c, [c.buffer]); }
         }
         if (i < out.length) out.fill(0, i);
-        while (this.queued + this.asked < AHEAD) { this.port.postMessage(CHUNK); this.asked += CHUNK; }
         return true;
       }
     }
@@ -53,21 +62,42 @@
       return startScriptNode();
     }
     audioNode.port.onmessage = (e) => {
-      const samples = mix(e.data).slice();
-      audioNode.port.postMessage(samples, [samples.buffer]);
+      const chunk = e.data;
+      chunk.set(mix(chunk.length));
+      audioNode.port.postMessage(chunk, [chunk.buffer]);
     };
     window.townAudioNode = 'worklet';
     applyAudio();
   }
   function startScriptNode() {
     if (!audioContext.createScriptProcessor) return;
-    audioNode = audioContext.createScriptProcessor(AUDIO_CHUNK, 0, 1);
+    audioNode = audioContext.createScriptProcessor(SCRIPT_CHUNK, 0, 1);
     audioNode.onaudioprocess = (e) => {
       const out = e.outputBuffer.getChannelData(0);
       out.set(mix(out.length));
     };
     window.townAudioNode = 'script';
     applyAudio();
+  }
+  // The context, at the mixer's rate where the browser takes one, and its node.
+  function openAudio() {
+    if (audioContext || !audioAsked) return;
+    const AC = window.AudioContext || window.webkitAudioContext;
+    try {
+      audioContext = new AC({ sampleRate: AUDIO_RATE });
+    } catch (e) {
+      try { audioContext = new AC(); } catch (x) { return; }
+    }
+    if (audioContext.sampleRate !== AUDIO_RATE) Module._town_audio_context_rate(audioContext.sampleRate);
+    mixBuffer = Module._malloc(Math.max(AUDIO_CHUNK, SCRIPT_CHUNK) * 4);
+    // An AudioWorklet where the browser has one (a test may ask for the script node with
+    // ?audio=script), else the script node.
+    if (audioContext.audioWorklet && window.AudioWorkletNode && params.get('audio') !== 'script') {
+      const url = URL.createObjectURL(new Blob([WORKLET], { type: 'application/javascript' }));
+      audioContext.audioWorklet.addModule(url).then(startWorklet, startScriptNode);
+    } else {
+      startScriptNode();
+    }
   }
   function applyAudio() {
     if (!audioNode) return;
@@ -328,23 +358,12 @@
       installPrompt = null;  // an offer is good for one prompt
       Promise.resolve(offer.prompt()).catch(() => {});
     },
-    audioRate() {
-      const AC = window.AudioContext || window.webkitAudioContext;
-      if (!AC) return 0;
-      try { audioContext = new AC(); } catch (e) { return 0; }
-      return audioContext.sampleRate;
-    },
+    // The rate to mix at; the context itself waits for the first touch (making one costs tens
+    // of milliseconds of the start, and browsers keep it suspended until a touch anyway).
+    audioRate() { return (window.AudioContext || window.webkitAudioContext) ? AUDIO_RATE : 0; },
     audioStart() {
-      if (!audioContext) return;
-      mixBuffer = Module._malloc(AUDIO_CHUNK * 4);
-      // An AudioWorklet where the browser has one (a test may ask for the script node with
-      // ?audio=script), else the script node.
-      if (audioContext.audioWorklet && window.AudioWorkletNode && params.get('audio') !== 'script') {
-        const url = URL.createObjectURL(new Blob([WORKLET], { type: 'application/javascript' }));
-        audioContext.audioWorklet.addModule(url).then(startWorklet, startScriptNode);
-      } else {
-        startScriptNode();
-      }
+      audioAsked = true;
+      if (touched) openAudio();
     },
     audioStop() {
       audioWanted = false;
@@ -362,12 +381,15 @@
   // Phones may end a hidden page without these; the game also commits when the page is hidden.
   window.addEventListener('pagehide', () => { if (window.Module && Module._town_commit) Module._town_commit(); });
 
-  // Browsers keep audio suspended until the player touches the page.
+  // Browsers keep audio suspended until the player touches the page: the context is made then
+  // (and resumed at a later touch if it was left suspended; a touch's end is the gesture some
+  // browsers wait for).
   const resume = () => {
     touched = true;
+    openAudio();
     if (audioContext && audioWanted && audioContext.state !== 'running') audioContext.resume();
   };
-  for (const type of ['touchstart', 'pointerdown', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
+  for (const type of ['touchstart', 'touchend', 'pointerdown', 'pointerup', 'keydown']) window.addEventListener(type, resume, { capture: true, passive: true });
   // The game's haptics wait for the player's first real gesture: the events browsers count as
   // one (a touch's end, not its start), never one a script dispatched.
   const gesture = (e) => {
