@@ -88,7 +88,7 @@ int RunWindow(const TownOptions& o, std::chrono::steady_clock::time_point start,
   // sound system's complaints too. The sound device opens (and its clips are made) on a
   // worker while this thread makes the renderer; it joins before the first frame.
   std::future<std::unique_ptr<platform::sdl::AudioDevice>> opening =
-      std::async(std::launch::async, [] { return std::make_unique<platform::sdl::AudioDevice>(); });
+      std::async(std::launch::async, [] { return platform::sdl::AudioDevice::OpenOnWorker(); });
   haptics = std::make_unique<platform::sdl::RumbleHaptics>();
   platform::sdl::ClipboardSaveExchange exchange;
   exchange.saveFolder = o.saveDir.string();

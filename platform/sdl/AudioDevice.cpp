@@ -58,6 +58,12 @@ AudioDevice::AudioDevice() {
   if (_device != 0) SDL_PauseAudioDevice(_device, 0);
 }
 
+std::unique_ptr<AudioDevice> AudioDevice::OpenOnWorker() {
+  auto device = std::make_unique<AudioDevice>();
+  SDL_TLSCleanup();
+  return device;
+}
+
 AudioDevice::~AudioDevice() {
   if (_device != 0) SDL_CloseAudioDevice(_device);
   if (_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -16,6 +16,10 @@ class AudioDevice final : public engine::AudioOut {
  public:
   AudioDevice();
   ~AudioDevice() override;
+  /// Opens the device on a thread of the caller's own that ends once it returns (the window
+  /// opens it on a worker while the renderer is made): SDL's per-thread state for that thread
+  /// (its error text) is let go before the thread ends, since SDL frees it only for its own.
+  static std::unique_ptr<AudioDevice> OpenOnWorker();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
