@@ -12,19 +12,10 @@
 // Environment: TOWN_WEB_SITE (default build/web/site; several folders separated by commas are
 // measured in turn), CHROMIUM (default /usr/bin/chromium).
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { pathToFileURL } from 'node:url';
 import { serve } from '../tools/web/serve.mjs';
+import { root, chromium, option as textOption } from './web_bench.mjs';
 
-const root = path.dirname(path.dirname(new URL(import.meta.url).pathname));
-const require = createRequire(path.join(root, 'tests/web/package.json'));
-const playwright = await import(pathToFileURL(require.resolve('playwright-core')).href);
-const { chromium } = playwright.chromium ? playwright : playwright.default;
-
-const option = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? Number(process.argv[i + 1]) : fallback;
-};
+const option = (name, fallback) => Number(textOption(name, fallback));
 const ROUNDS = option('--rounds', 3);
 const RATIO = option('--ratio', 2);
 const queryAt = process.argv.indexOf('--query');
