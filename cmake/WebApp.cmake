@@ -113,3 +113,29 @@ add_custom_target(town_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOWN_PAGE_FILES} "${TOWN_SITE_DIR}"
   DEPENDS ${TOWN_PAGE_FILES} ${_page_scripts})
 add_dependencies(town-web town_web_page)
+
+# Optimisation, file by file. The game is built for size (-Oz), but Emscripten adds
+# -fno-inline-functions to every compile at -Oz, which leaves even a vector's size() or glm's
+# vector sum a call: -finline-functions takes that back, and inlining what costs less than its call
+# makes town.wasm both smaller and faster. The files the frame spends most of its time in are
+# built for speed (-O2) instead; never both on one line, where emcc's flag would still apply.
+# The fast files: the draw list, the interface's building and the transforms, a fifth of the
+# frame's time at -Oz (bench/README.md, "The browser build's optimisation, file by file").
+set(TOWN_WEB_FAST_SOURCES
+    "^platform/gles3/(DrawList|InterfaceBuilder|InterfaceMesh|SpriteGeometry)\\.cpp$"
+    "^engine/core/Transform\\.cpp$")
+set(TOWN_WEB_SMALL_OPTIONS -Oz -finline-functions)
+foreach(_target IN ITEMS engine game platform_gles3 platform_web platform_audio app_common town-web)
+  get_target_property(_sources ${_target} SOURCES)
+  foreach(_source IN LISTS _sources)
+    cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE _absolute)
+    cmake_path(RELATIVE_PATH _absolute BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE _relative)
+    set(_options ${TOWN_WEB_SMALL_OPTIONS})
+    foreach(_pattern IN LISTS TOWN_WEB_FAST_SOURCES)
+      if(_relative MATCHES "${_pattern}")
+        set(_options -O2)
+      endif()
+    endforeach()
+    set_property(SOURCE "${_source}" APPEND PROPERTY COMPILE_OPTIONS ${_options})
+  endforeach()
+endforeach()
