@@ -40,7 +40,7 @@ void Canvas::Refresh() {
   const PageGeometry& page = CurrentPageGeometry();
   const double cssW = page.cssWidth, cssH = page.cssHeight;
   const float cap = _saver ? std::min(_options.maxPixelRatio, kSaverPixelRatio) : _options.maxPixelRatio;
-  const double ratio = std::min(page.pixelRatio, static_cast<double>(cap));
+  const double ratio = std::min(DevicePixelRatio(), static_cast<double>(cap));
   const glm::ivec2 want(std::max(1, static_cast<int>(std::lround(cssW * ratio))),
                         std::max(1, static_cast<int>(std::lround(cssH * ratio))));
   if (want != _drawable) {

@@ -19,7 +19,8 @@ struct CanvasOptions {
 /// The page's canvas ("#canvas") with its WebGL2 context, current from creation: the browser's
 /// counterpart of the desktop `Window`. The drawable follows the canvas's CSS size times the
 /// device pixel ratio, capped (lower with the battery saver); the safe-area insets are the ones
-/// the page measures, in drawable pixels. All of it comes from `CurrentPageGeometry`.
+/// the page measures, in drawable pixels. The size and the insets come from
+/// `CurrentPageGeometry`.
 class Canvas {
  public:
   static constexpr const char* kSelector = "#canvas";

@@ -8,14 +8,15 @@ EM_JS(void, town_page_message, (const char* kind, const char* text), {
   TownPage.message(UTF8ToString(kind), UTF8ToString(text));
 });
 
-// The page measures the geometry into the eight doubles at `at` now and whenever it changes.
+// The page measures the geometry into the seven doubles at `at` now and whenever it changes.
+EM_JS(double, town_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, town_page_watch_geometry, (platform::web::PageGeometry* at), { TownPage.watchGeometry(at); });
 
 // Written by the page between frames (the address goes out to it, so no read is assumed away).
 platform::web::PageGeometry gGeometry;
 bool gWatched = false;
 
-static_assert(sizeof(platform::web::PageGeometry) == 8 * sizeof(double), "the page writes eight doubles");
+static_assert(sizeof(platform::web::PageGeometry) == 7 * sizeof(double), "the page writes seven doubles");
 
 }  // namespace
 
@@ -30,5 +31,7 @@ const PageGeometry& CurrentPageGeometry() {
   }
   return gGeometry;
 }
+
+double DevicePixelRatio() { return town_device_pixel_ratio(); }
 
 }  // namespace platform::web

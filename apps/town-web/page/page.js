@@ -259,28 +259,20 @@
   });
 
   // --- what the game calls ------------------------------------------------------------------
-  // The page's geometry, kept in the game's memory so its frames read it without a call: eight
+  // The page's geometry, kept in the game's memory so its frames read it without a call: seven
   // doubles at the address the game gives watchGeometry (platform/web/Page.h), the canvas's CSS
-  // size, the device pixel ratio, the safe area's insets in CSS pixels (top, right, bottom, left)
-  // and 1 while the phone is held sideways. Measured once then, and again on whatever changes
-  // them: a resize of the page, of the visual viewport or of the canvas, a turn, a new pixel
-  // ratio (a zoom, a window moved to another screen), and #safe-area's box, which is nothing but
-  // its padding, so a new inset changes it (a notch turning to the side, a browser bar coming
-  // or going).
+  // size, the safe area's insets in CSS pixels (top, right, bottom, left) and 1 while the phone
+  // is held sideways. Measured once then, and again on whatever changes them: a resize of the
+  // page, of the visual viewport or of the canvas, a turn, and #safe-area's box, which is
+  // nothing but its padding, so a new inset changes it (a notch turning to the side, a browser
+  // bar coming or going).
   let geometryAt = 0;
   function measure() {
     if (!geometryAt) return;
     const box = canvas.getBoundingClientRect();
     const style = getComputedStyle($('safe-area'));
-    new Float64Array(Module.HEAPU8.buffer, geometryAt, 8).set([box.width, box.height, window.devicePixelRatio || 1,
+    new Float64Array(Module.HEAPU8.buffer, geometryAt, 7).set([box.width, box.height,
       ...['paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft'].map((k) => parseFloat(style[k]) || 0), sidewaysQuery.matches ? 1 : 0]);
-  }
-  const onChange = (query, f, once) => (query.addEventListener ? query.addEventListener('change', f, { once }) : query.addListener(f));
-  // A query for the pixel ratio of the time, heard once: it stops matching when the ratio
-  // changes, and a query for the new one takes over.
-  function watchRatio() {
-    measure();
-    onChange(matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`), watchRatio, true);
   }
   for (const type of ['resize', 'orientationchange']) window.addEventListener(type, measure);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', measure);
@@ -300,12 +292,13 @@
     measure();
   }
   showSideways();
-  onChange(sidewaysQuery, showSideways);
+  if (sidewaysQuery.addEventListener) sidewaysQuery.addEventListener('change', showSideways);
+  else sidewaysQuery.addListener(showSideways);
 
   window.TownPage = {
     watchGeometry(at) {
       geometryAt = at;
-      watchRatio();
+      measure();
     },
     message(kind, text) { showMessage(text); },
     firstFrame(ms) {
