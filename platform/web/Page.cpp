@@ -8,8 +8,8 @@ EM_JS(void, town_page_message, (const char* kind, const char* text), {
   TownPage.message(UTF8ToString(kind), UTF8ToString(text));
 });
 
-// The page measures the geometry into the seven doubles at `at` now and whenever it changes.
 EM_JS(double, town_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// The page measures the geometry into the seven doubles at `at` now and whenever it changes.
 EM_JS(void, town_page_watch_geometry, (platform::web::PageGeometry* at), { TownPage.watchGeometry(at); });
 
 // Written by the page between frames (the address goes out to it, so no read is assumed away).
