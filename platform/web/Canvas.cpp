@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emscripten.h>
 #include <emscripten/html5.h>
 
-namespace {
-
-EM_JS(double, town_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
-// 0 top, 1 right, 2 bottom, 3 left, in CSS pixels.
-EM_JS(double, town_safe_inset, (int side), { return TownPage.safeInset(side); });
-
-}  // namespace
+#include "platform/web/Page.h"
 
 namespace platform::web {
 
@@ -44,10 +37,10 @@ std::unique_ptr<Canvas> Canvas::Create(const CanvasOptions& options) {
 }
 
 void Canvas::Refresh() {
-  double cssW = 0.0, cssH = 0.0;
-  emscripten_get_element_css_size(kSelector, &cssW, &cssH);
+  const PageGeometry& page = CurrentPageGeometry();
+  const double cssW = page.cssWidth, cssH = page.cssHeight;
   const float cap = _saver ? std::min(_options.maxPixelRatio, kSaverPixelRatio) : _options.maxPixelRatio;
-  const double ratio = std::min(town_device_pixel_ratio(), static_cast<double>(cap));
+  const double ratio = std::min(DevicePixelRatio(), static_cast<double>(cap));
   const glm::ivec2 want(std::max(1, static_cast<int>(std::lround(cssW * ratio))),
                         std::max(1, static_cast<int>(std::lround(cssH * ratio))));
   if (want != _drawable) {
@@ -56,8 +49,8 @@ void Canvas::Refresh() {
   }
   _cssSize = {static_cast<float>(cssW), static_cast<float>(cssH)};
   const float toPixels = cssW > 0.0 ? static_cast<float>(_drawable.x / cssW) : 1.0f;
-  _safeArea = glm::vec4(static_cast<float>(town_safe_inset(0)), static_cast<float>(town_safe_inset(1)),
-                        static_cast<float>(town_safe_inset(2)), static_cast<float>(town_safe_inset(3))) *
+  _safeArea = glm::vec4(static_cast<float>(page.insets[0]), static_cast<float>(page.insets[1]),
+                        static_cast<float>(page.insets[2]), static_cast<float>(page.insets[3])) *
               toPixels;
 }
 

@@ -19,7 +19,8 @@ struct CanvasOptions {
 /// The page's canvas ("#canvas") with its WebGL2 context, current from creation: the browser's
 /// counterpart of the desktop `Window`. The drawable follows the canvas's CSS size times the
 /// device pixel ratio, capped (lower with the battery saver); the safe-area insets are the ones
-/// the page measures (`TownPage.safeInset`), in drawable pixels.
+/// the page measures, in drawable pixels. The size and the insets come from
+/// `CurrentPageGeometry`.
 class Canvas {
  public:
   static constexpr const char* kSelector = "#canvas";
@@ -32,7 +33,8 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  /// Follows the canvas's CSS size (resizing the drawable when it changed) and the insets.
+  /// Follows the canvas's CSS size and the pixel ratio (resizing the drawable when it changed)
+  /// and the insets, as the page last measured them.
   void Refresh();
   /// Caps the pixel ratio at `kSaverPixelRatio` too from the next `Refresh`.
   void SetBatterySaver(bool on) { _saver = on; }

@@ -15,8 +15,6 @@ namespace {
 platform::web::FrameLoop* gLoop = nullptr;
 
 EM_JS(void, town_page_reload, (), { TownPage.reload(); });
-// Whether the page shows its "turn your phone" card (a phone held sideways).
-EM_JS(int, town_page_sideways, (), { return TownPage.sideways() ? 1 : 0; });
 
 void OnFrame(void* loop) { static_cast<platform::web::FrameLoop*>(loop)->Frame(); }
 
@@ -77,9 +75,9 @@ void FrameLoop::Run() {
 
 void FrameLoop::Frame() {
   if (_hidden || _contextLost || _ended || _closing) return;
-  // Asked every animation frame: the page's answer changes with a turn of the phone, and a
-  // page loaded sideways draws no frame, the first included, until it is turned upright.
-  SidewaysChanged(town_page_sideways() != 0);
+  // Read every animation frame: the page's turn card comes and goes with a turn of the phone,
+  // and a page loaded sideways draws no frame, the first included, until it is turned upright.
+  SidewaysChanged(CurrentPageGeometry().sideways != 0.0);
   if (_sideways) return;
   // The battery saver draws every other animation frame; the frame time is the real time
   // between the frames drawn.

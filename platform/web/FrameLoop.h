@@ -34,7 +34,7 @@ struct FrameLoopOptions {
 ///   at once (phones may never send pagehide or beforeunload) and `pauseChanged` hears of it.
 ///   Coming back resumes without counting the time away. Pagehide and beforeunload commit too.
 /// - A phone held sideways pauses the same way while the page shows its "turn your phone" card
-///   (`TownPage.sideways()`, asked every animation frame), and turning it upright resumes; a
+///   (as the page's geometry says, read every animation frame), and turning it upright resumes; a
 ///   page loaded sideways steps no frame until then, so the town is laid out upright from its
 ///   first frame.
 /// - A lost WebGL context stops the frames and commits, and the page says so; every GL object

@@ -1148,6 +1148,22 @@ test('insets that change after the start move the interface at the next frames',
   await context.close();
 });
 
+test('a pixel ratio that changes after the start resizes the drawable at the next frames, capped at twice the CSS size', async () => {
+  const context = await phone(1);
+  const page = await open(context);
+  const cdp = await context.newCDPSession(page);
+  // The same viewport: only the ratio changes (a zoom, a window moved to another screen).
+  for (const [ratio, drawn] of [[1.5, 1.5], [3, 2], [1, 1]]) {
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: PHONE.width, height: PHONE.height, deviceScaleFactor: ratio, mobile: true });
+    await page.waitForFunction(([w, h]) => {
+      const c = document.getElementById('canvas');
+      const screen = townTest.layout().screen;
+      return c.width === w && c.height === h && screen[0] === w && screen[1] === h;
+    }, [PHONE.width * drawn, PHONE.height * drawn], { timeout: 5000 });
+  }
+  await context.close();
+});
+
 test('a shared link with a query string starts offline from the worker\'s cache', async () => {
   const context = await phone();
   const page = await open(context, '?from=share');

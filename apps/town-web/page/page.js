@@ -259,36 +259,47 @@
   });
 
   // --- what the game calls ------------------------------------------------------------------
-  // The safe area's insets in CSS pixels (top, right, bottom, left), measured again whenever they
-  // change: #safe-area is nothing but its padding, so a new inset changes its box (a notch
-  // turning to the side, a browser bar coming or going), and a turn or a resize of the page or of
-  // the visual viewport measures again too. The game reads them every frame.
-  const safeArea = [0, 0, 0, 0];
-  function measureSafeArea() {
+  // The page's geometry, kept in the game's memory so its frames read it without a call: seven
+  // doubles at the address the game gives watchGeometry (platform/web/Page.h), the canvas's CSS
+  // size, the safe area's insets in CSS pixels (top, right, bottom, left) and 1 while the phone
+  // is held sideways. Measured once then, and again on whatever changes them: a resize of the
+  // page, of the visual viewport or of the canvas, a turn, and #safe-area's box, which is
+  // nothing but its padding, so a new inset changes it (a notch turning to the side, a browser
+  // bar coming or going).
+  let geometryAt = 0;
+  function measure() {
+    if (!geometryAt) return;
+    const box = canvas.getBoundingClientRect();
     const style = getComputedStyle($('safe-area'));
-    ['paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft'].forEach((k, i) => { safeArea[i] = parseFloat(style[k]) || 0; });
+    new Float64Array(Module.HEAPU8.buffer, geometryAt, 7).set([box.width, box.height,
+      ...['paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft'].map((k) => parseFloat(style[k]) || 0), sidewaysQuery.matches ? 1 : 0]);
   }
-  measureSafeArea();
-  window.addEventListener('resize', measureSafeArea);
-  window.addEventListener('orientationchange', measureSafeArea);
-  if (window.visualViewport) window.visualViewport.addEventListener('resize', measureSafeArea);
-  if (window.ResizeObserver) new ResizeObserver(measureSafeArea).observe($('safe-area'), { box: 'border-box' });
+  for (const type of ['resize', 'orientationchange']) window.addEventListener(type, measure);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', measure);
+  if (window.ResizeObserver) {
+    const observer = new ResizeObserver(measure);
+    observer.observe(canvas);
+    observer.observe($('safe-area'), { box: 'border-box' });
+  }
 
   // A phone held sideways: a touch screen on its side too short for the upright town (a tablet
   // on its side plays in an upright column, as a desktop browser's wide window does). The game
-  // asks every frame and pauses while it holds; the card says why.
+  // pauses while it holds; the card says why.
   const sidewaysQuery = window.matchMedia('(orientation: landscape) and (pointer: coarse) and (max-height: 599px)');
   function showSideways() {
     if (sidewaysQuery.matches) document.documentElement.dataset.sideways = '1';
     else delete document.documentElement.dataset.sideways;
+    measure();
   }
   showSideways();
   if (sidewaysQuery.addEventListener) sidewaysQuery.addEventListener('change', showSideways);
   else sidewaysQuery.addListener(showSideways);
 
   window.TownPage = {
-    safeInset(side) { return safeArea[side]; },
-    sideways() { return sidewaysQuery.matches; },
+    watchGeometry(at) {
+      geometryAt = at;
+      measure();
+    },
     message(kind, text) { showMessage(text); },
     firstFrame(ms) {
       $('loading').style.display = 'none';

@@ -22,13 +22,12 @@ TownPage.reload;
 TownPage.reloadWhenStored;
 TownPage.requestImport;
 TownPage.requestImportFile;
-TownPage.safeInset;
 TownPage.saveSafety;
-TownPage.sideways;
 TownPage.stopped;
 TownPage.storeFailed;
 TownPage.storeHealed;
 TownPage.storeRecovered;
+TownPage.watchGeometry;
 TownPage.whenAtlases;
 
 /** Set by the page once the player has touched it. */
