@@ -1,7 +1,8 @@
 // CPU a late game costs in headless Chromium over a minute, without and with the battery saver:
 // the CPU time (user + system, from /proc) of the whole browser — its main process, the page's
-// renderer and the GPU process that draws WebGL through SwiftShader — while one page plays.
-// Rounds alternate the two, so a change in the machine's load meets both; medians are printed.
+// renderer and the GPU process that draws WebGL through SwiftShader — while one page plays, and
+// apart from it the page's main thread (the renderer's first thread: the game's JavaScript and
+// wasm, what a phone's CPU pays, the drawing being its GPU's) and the GPU process. Rounds alternate the two, so a change in the machine's load meets both; medians are printed.
 //
 //   scripts/web build && (cd tests/web && npm ci --offline)
 //   node bench/web_cpu.mjs [--seconds 60] [--rounds 3] [--ratio 2] [--fresh]
@@ -32,7 +33,14 @@ const LATE = {
   Van: JSON.stringify({ position: 0.0, level: 0 }),
 };
 
-/// CPU seconds of `pid` and every process below it.
+const cpuOf = (stat) => {
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / TICKS;
+};
+const read = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return ''; } };
+
+/// CPU seconds of `pid` and every process below it (`total`), of the GPU processes among them
+/// (`gpu`), and of the renderers' main threads (`main`).
 function treeCpu(pid) {
   const children = new Map();
   const cpu = new Map();
@@ -40,16 +48,26 @@ function treeCpu(pid) {
     if (!/^\d+$/.test(entry)) continue;
     let stat;
     try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const ppid = Number(fields[1]);
-    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / TICKS);
+    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    cpu.set(Number(entry), cpuOf(stat));
     if (!children.has(ppid)) children.set(ppid, []);
     children.get(ppid).push(Number(entry));
   }
-  let total = 0;
-  const walk = (p) => { total += cpu.get(p) || 0; for (const c of children.get(p) || []) walk(c); };
+  const out = { total: 0, gpu: 0, main: 0 };
+  const walk = (p) => {
+    const own = cpu.get(p) || 0;
+    out.total += own;
+    const cmdline = read(`/proc/${p}/cmdline`);
+    if (cmdline.includes('--type=gpu-process')) out.gpu += own;
+    if (cmdline.includes('--type=renderer')) {
+      // The main thread is the one whose id is the process's.
+      const stat = read(`/proc/${p}/task/${p}/stat`);
+      if (stat) out.main += cpuOf(stat);
+    }
+    for (const c of children.get(p) || []) walk(c);
+  };
   walk(pid);
-  return total;
+  return out;
 }
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -89,7 +107,9 @@ async function measure(saver) {
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
   await context.close();
-  return { cpuPerMinute: (cpu1 - cpu0) * 60 / wall, fps: (frames1 - frames0) / wall, size };
+  const perMinute = (key) => (cpu1[key] - cpu0[key]) * 60 / wall;
+  return { cpuPerMinute: perMinute('total'), mainPerMinute: perMinute('main'), gpuPerMinute: perMinute('gpu'),
+    fps: (frames1 - frames0) / wall, size };
 }
 
 const runs = { off: [], on: [] };
@@ -97,14 +117,18 @@ for (let round = 0; round < ROUNDS; ++round) {
   for (const saver of [false, true]) {
     const r = await measure(saver);
     runs[saver ? 'on' : 'off'].push(r);
-    console.log(`round ${round + 1}, battery saver ${saver ? 'on ' : 'off'}: ${r.cpuPerMinute.toFixed(1)} CPU-s/min, ` +
+    console.log(`round ${round + 1}, battery saver ${saver ? 'on ' : 'off'}: ${r.cpuPerMinute.toFixed(1)} CPU-s/min ` +
+      `(the page's main thread ${r.mainPerMinute.toFixed(1)}, the GPU process ${r.gpuPerMinute.toFixed(1)}), ` +
       `${r.fps.toFixed(1)} frames/s, drawable ${r.size.join('x')}`);
   }
 }
 for (const key of ['off', 'on']) {
   const cpu = median(runs[key].map((r) => r.cpuPerMinute));
   const fps = median(runs[key].map((r) => r.fps));
-  console.log(`median, battery saver ${key}: ${cpu.toFixed(1)} CPU-seconds per minute at ${fps.toFixed(1)} frames/s`);
+  const main = median(runs[key].map((r) => r.mainPerMinute));
+  const gpu = median(runs[key].map((r) => r.gpuPerMinute));
+  console.log(`median, battery saver ${key}: ${cpu.toFixed(1)} CPU-seconds per minute at ${fps.toFixed(1)} frames/s; ` +
+    `the page's main thread ${main.toFixed(1)}, the GPU process ${gpu.toFixed(1)}`);
 }
 await browser.close();
 server.close();
