@@ -139,6 +139,18 @@ class DrawListBuilder {
     int detail = -1;
     int still = 0;
     std::uint64_t seen = 0;
+    /// What the renderer's world pose gave when last built, kept while the transform's
+    /// `PoseStamp` and the mesh stay the same: the world matrix, the world box's centre and
+    /// half size, the largest axis scale and the mirroring.
+    std::uint64_t pose = 0;
+    std::uint64_t serial = 0;
+    bool posed = false;
+    const BakedMesh* baked = nullptr;
+    glm::mat4 world{1.0f};
+    glm::vec3 center{0.0f};
+    glm::vec3 extent{0.0f};
+    float scale = 0.0f;
+    bool mirrored = false;
   };
   static void Scan(Tracked& t);
   void Refresh(engine::Scene& scene);
