@@ -139,10 +139,26 @@ void DrawListBuilder::Refresh(engine::Scene& scene) {
     }
     _previous.clear();
     _stale = false;
+    _componentsMade = scene.ComponentsMade();
+    ListDrawn();
     return;
   }
+  // Components only come: while none has been added, no entry needs a new scan.
+  if (scene.ComponentsMade() == _componentsMade) return;
+  _componentsMade = scene.ComponentsMade();
   for (Tracked& t : _tracked) {
     if (t.object->Components().size() != t.components) Scan(t);
+  }
+  ListDrawn();
+}
+
+void DrawListBuilder::ListDrawn() {
+  _drawn.clear();
+  for (std::size_t i = 0; i < _tracked.size(); ++i) {
+    const Tracked& t = _tracked[i];
+    if ((t.renderer != nullptr && t.filter != nullptr) || t.trail != nullptr || t.effect != nullptr) {
+      _drawn.push_back(static_cast<std::uint32_t>(i));
+    }
   }
 }
 
@@ -155,7 +171,8 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
   _effects.clear();
   ++_build;
   const double now = scene.Time();
-  for (Tracked& t : _tracked) {
+  for (const std::uint32_t i : _drawn) {
+    Tracked& t = _tracked[i];
     if (t.object->IsDestroyed() || !t.object->ActiveInHierarchy()) continue;
     if (t.renderer != nullptr && t.filter != nullptr) AddRenderer(t, view, planes, bank, out);
     if (t.trail != nullptr && t.trail->IsLive()) AddTrail(*t.trail, now, view, out);
