@@ -92,6 +92,9 @@ class Scene {
   RoutineScheduler& Routines() { return _routines; }
   /// How many objects the scene has made so far, loaded, created or cloned.
   std::uint64_t ObjectsMade() const { return _nextSerial - 1; }
+  /// How many components have been added to the scene's objects so far (a component stays on
+  /// its object while the object lives): the same count, no object has a new component.
+  std::uint64_t ComponentsMade() const { return _nextComponentOrder - 1; }
   /// How many components have woken (their first activation) so far.
   std::uint64_t ComponentsWoken() const { return _componentsWoken; }
   Screen& GetScreen() { return _screen; }

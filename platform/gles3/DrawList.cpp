@@ -54,9 +54,13 @@ std::uint64_t HashCaster(std::uint64_t key, const void* object, int detail, cons
   return h;
 }
 
-bool SphereVisible(const glm::vec4 (&planes)[6], const glm::vec3& c, float r) {
+/// Whether a world box (centre and half size) reaches inside every plane: a box wholly
+/// outside one of them is not drawn. Tighter than the box's sphere, which passes a flat or long
+/// part lying beyond an edge of the view.
+bool BoxVisible(const glm::vec4 (&planes)[6], const glm::vec3& c, const glm::vec3& e) {
   for (const glm::vec4& p : planes) {
-    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    const glm::vec3 n(p);
+    if (glm::dot(n, c) + p.w < -glm::dot(glm::abs(n), e)) return false;
   }
   return true;
 }
@@ -119,25 +123,42 @@ void DrawListBuilder::Refresh(engine::Scene& scene) {
     std::size_t old = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
       Tracked& t = _tracked[i];
-      t = Tracked();
-      t.object = objects[i].get();
       std::size_t at = old;
-      while (at < _previous.size() && _previous[at].object != t.object) ++at;
+      while (at < _previous.size() && _previous[at].object != objects[i].get()) ++at;
       if (at < _previous.size()) {
-        t.model = _previous[at].model;
-        t.detail = _previous[at].detail;
-        t.still = _previous[at].still;
-        t.seen = _previous[at].seen;
+        // The same object: its caster's history carries over, and its kept pose unless the
+        // address now holds another object.
+        t = _previous[at];
+        if (t.serial != t.object->Serial()) t.posed = false;
         old = at + 1;
+      } else {
+        t = Tracked();
+        t.object = objects[i].get();
       }
       Scan(t);
     }
     _previous.clear();
     _stale = false;
+    _componentsMade = scene.ComponentsMade();
+    ListDrawn();
     return;
   }
+  // Components only come: while none has been added, no entry needs a new scan.
+  if (scene.ComponentsMade() == _componentsMade) return;
+  _componentsMade = scene.ComponentsMade();
   for (Tracked& t : _tracked) {
     if (t.object->Components().size() != t.components) Scan(t);
+  }
+  ListDrawn();
+}
+
+void DrawListBuilder::ListDrawn() {
+  _drawn.clear();
+  for (std::size_t i = 0; i < _tracked.size(); ++i) {
+    const Tracked& t = _tracked[i];
+    if ((t.renderer != nullptr && t.filter != nullptr) || t.trail != nullptr || t.effect != nullptr) {
+      _drawn.push_back(static_cast<std::uint32_t>(i));
+    }
   }
 }
 
@@ -150,7 +171,8 @@ void DrawListBuilder::Build(engine::Scene& scene, const FrameView& view, MeshBan
   _effects.clear();
   ++_build;
   const double now = scene.Time();
-  for (Tracked& t : _tracked) {
+  for (const std::uint32_t i : _drawn) {
+    Tracked& t = _tracked[i];
     if (t.object->IsDestroyed() || !t.object->ActiveInHierarchy()) continue;
     if (t.renderer != nullptr && t.filter != nullptr) AddRenderer(t, view, planes, bank, out);
     if (t.trail != nullptr && t.trail->IsLive()) AddTrail(*t.trail, now, view, out);
@@ -198,23 +220,38 @@ void DrawListBuilder::AddRenderer(Tracked& t, const FrameView& view, const glm::
   const engine::MeshRenderer& renderer = *t.renderer;
   const engine::MeshRef& mesh = t.filter->GetMesh();
   if (!renderer.IsLive() || !mesh || mesh->submeshes.empty()) return;
-  const BakedMesh& baked = bank.Get(mesh);
+  // The baked mesh and what the world pose gives are kept while neither changes: most of a
+  // town stands still. The bank keeps its entries in place, so the kept one is still the mesh's
+  // while it was baked from the same owner (a new mesh at a freed address is baked again).
+  const engine::Transform& transform = t.object->GetTransform();
+  const std::uint64_t pose = transform.PoseStamp();
+  const bool sameMesh = t.baked != nullptr && !t.baked->source.owner_before(mesh) && !mesh.owner_before(t.baked->source);
+  if (!sameMesh) t.baked = &bank.Get(mesh);
+  const BakedMesh& baked = *t.baked;
   if (baked.all.count == 0) return;
-
-  const glm::mat4 model = t.object->GetTransform().LocalToWorld();
-  // The world box round the mesh's box: each world axis takes the absolute spread of the
-  // local axes.
-  const glm::vec3 center(model * glm::vec4(baked.center, 1.0f));
-  const glm::mat3 spread(glm::abs(glm::vec3(model[0])), glm::abs(glm::vec3(model[1])), glm::abs(glm::vec3(model[2])));
-  const glm::vec3 extent = spread * baked.extent;
-  const float radius = glm::length(extent);
-  const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+  if (!sameMesh || !t.posed || t.pose != pose) {
+    const glm::mat4 m = transform.LocalToWorld();
+    t.world = m;
+    // The world box round the mesh's box: each world axis takes the absolute spread of the
+    // local axes.
+    t.center = glm::vec3(m * glm::vec4(baked.center, 1.0f));
+    const glm::mat3 spread(glm::abs(glm::vec3(m[0])), glm::abs(glm::vec3(m[1])), glm::abs(glm::vec3(m[2])));
+    t.extent = spread * baked.extent;
+    t.scale = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    t.mirrored = glm::determinant(glm::mat3(m)) < 0.0f;
+    t.pose = pose;
+    t.serial = t.object->Serial();
+    t.posed = true;
+  }
+  const glm::mat4& model = t.world;
+  const glm::vec3& center = t.center;
+  const glm::vec3& extent = t.extent;
+  const bool mirrored = t.mirrored;
   // Round parts a few pixels across are drawn coarse, in both passes (a part's shadow is about
   // its own size on screen).
   BakedDetail detail = baked.Full();
   if (baked.coarseError > 0.0f && view.focalPixels > 0.0f) {
-    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                  glm::length(glm::vec3(model[2]))});
+    const float scale = t.scale;
     const bool orthographic = view.projection[3][3] == 1.0f;
     const float depth = orthographic ? 1.0f : glm::dot(center - view.position, view.forward);
     if (depth > view.nearClip && baked.coarseError * scale * view.focalPixels < kCoarseErrorPixels * depth) {
@@ -236,7 +273,7 @@ void DrawListBuilder::AddRenderer(Tracked& t, const FrameView& view, const glm::
   const std::vector<engine::MaterialRef>& materials = renderer.Materials();
   bool castsShadow = false;
   bool drawn = false;
-  const bool visible = SphereVisible(planes, center, radius);
+  const bool visible = BoxVisible(planes, center, extent);
   for (int i = 0; i < baked.submeshCount; ++i) {
     const engine::Material* m = &DefaultMaterial();
     if (!materials.empty()) {

@@ -117,8 +117,10 @@ struct DrawList {
 
 /// Gathers a `DrawList` from the live render components of a scene. It keeps a table of the
 /// scene's objects and their render components, rebuilt when objects come or go and refreshed
-/// for an object whose component count changed, so a frame costs no type lookups; each entry
-/// remembers how long its caster has kept its place (carried over a rebuild).
+/// for an object whose component count changed (looked for only when the scene has made a
+/// component since), so a frame costs no type lookups and visits only the objects with
+/// something to draw; each entry remembers how long its caster has kept its place (carried
+/// over a rebuild) and what its world pose gave.
 class DrawListBuilder {
  public:
   void Build(engine::Scene& scene, const FrameView& view, MeshBank& bank, DrawList& out);
@@ -139,9 +141,23 @@ class DrawListBuilder {
     int detail = -1;
     int still = 0;
     std::uint64_t seen = 0;
+    /// What the renderer's world pose gave when last built, kept while the transform's
+    /// `PoseStamp` and the mesh stay the same: the world matrix, the world box's centre and
+    /// half size, the largest axis scale and the mirroring.
+    std::uint64_t pose = 0;
+    std::uint64_t serial = 0;
+    bool posed = false;
+    const BakedMesh* baked = nullptr;
+    glm::mat4 world{1.0f};
+    glm::vec3 center{0.0f};
+    glm::vec3 extent{0.0f};
+    float scale = 0.0f;
+    bool mirrored = false;
   };
   static void Scan(Tracked& t);
   void Refresh(engine::Scene& scene);
+  /// Lists the entries with something to draw (a renderer and its filter, a trail or an effect).
+  void ListDrawn();
   void AddRenderer(Tracked& t, const FrameView& view, const glm::vec4 (&planes)[6], MeshBank& bank,
                    DrawList& out);
   void AddTrail(const engine::Trail& trail, double now, const FrameView& view, DrawList& out);
@@ -149,6 +165,10 @@ class DrawListBuilder {
 
   std::vector<Tracked> _tracked;
   std::vector<Tracked> _previous;
+  /// The entries with something to draw, in scene order: a frame visits only these.
+  std::vector<std::uint32_t> _drawn;
+  /// The scene's `ComponentsMade` when the table was last brought up to date.
+  std::uint64_t _componentsMade = 0;
   bool _stale = true;
   std::uint64_t _build = 0;
   /// Colour instances waiting for their batch: [submesh * 2 + mirrored].

@@ -13,17 +13,6 @@
 
 namespace platform::gles3 {
 
-void Bounds::Add(const glm::vec3& p) {
-  min = glm::min(min, p);
-  max = glm::max(max, p);
-}
-
-void Bounds::Add(const Bounds& b) {
-  if (b.Empty()) return;
-  Add(b.min);
-  Add(b.max);
-}
-
 namespace {
 
 glm::vec3 FaceNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/render/Mesh.h"
@@ -19,8 +20,16 @@ struct Bounds {
   glm::vec3 min{1e30f};
   glm::vec3 max{-1e30f};
   bool Empty() const { return min.x > max.x; }
-  void Add(const glm::vec3& p);
-  void Add(const Bounds& b);
+  // Inline: the draw list adds every caster's box each frame.
+  void Add(const glm::vec3& p) {
+    min = glm::min(min, p);
+    max = glm::max(max, p);
+  }
+  void Add(const Bounds& b) {
+    if (b.Empty()) return;
+    Add(b.min);
+    Add(b.max);
+  }
   glm::vec3 Center() const { return (min + max) * 0.5f; }
   glm::vec3 Extent() const { return (max - min) * 0.5f; }
 };

@@ -95,10 +95,10 @@ void InterfaceBuilder::CanvasesInOrder(const engine::Scene& scene, std::vector<e
 }
 
 void InterfaceBuilder::KeepTables(const engine::Scene& scene) {
-  std::size_t components = 0;
-  for (const auto& o : scene.Objects()) components += o->Components().size();
+  // No object made or gone and no component added: the tables stand, without a walk over
+  // every object.
   if (scene.ObjectsMade() == _tablesMade && scene.Objects().size() == _tablesObjects &&
-      components == _tablesComponents) {
+      scene.ComponentsMade() == _tablesComponents) {
     return;
   }
   _allCanvases.clear();
@@ -113,7 +113,7 @@ void InterfaceBuilder::KeepTables(const engine::Scene& scene) {
   }
   _tablesMade = scene.ObjectsMade();
   _tablesObjects = scene.Objects().size();
-  _tablesComponents = components;
+  _tablesComponents = scene.ComponentsMade();
 }
 
 void InterfaceBuilder::LiveCanvases(const engine::Scene& scene) {

@@ -88,13 +88,13 @@ class InterfaceBuilder {
   std::vector<engine::Canvas*> _canvases;
   /// Every canvas component of the scene, and every label on an object without a rectangle,
   /// live or not, in object and component order, as of the objects made, the objects there and
-  /// their components counted (objects only come and go, components only come, so a change of
-  /// the three is any change).
+  /// the components made (objects only come and go, components only come, so a change of the
+  /// three is any change).
   std::vector<engine::Canvas*> _allCanvases;
   std::vector<const engine::Label*> _allWorldLabels;
   std::uint64_t _tablesMade = ~std::uint64_t{0};
   std::size_t _tablesObjects = 0;
-  std::size_t _tablesComponents = 0;
+  std::uint64_t _tablesComponents = 0;
   std::vector<Seen> _seen;
 };
 

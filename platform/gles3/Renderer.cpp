@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -45,6 +46,11 @@ struct Renderer::Gpu {
   glm::mat4 keptViewProjection{0.0f};
   std::uint64_t keptKey = 0;
   std::size_t shadowInstancesOffset = 0;
+  /// What the instance buffer holds, byte for byte (`instanceBytes` of its storage known), so
+  /// that a frame uploads only the blocks that changed: the resting renderers' instances stay
+  /// on the GPU from frame to frame.
+  std::vector<unsigned char> instanceCopy;
+  std::size_t instanceBytes = 0;
 
   struct {
     GLint viewProjection, shadowViewProjection, normalOffset, toSun, sunColor, skyAmbient, groundAmbient,
@@ -219,12 +225,16 @@ void Renderer::Upload() {
   const std::size_t colourBytes = _list.instances.size() * sizeof(MeshInstance);
   const std::size_t shadowBytes = _list.shadowInstances.size() * sizeof(glm::mat4);
   glBindBuffer(GL_ARRAY_BUFFER, g.instances);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colourBytes + shadowBytes), nullptr, GL_STREAM_DRAW);
-  if (colourBytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(colourBytes), _list.instances.data());
-  if (shadowBytes > 0) {
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(colourBytes), static_cast<GLsizeiptr>(shadowBytes),
-                    _list.shadowInstances.data());
+  if (colourBytes + shadowBytes > g.instanceCopy.size()) {
+    // New storage, with room for the town to grow; all of it is uploaded below.
+    const std::size_t capacity = (colourBytes + shadowBytes) * 3 / 2 + 4096;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    g.instanceCopy.assign(capacity, 0);
+    g.instanceBytes = 0;
   }
+  UploadChanged(0, _list.instances.data(), colourBytes);
+  UploadChanged(colourBytes, _list.shadowInstances.data(), shadowBytes);
+  g.instanceBytes = std::max(g.instanceBytes, colourBytes + shadowBytes);
   g.shadowInstancesOffset = colourBytes;
   if (!_list.trails.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, g.trails);
@@ -237,6 +247,46 @@ void Renderer::Upload() {
                  _list.particles.data(), GL_STREAM_DRAW);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::UploadChanged(std::size_t at, const void* data, std::size_t bytes) {
+  // Compared with what the buffer holds in blocks; the changed blocks go up in runs (a handful
+  // of calls: each is a validated call in WebGL, so past a few runs the span from the first
+  // changed block to the last goes up in one).
+  constexpr std::size_t kBlock = 512;
+  constexpr int kMostRuns = 4;
+  Gpu& g = *_gpu;
+  const auto* from = static_cast<const unsigned char*>(data);
+  unsigned char* held = g.instanceCopy.data() + at;
+  std::size_t runs[kMostRuns][2];
+  int runCount = 0;
+  std::size_t first = bytes, last = 0;
+  for (std::size_t b = 0; b < bytes; b += kBlock) {
+    const std::size_t n = std::min(kBlock, bytes - b);
+    if (at + b + n <= g.instanceBytes && std::memcmp(held + b, from + b, n) == 0) continue;
+    if (first == bytes) first = b;
+    if (runCount > 0 && runs[runCount - 1][1] == b) {
+      runs[runCount - 1][1] = b + n;
+    } else if (runCount < kMostRuns) {
+      runs[runCount][0] = b;
+      runs[runCount][1] = b + n;
+      ++runCount;
+    } else {
+      runCount = kMostRuns + 1;
+    }
+    last = b + n;
+  }
+  if (first == bytes) return;
+  if (runCount > kMostRuns) {
+    runs[0][0] = first;
+    runs[0][1] = last;
+    runCount = 1;
+  }
+  for (int r = 0; r < runCount; ++r) {
+    const std::size_t begin = runs[r][0], size = runs[r][1] - runs[r][0];
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at + begin), static_cast<GLsizeiptr>(size), from + begin);
+    std::memcpy(held + begin, from + begin, size);
+  }
 }
 
 void Renderer::PointMeshInstances(int firstInstance) {

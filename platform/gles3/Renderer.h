@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -66,6 +67,9 @@ class Renderer : public engine::SceneSystem {
   struct Gpu;
 
   void Upload();
+  /// Puts `bytes` of instance data at byte `at` of the instance buffer, uploading only the
+  /// blocks that differ from what it holds.
+  void UploadChanged(std::size_t at, const void* data, std::size_t bytes);
   bool DrawShadowMap(const FrameView& view, glm::mat4& shadowViewProjection, float& texelWorld, bool& movingShadows);
   void DrawColourPass(const FrameView& view, bool shadowed, const glm::mat4& shadowViewProjection, float texelWorld,
                       bool movingShadows);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,84 @@ TEST_F(RendererTest, TheRestingShadowMapIsKeptAndFollowsACasterThatMoves) {
   EXPECT_EQ(renderer.RestingShadowDraws(), draws) << "nothing moves: the resting map is kept";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   scene->Shutdown();
+}
+
+// Most of a town stands still, and a frame keeps what a resting renderer gave (its world box,
+// its instance on the GPU): whatever then changes about one of them is drawn as it now is. The
+// changed box sits among a row of others, so that its instance lies inside the buffer.
+TEST_F(RendererTest, ARestingRendererThatChangesIsDrawnAsItNowIs) {
+  struct Case {
+    const char* what;
+    void (*change)(engine::Scene& scene, engine::WorldObject& box, engine::WorldObject& stand);
+    glm::vec3 red;   // where the red box is now (none: a zero y)
+    glm::vec3 gone;  // where it is no longer
+    bool blue;       // recoloured blue where it was
+  };
+  const glm::vec3 top(0, 1, 0), moved(0, 1, -3), none(0, 0, 0);
+  const std::vector<Case> cases = {
+      {"moved", [](engine::Scene&, engine::WorldObject& box, engine::WorldObject&) {
+         box.GetTransform().SetPosition({0, 0.5f, -3});
+       }, moved, top, false},
+      {"its parent moved", [](engine::Scene&, engine::WorldObject&, engine::WorldObject& stand) {
+         stand.GetTransform().SetPosition({0, 0, -3});
+       }, moved, top, false},
+      {"recoloured in place", [](engine::Scene&, engine::WorldObject& box, engine::WorldObject&) {
+         box.GetComponent<engine::MeshRenderer>()->GetMaterial()->color = {0.1f, 0.2f, 0.9f, 1};
+       }, none, none, true},
+      {"given another material", [](engine::Scene&, engine::WorldObject& box, engine::WorldObject&) {
+         box.GetComponent<engine::MeshRenderer>()->SetMaterials({Material({0.1f, 0.2f, 0.9f, 1})});
+       }, none, none, true},
+      {"put away", [](engine::Scene&, engine::WorldObject& box, engine::WorldObject&) { box.SetActive(false); },
+       none, top, false},
+      {"its renderer switched off", [](engine::Scene&, engine::WorldObject& box, engine::WorldObject&) {
+         box.GetComponent<engine::MeshRenderer>()->SetEnabled(false);
+       }, none, top, false},
+      {"destroyed", [](engine::Scene& scene, engine::WorldObject& box, engine::WorldObject&) { scene.Destroy(box); },
+       none, top, false},
+      {"its mesh swapped for a flat one", [](engine::Scene&, engine::WorldObject& box, engine::WorldObject&) {
+         auto flat = std::make_shared<engine::Mesh>();
+         flat->submeshes = {{{engine::Shape::Box, {0, -0.45f, 0}, {0, 0, 0}, {1, 0.1f, 1}}}};
+         box.GetComponent<engine::MeshFilter>()->SetMesh(flat);
+       }, none, top, false},
+  };
+  for (const Case& c : cases) {
+    scene = std::make_unique<engine::Scene>();
+    const glm::ivec2 size = window->DrawableSize();
+    scene->GetScreen() = {static_cast<float>(size.x), static_cast<float>(size.y)};
+    engine::Camera& camera = AddCamera({0, 12, -12}, {45, 0, 0});
+    AddMesh("Ground", engine::Shape::Box, {0, -0.5f, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+    for (int i = 0; i < 12; ++i) {
+      AddMesh("Row" + std::to_string(i), engine::Shape::Box, {i * 1.5f - 8.0f, 0.5f, 6}, {1, 1, 1}, {0.2f, 0.8f, 0.2f, 1});
+    }
+    engine::WorldObject& stand = scene->CreateObject("Stand");
+    engine::WorldObject& box = AddMesh("Box", engine::Shape::Box, {0, 0.5f, 0}, {1, 1, 1}, {0.9f, 0.2f, 0.2f, 1});
+    box.GetTransform().SetParent(&stand.GetTransform());
+    for (int i = 0; i < 12; ++i) {
+      AddMesh("More" + std::to_string(i), engine::Shape::Box, {i * 1.5f - 8.0f, 0.5f, 9}, {1, 1, 1}, {0.2f, 0.8f, 0.2f, 1});
+    }
+    scene->System<platform::gles3::Renderer>();
+    scene->Begin();
+    for (int i = 0; i < platform::gles3::kRestingFrames + 2; ++i) scene->Step(1.0f / 60.0f);
+    auto at = [&](glm::vec3 p) { return Pixel(glm::vec2(camera.WorldToScreenPoint(p))); };
+    const glm::vec3 before = at(top);
+    ASSERT_GT(before.x, before.y + 0.3f) << c.what << ": the red box at rest";
+    c.change(*scene, box, stand);
+    scene->Step(1.0f / 60.0f);
+    if (c.red.y != 0.0f) {
+      const glm::vec3 now = at(c.red);
+      EXPECT_GT(now.x, now.y + 0.3f) << c.what << ": red where it now is";
+    }
+    if (c.gone.y != 0.0f) {
+      const glm::vec3 was = at(c.gone);
+      EXPECT_LT(std::abs(was.x - was.y), 0.15f) << c.what << ": the ground where it was";
+    }
+    if (c.blue) {
+      const glm::vec3 now = at(top);
+      EXPECT_GT(now.z, now.x + 0.3f) << c.what << ": blue";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    scene->Shutdown();
+  }
 }
 
 TEST_F(RendererTest, WithoutACameraTheFrameIsTheSky) {
