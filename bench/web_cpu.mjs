@@ -11,7 +11,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve } from '../tools/web/serve.mjs';
-import { root, chromium, option as textOption } from './web_bench.mjs';
+import { root, launchChromium, option as textOption, LATE } from './web_bench.mjs';
 
 const option = (name, fallback) => Number(textOption(name, fallback));
 const SECONDS = option('--seconds', 60);
@@ -22,16 +22,6 @@ const FRESH = process.argv.includes('--fresh');
 const SITE = process.env.TOWN_WEB_SITE || path.join(root, 'build/web/site');
 const TICKS = 100;  // clock ticks a second (USER_HZ)
 
-// A late game, as bench/FrameBench.cpp's: every lot upgraded, the monument at level 8, the four
-// units at level 60.
-const LATE = {
-  GameData: JSON.stringify({ money: 1e12, stars: 400, starsInTown: 0, centralObjectLevel: 8, segmentsLevels: Array(16).fill(2) }),
-  Lawnmower: JSON.stringify({ position: 0.0, level: 60 }),
-  Postman: JSON.stringify({ position: 0.2, level: 60 }),
-  Biker: JSON.stringify({ position: 0.4, level: 60 }),
-  Taxi: JSON.stringify({ position: 0.6, level: 60 }),
-  Van: JSON.stringify({ position: 0.0, level: 0 }),
-};
 
 const cpuOf = (stat) => {
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
@@ -74,11 +64,7 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 
 const server = await serve(SITE, 0, {});
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 // The browser's own process: Playwright starts it, so it is a child of this one.
 const browserPid = fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e)).map(Number).find((p) => {
   try {

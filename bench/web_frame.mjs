@@ -17,7 +17,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve } from '../tools/web/serve.mjs';
-import { root, chromium, option } from './web_bench.mjs';
+import { root, launchChromium, option, LATE } from './web_bench.mjs';
 
 const SECONDS = Number(option('--seconds', '10'));
 const ROUNDS = Number(option('--rounds', '1'));
@@ -29,16 +29,6 @@ const FRAME_MS = 1000 / 60;
 // The budgets of the late game with the boost held, by throttle rate: median and p95 (ms).
 const BUDGET = { 1: [1.2, 3], 4: [5, 12] };
 
-// A late game, as bench/FrameBench.cpp's and web_cpu.mjs's: every lot upgraded, the monument at
-// level 8, the four units at level 60.
-const LATE = {
-  GameData: JSON.stringify({ money: 1e12, stars: 400, starsInTown: 0, centralObjectLevel: 8, segmentsLevels: Array(16).fill(2) }),
-  Lawnmower: JSON.stringify({ position: 0.0, level: 60 }),
-  Postman: JSON.stringify({ position: 0.2, level: 60 }),
-  Biker: JSON.stringify({ position: 0.4, level: 60 }),
-  Taxi: JSON.stringify({ position: 0.6, level: 60 }),
-  Van: JSON.stringify({ position: 0.0, level: 0 }),
-};
 const TOWN_SPOT = { x: 195, y: 430 };  // open ground in the town, clear of every button (CSS px)
 
 if (!fs.existsSync(path.join(SITE, 'town.wasm'))) {
@@ -50,11 +40,7 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.max(0,
 
 const server = await serve(SITE, 0, {});
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 
 /// One case: the frames' CPU in ms, and the main thread's CPU outside them in ms per second.
 async function measure(game, rate) {

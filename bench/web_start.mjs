@@ -13,7 +13,7 @@
 // measured in turn), CHROMIUM (default /usr/bin/chromium).
 import path from 'node:path';
 import { serve } from '../tools/web/serve.mjs';
-import { root, chromium, option as textOption } from './web_bench.mjs';
+import { root, launchChromium, option as textOption } from './web_bench.mjs';
 
 const option = (name, fallback) => Number(textOption(name, fallback));
 const ROUNDS = option('--rounds', 3);
@@ -26,11 +26,7 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 
 const servers = await Promise.all(SITES.map((site) => serve(site, 0, {})));
 const bases = servers.map((server) => `http://127.0.0.1:${server.address().port}/`);
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 
 /// One cold load; the times in ms from the navigation.
 async function load(base, throttle) {

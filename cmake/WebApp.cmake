@@ -125,7 +125,13 @@ set(TOWN_WEB_FAST_SOURCES
     "^platform/gles3/(DrawList|InterfaceBuilder|InterfaceMesh|SpriteGeometry)\\.cpp$"
     "^engine/core/Transform\\.cpp$")
 set(TOWN_WEB_SMALL_OPTIONS -Oz -finline-functions)
-foreach(_target IN ITEMS engine game platform_gles3 platform_web platform_audio app_common town-web)
+# Every library and program of this folder, so that one added later is not left at no level.
+get_property(_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+foreach(_target IN LISTS _targets)
+  get_target_property(_type ${_target} TYPE)
+  if(NOT _type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+    continue()
+  endif()
   get_target_property(_sources ${_target} SOURCES)
   foreach(_source IN LISTS _sources)
     cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE _absolute)
