@@ -265,6 +265,9 @@ void Renderer::UploadChanged(std::size_t at, const void* data, std::size_t bytes
     const std::size_t n = std::min(kBlock, bytes - b);
     if (at + b + n <= g.instanceBytes && std::memcmp(held + b, from + b, n) == 0) continue;
     if (first == bytes) first = b;
+    last = b + n;
+    // Past the most runs, only the span is kept (the runs are not looked at again).
+    if (runCount > kMostRuns) continue;
     if (runCount > 0 && runs[runCount - 1][1] == b) {
       runs[runCount - 1][1] = b + n;
     } else if (runCount < kMostRuns) {
@@ -274,7 +277,6 @@ void Renderer::UploadChanged(std::size_t at, const void* data, std::size_t bytes
     } else {
       runCount = kMostRuns + 1;
     }
-    last = b + n;
   }
   if (first == bytes) return;
   if (runCount > kMostRuns) {

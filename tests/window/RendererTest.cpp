@@ -243,6 +243,39 @@ TEST_F(RendererTest, ARestingRendererThatChangesIsDrawnAsItNowIs) {
   }
 }
 
+// Changes scattered through the instance buffer, more runs of changed blocks than a frame sends
+// one by one: the span from the first to the last goes up, and every change is drawn.
+TEST_F(RendererTest, ChangesScatteredThroughTheInstancesAreAllDrawn) {
+  const glm::ivec2 size = window->DrawableSize();
+  scene->GetScreen() = {static_cast<float>(size.x), static_cast<float>(size.y)};
+  engine::Camera& camera = AddCamera({0, 12, -12}, {45, 0, 0});
+  std::vector<engine::WorldObject*> boxes;
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 10; ++column) {
+      boxes.push_back(&AddMesh("Box", engine::Shape::Box, {column * 1.2f - 5.4f, 0.5f, row * 1.2f + 1.0f}, {1, 1, 1},
+                               {0.9f, 0.2f, 0.2f, 1}));
+    }
+  }
+  scene->System<platform::gles3::Renderer>();
+  scene->Begin();
+  for (int i = 0; i < platform::gles3::kRestingFrames + 2; ++i) scene->Step(1.0f / 60.0f);
+  // Every tenth box, about every other block of the buffer, turns blue in place.
+  for (std::size_t i = 0; i < boxes.size(); i += 10) {
+    boxes[i]->GetComponent<engine::MeshRenderer>()->GetMaterial()->color = {0.1f, 0.2f, 0.9f, 1};
+  }
+  scene->Step(1.0f / 60.0f);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const glm::vec3 top = boxes[i]->GetTransform().Position() + glm::vec3(0, 0.5f, 0);
+    const glm::vec3 c = Pixel(glm::vec2(camera.WorldToScreenPoint(top)));
+    if (i % 10 == 0) {
+      EXPECT_GT(c.z, c.x + 0.3f) << "box " << i << " blue";
+    } else {
+      EXPECT_GT(c.x, c.z + 0.3f) << "box " << i << " still red";
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(RendererTest, WithoutACameraTheFrameIsTheSky) {
   AddMesh("Box", engine::Shape::Box, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 1});
   auto& renderer = scene->System<platform::gles3::Renderer>();
